@@ -1,0 +1,38 @@
+// Builds small PDF files for tests, byte by byte, with a correct cross-reference
+// table, so that every fixture is made by the test that uses it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct PdfImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;  // width * height * 3 bytes, top row first
+};
+
+struct PdfPage {
+  double width = 612;
+  double height = 792;
+  // Content stream operators, e.g. "1 0 0 rg 72 72 144 144 re f".
+  // Text may use the font /F1 (Helvetica); an image is drawn with /Im1 Do.
+  std::string content;
+  int rotate = 0;  // /Rotate entry; 0 writes none
+  std::optional<std::array<double, 4>> cropBox;
+  std::optional<PdfImage> image;  // available to the content as /Im1
+};
+
+// A complete PDF file with the given pages.
+std::string MakePdf(const std::vector<PdfPage>& pages);
+
+// A page with a line of text and a few coloured rectangles.
+PdfPage TextPage(const std::string& text);
+// A page that draws a colourful generated image over most of its area.
+PdfPage ImagePage(int imageWidth = 64, int imageHeight = 48);
+
+}  // namespace testsupport

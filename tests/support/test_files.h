@@ -1,0 +1,35 @@
+// File and process helpers shared by the tests.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes away. path() ends with '/'.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Runs argv (no shell) and returns its standard output; *status receives the
+// exit status (-1 when it could not run).
+std::string RunCommand(const std::vector<std::string>& argv, int* status = nullptr);
+
+// The build's output folder (where librastello.so and the programs are).
+std::string BinaryDir();
+
+}  // namespace testsupport
