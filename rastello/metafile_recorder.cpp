@@ -103,8 +103,8 @@ bool MeasureDib(const uint8_t* info, uint64_t* infoBytes, uint64_t* bitsBytes) {
   return true;
 }
 
-// Starts a record: an enhanced record's type and size (filled in by the
-// caller's last step), or a Windows record's size in words and function.
+// Starts a record: an enhanced record's type and size in bytes, or a Windows
+// record's size in words and its function.
 std::vector<uint8_t> StartEmr(uint32_t type, uint32_t size) {
   std::vector<uint8_t> record;
   Bytes out(record);
