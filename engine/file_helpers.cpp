@@ -1,0 +1,40 @@
+#include "engine/file_helpers.h"
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdint>
+
+#include "platform/paths.h"
+
+namespace engine {
+
+void CreateDirectories(const std::string& path) {
+  const std::string copy = path.substr(0, kMaxHelperPath);
+  for (size_t slash = copy.find('/'); slash != std::string::npos;
+       slash = copy.find('/', slash + 1)) {
+    // The empty text before a leading '/' names nothing.
+    if (slash == 0) continue;
+    mkdir(copy.substr(0, slash).c_str(), 0777);
+  }
+}
+
+int IsDirectory(const std::string& path) {
+  const std::string full = platform::FullPath(path);
+  if (full.size() > kMaxHelperPath) return 0;
+  struct stat info;
+  return stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
+}
+
+int GetFileSizeKB(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return 0;
+  // Only regular files have a length; anything else found counts as empty.
+  const int64_t bytes = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : 0;
+  // Half up: floor(bytes / 1024 + 0.5), done in integers.
+  const int64_t kilobytes = (bytes + 512) / 1024;
+  if (kilobytes < 1) return 1;
+  return kilobytes > INT_MAX ? INT_MAX : static_cast<int>(kilobytes);
+}
+
+}  // namespace engine

@@ -1,0 +1,93 @@
+// The keys of "Settings.ini" with their defaults, and typed access to them.
+// Every read and write goes to the file on its own; nothing is cached.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace settings {
+
+inline constexpr char kFileName[] = "Settings.ini";
+inline constexpr char kSection[] = "Settings";
+
+// Texts are read into buffers of this many bytes, the terminating NUL
+// included; "second" into the short one.
+inline constexpr size_t kTextBuffer = 256;
+inline constexpr size_t kShortTextBuffer = 32;
+
+struct IntKey {
+  const char* name;
+  int defaultValue;
+};
+
+struct TextKey {
+  const char* name;
+  const char* defaultValue;  // nullptr: the user's home folder, ending in '/'
+  size_t bufferSize;
+};
+
+// Folder monitor.
+inline constexpr TextKey kInput{"input", "", kTextBuffer};
+inline constexpr TextKey kMonitorOutput{"doutput", "", kTextBuffer};
+inline constexpr IntKey kKeepSubfolders{"keepsub", 0};
+inline constexpr IntKey kSubfolders{"subdir", 0};
+inline constexpr IntKey kDeleteOnSuccess{"del_success", 0};
+inline constexpr IntKey kAutoRun{"autorun", 0};
+inline constexpr IntKey kStartWithSystem{"winstart", 0};
+inline constexpr IntKey kRepeat{"runsec", 0};
+inline constexpr TextKey kRepeatSeconds{"second", "5", kShortTextBuffer};
+
+// Image options.
+inline constexpr IntKey kImageType{"type", 6};
+inline constexpr IntKey kCustomSize{"sizecustom", 0};
+inline constexpr TextKey kSizeName{"sizetype", "A4", kTextBuffer};
+inline constexpr IntKey kWidth{"width", 594};
+inline constexpr IntKey kHeight{"height", 842};
+inline constexpr IntKey kXDpi{"xdpi", 150};
+inline constexpr IntKey kYDpi{"ydpi", 150};
+inline constexpr IntKey kColorIndex{"color", 0};
+inline constexpr TextKey kColorText{"scolor", "High Color (24bits)", kTextBuffer};
+inline constexpr IntKey kCompression{"compression", 2};
+inline constexpr IntKey kMultiPage{"multpage", 0};
+inline constexpr IntKey kJpegQuality{"jpg_pos", 75};
+inline constexpr IntKey kTiffQuality{"tif_pos", 75};
+
+// File list.
+inline constexpr IntKey kOutputMode{"outMode", 0};
+inline constexpr TextKey kListOutput{"output", "", kTextBuffer};
+inline constexpr TextKey kOpenFile{"OpenFile", nullptr, kTextBuffer};
+inline constexpr TextKey kOpenDir{"openDir", nullptr, kTextBuffer};
+
+// Options shared by the runs.
+inline constexpr IntKey kAfter{"after", 0};
+inline constexpr IntKey kExists{"exists", 2};
+inline constexpr IntKey kLog{"log", 0};
+inline constexpr TextKey kLogPath{"logpath", "", kTextBuffer};
+
+// Every key, in the order above, for code that walks the whole table.
+inline constexpr const IntKey* kIntKeys[] = {
+    &kKeepSubfolders, &kSubfolders, &kDeleteOnSuccess, &kAutoRun,    &kStartWithSystem,
+    &kRepeat,         &kImageType,  &kCustomSize,      &kWidth,      &kHeight,
+    &kXDpi,           &kYDpi,       &kColorIndex,      &kCompression, &kMultiPage,
+    &kJpegQuality,    &kTiffQuality, &kOutputMode,     &kAfter,      &kExists,
+    &kLog,
+};
+inline constexpr const TextKey* kTextKeys[] = {
+    &kInput,     &kMonitorOutput, &kRepeatSeconds, &kSizeName, &kColorText,
+    &kListOutput, &kOpenFile,     &kOpenDir,       &kLogPath,
+};
+
+// The default of a text key; the user's home folder for the folder keys
+// that have no fixed default.
+std::string DefaultText(const TextKey& key);
+
+// `settingsPath` is the full path of the settings file.
+int Read(const std::string& settingsPath, const IntKey& key);
+std::string Read(const std::string& settingsPath, const TextKey& key);
+
+// The results say whether the file was written; callers may ignore them, as
+// a failed write leaves the stored values as they were.
+bool Write(const std::string& settingsPath, const IntKey& key, int value);
+bool Write(const std::string& settingsPath, const TextKey& key, const std::string& value);
+
+}  // namespace settings
