@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct TextCase {
   const char* key;  // the field that must change, nullptr when none may
   const char* value;
 };
+
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.argument; }
 
 class TextOptionTest : public testing::TestWithParam<TextCase> {};
 
@@ -88,6 +91,8 @@ struct RotateCase {
   int rotate;
 };
 
+void PrintTo(const RotateCase& c, std::ostream* out) { *out << c.argument; }
+
 class RotateOptionTest : public testing::TestWithParam<RotateCase> {};
 
 TEST_P(RotateOptionTest, ReadsTheNumberLikeAtoi) {
@@ -132,6 +137,10 @@ struct SplitCase {
   std::vector<std::string> document;
   int next;  // index of the input file name, or argc
 };
+
+void PrintTo(const SplitCase& c, std::ostream* out) {
+  for (const std::string& argument : c.arguments) *out << argument << ' ';
+}
 
 class SplitTest : public testing::TestWithParam<SplitCase> {};
 

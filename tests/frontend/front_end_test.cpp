@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,8 @@ struct RotateRun {
   bool written;  // whether the page objects carry it
 };
 
+void PrintTo(const RotateRun& r, std::ostream* out) { *out << r.option; }
+
 class RotateTest : public FrontEndTest, public testing::WithParamInterface<RotateRun> {};
 
 TEST_P(RotateTest, WritesPositiveRotationsOnEveryPage) {
@@ -366,6 +369,8 @@ struct BadInput {
   const char* name;
   std::string bytes;
 };
+
+void PrintTo(const BadInput& input, std::ostream* out) { *out << input.name; }
 
 class BadInputTest : public FrontEndTest, public testing::WithParamInterface<BadInput> {};
 
