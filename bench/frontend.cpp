@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -137,8 +138,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  char pattern[] = "/tmp/bench-frontend-XXXXXX";
-  const char* made = mkdtemp(pattern);
+  std::string pattern = (std::filesystem::temp_directory_path() / "bench-frontend-XXXXXX").string();
+  const char* made = mkdtemp(pattern.data());
   if (made == nullptr) return 1;
   const std::string work = std::string(made) + "/";
   if (files.empty()) {
