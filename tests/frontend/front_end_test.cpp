@@ -329,6 +329,19 @@ TEST_F(FrontEndTest, RunsTheSameWithoutProgressCounters) {
   EXPECT_EQ(InspectPdf(pdf).pageCount, 3);
 }
 
+TEST_F(FrontEndTest, ShowsNoMessageOfGhostPdl) {
+  const std::string text = Write("text.xps", "not a package");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Convert(text, pdf).result, 0);
+  EXPECT_EQ(Convert(text, pdf, {"-Y"}).result, -1);
+  EXPECT_EQ(Convert(text, dir / "no-such-folder/out.pdf").result, -1);
+  const std::string shown = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown, "");
+  // They were written all the same, to the captured error output.
+  EXPECT_NE(FrontEndMessages().find("Could not open the file"), std::string::npos) << FrontEndMessages();
+}
+
 TEST_F(FrontEndTest, FailsOnAMissingInput) {
   const std::string missing = dir / "missing.xps";
   const RunOutcome run = Convert(missing, pdf);
@@ -379,6 +392,8 @@ TEST_P(BadInputTest, GivesZeroAndAFinishedPdf) {
   const RunOutcome run = Convert(input, pdf);
   EXPECT_EQ(run.result, 0) << FrontEndMessages();
   EXPECT_EQ(run.fileNumber, 2);
+  EXPECT_NE(FrontEndMessages().find("Warning interpreter exited with error code"), std::string::npos)
+      << FrontEndMessages();
   const PdfFacts facts = InspectPdf(pdf);
   EXPECT_TRUE(facts.valid);
   EXPECT_GE(facts.pageCount, 1);
