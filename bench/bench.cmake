@@ -3,3 +3,18 @@
 if(TARGET bench_render)
   target_sources(bench_render PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/pdf_maker.cpp)
 endif()
+
+# The front-end benchmark links our front end, and GhostPDL's own standalone
+# XPS program is linked beside it from the same library, as the reference.
+if(TARGET bench_frontend)
+  target_sources(bench_frontend PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/xps_maker.cpp)
+  target_link_libraries(bench_frontend PRIVATE brk_frontend)
+  target_compile_definitions(bench_frontend PRIVATE GHOSTPDL_SOURCE_DIR="${GHOSTPDL_SOURCE_DIR}")
+
+  set(GHOSTPDL_REALMAIN ${GHOSTPDL_SOURCE_DIR}/obj/realmain.o)
+  set_source_files_properties(${GHOSTPDL_REALMAIN} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  add_executable(bench_gxps ${GHOSTPDL_REALMAIN})
+  set_target_properties(bench_gxps PROPERTIES LINKER_LANGUAGE CXX OUTPUT_NAME gxps)
+  target_link_libraries(bench_gxps PRIVATE brk_frontend)
+  add_dependencies(bench_frontend bench_gxps)
+endif()

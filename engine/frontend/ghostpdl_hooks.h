@@ -1,0 +1,30 @@
+/* Functions of ours that GhostPDL calls. The build of GhostPDL
+ * (scripts/setup.d/50-ghostpdl) replaces two steps of its PDF writer with
+ * calls to the first two; its XPS interpreter calls the last two for JPEG-XR
+ * images. The types stay opaque here: only pointers pass through. */
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct cos_dict_s;
+struct stream_s;
+struct xps_context_s;
+struct xps_image_s;
+
+/* At the start of each PDF, in place of the default producer: puts each
+ * non-empty text of the overrides into the document information. */
+void brk_put_document_info(struct cos_dict_s* info);
+
+/* In each page object, in place of the orientation entry: writes
+ * "/Rotate %d" when the override's rotation is above 0. */
+void brk_write_page_rotation(struct stream_s* s);
+
+/* JPEG-XR stand-in: every such image fails to decode and is left out. */
+int xps_decode_jpegxr(struct xps_context_s* ctx, unsigned char* buf, int len, struct xps_image_s* image);
+int xps_jpegxr_has_alpha(struct xps_context_s* ctx, unsigned char* buf, int len);
+
+#ifdef __cplusplus
+}
+#endif

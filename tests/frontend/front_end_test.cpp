@@ -1,0 +1,409 @@
+// Whole conversions through GhostPDL, checked with independent readers.
+#include "engine/frontend/front_end.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/frontend/document_info_overrides.h"
+#include "tests/frontend/pdf_facts.h"
+#include "tests/support/test_files.h"
+#include "tests/support/xps_maker.h"
+
+using testsupport::FileExists;
+using testsupport::MakeXps;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+using testsupport::XpsGlyphs;
+using testsupport::XpsPage;
+using testsupport::XpsRectangle;
+
+namespace {
+
+const std::string kTiger = std::string(GHOSTPDL_SOURCE_DIR) + "/xps/tools/tiger.xps";
+const std::string kFontFile = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+
+struct RunOutcome {
+  int result = 0;
+  int filePages = -7;
+  int fileNumber = -7;
+};
+
+// Runs the front end with the program's fixed vector, `before` in front of
+// the input file and `after` behind it.
+RunOutcome Convert(const std::string& input, const std::string& output, const std::vector<std::string>& before = {},
+            const std::vector<std::string>& after = {}) {
+  std::vector<std::string> storage{"xps",         "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                                   "-sOutputFile=" + output};
+  storage.insert(storage.end(), before.begin(), before.end());
+  storage.push_back(input);
+  storage.insert(storage.end(), after.begin(), after.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  RunOutcome run;
+  run.result = RunFrontEnd(static_cast<int>(argv.size()), argv.data(), &run.filePages, &run.fileNumber);
+  return run;
+}
+
+// Three pages of different sizes with coloured rectangles.
+std::string ThreePageXps() {
+  return MakeXps({XpsPage{816, 1056, XpsRectangle(96, 96, 192, 96, "#FFFF0000")},
+                  XpsPage{1123, 794, XpsRectangle(0, 0, 200, 200, "#FF0000FF")},
+                  XpsPage{400, 300, XpsRectangle(200, 150, 200, 150, "#FF00FF00")}});
+}
+
+std::string FivePageXps() {
+  std::vector<XpsPage> pages(5, XpsPage{816, 1056, XpsRectangle(10, 10, 50, 50, "#FF000000")});
+  return MakeXps(pages);
+}
+
+size_t Count(const std::string& haystack, const std::string& needle) {
+  size_t count = 0;
+  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
+  return count;
+}
+
+class FrontEndTest : public testing::Test {
+ protected:
+  TempDir dir;
+  std::string pdf = dir / "out.pdf";
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    WriteFile(dir / name, bytes);
+    return dir / name;
+  }
+};
+
+TEST_F(FrontEndTest, ConvertsTheSampleDocument) {
+  const RunOutcome run = Convert(kTiger, pdf);
+  ASSERT_EQ(run.result, 0) << FrontEndMessages();
+  const PdfFacts facts = InspectPdf(pdf);
+  EXPECT_TRUE(facts.valid);
+  EXPECT_EQ(facts.pageCount, 1);
+  ASSERT_EQ(facts.pages.size(), 1u);
+  EXPECT_GT(facts.pages[0].width, 500);
+  // The tiger is drawn: a good part of the page is not white.
+  const RenderedPage page = RenderPage(pdf, 1, dir.path());
+  ASSERT_GT(page.width, 0);
+  int inked = 0;
+  for (int y = 0; y < page.height; y += 4)
+    for (int x = 0; x < page.width; x += 4) inked += page.Pixel(x, y) != 0xFFFFFF;
+  EXPECT_GT(inked, page.width * page.height / 16 / 10);
+}
+
+TEST_F(FrontEndTest, KeepsPagesTheirSizesAndTheirDrawing) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  ASSERT_EQ(Convert(xps, pdf).result, 0) << FrontEndMessages();
+  const PdfFacts facts = InspectPdf(pdf);
+  EXPECT_TRUE(facts.valid);
+  EXPECT_EQ(facts.pageCount, 3);
+  ASSERT_EQ(facts.pages.size(), 3u);
+  // 96 XPS units are 72 points.
+  const double sizes[3][2] = {{612, 792}, {842.25, 595.5}, {300, 225}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(facts.pages[i].width, sizes[i][0], 0.01) << "page " << i + 1;
+    EXPECT_NEAR(facts.pages[i].height, sizes[i][1], 0.01) << "page " << i + 1;
+    EXPECT_EQ(facts.pages[i].rotation, 0);
+  }
+  // Page 1: red from (72,72) to (216,144) points, top-left origin.
+  const RenderedPage first = RenderPage(pdf, 1, dir.path());
+  EXPECT_EQ(first.Pixel(144, 108), 0xFF0000u);
+  EXPECT_EQ(first.Pixel(300, 300), 0xFFFFFFu);
+  const RenderedPage third = RenderPage(pdf, 3, dir.path());
+  EXPECT_EQ(third.Pixel(225, 170), 0x00FF00u);
+  EXPECT_EQ(third.Pixel(50, 50), 0xFFFFFFu);
+}
+
+TEST_F(FrontEndTest, DrawsGlyphsWithTheirEmbeddedFont) {
+  const std::string font = ReadFile(kFontFile);
+  ASSERT_FALSE(font.empty()) << kFontFile;
+  // 24 units high with the baseline at 200: 18 points at 150 points down.
+  const std::string xps = Write("text.xps", MakeXps({XpsPage{816, 1056, XpsGlyphs("/Resources/sans.otf",
+                                                                                   "Brackenfold glyphs", 96, 200, 24)}},
+                                                    {{"Resources/sans.otf", font}}));
+  ASSERT_EQ(Convert(xps, pdf).result, 0) << FrontEndMessages();
+  EXPECT_TRUE(InspectPdf(pdf).valid);
+  const RenderedPage page = RenderPage(pdf, 1, dir.path());
+  ASSERT_EQ(page.width, 612);
+  auto inked = [&](int left, int top, int right, int bottom) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) count += page.Pixel(x, y) != 0xFFFFFF;
+    return count;
+  };
+  EXPECT_GT(inked(72, 134, 260, 154), 150);
+  EXPECT_EQ(inked(0, 0, 612, 120) + inked(0, 160, 612, 792), 0);
+}
+
+TEST_F(FrontEndTest, LeavesJpegXrImagesOutAndKeepsThePage) {
+  // An image brush over a JPEG-XR part, then a rectangle drawn after it.
+  const std::string jxr = std::string("II\xBC\x01", 4) + std::string(60, '\x01');
+  const std::string body =
+      "<Path Data=\"M 0,0 L 400,0 400,400 0,400 Z\"><Path.Fill><ImageBrush ImageSource=\"/Resources/photo.wdp\" "
+      "Viewbox=\"0,0,10,10\" ViewboxUnits=\"Absolute\" Viewport=\"0,0,400,400\" ViewportUnits=\"Absolute\"/>"
+      "</Path.Fill></Path>" +
+      XpsRectangle(500, 500, 100, 100, "#FFFF0000");
+  const std::string xps =
+      Write("photo.xps", MakeXps({XpsPage{816, 1056, body}}, {{"Resources/photo.wdp", jxr}}));
+  ASSERT_EQ(Convert(xps, pdf).result, 0) << FrontEndMessages();
+  EXPECT_EQ(InspectPdf(pdf).pageCount, 1);
+  const RenderedPage page = RenderPage(pdf, 1, dir.path());
+  EXPECT_EQ(page.Pixel(150, 150), 0xFFFFFFu);  // the image is left out
+  EXPECT_EQ(page.Pixel(412, 412), 0xFF0000u);  // what follows it is drawn
+}
+
+// Without "-w", the document information holds the two dates and nothing
+// else, and no page object carries a rotation; so does a "-w" that names no key.
+class NoOverrideTest : public FrontEndTest, public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(NoOverrideTest, PutsOnlyTheDates) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  ASSERT_EQ(Convert(xps, pdf, GetParam()).result, 0) << FrontEndMessages();
+  const PdfFacts facts = InspectPdf(pdf);
+  EXPECT_TRUE(facts.valid);
+  ASSERT_EQ(facts.info.size(), 2u);
+  ASSERT_EQ(facts.info.count("/CreationDate"), 1u);
+  ASSERT_EQ(facts.info.count("/ModDate"), 1u);
+  EXPECT_EQ(facts.info.at("/CreationDate"), facts.info.at("/ModDate"));
+  EXPECT_EQ(ReadFile(pdf).find("/Rotate"), std::string::npos);
+  for (const PageFacts& page : facts.pages) EXPECT_EQ(page.rotation, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, NoOverrideTest,
+                         testing::Values(std::vector<std::string>{},
+                                         std::vector<std::string>{"-wColor=(red)", "-wtitle=(lower case)"},
+                                         std::vector<std::string>{"-wTitle=", "-wRotate=0"}));
+
+TEST_F(FrontEndTest, PutsEveryTextAsGivenWithoutPadding) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  ASSERT_EQ(Convert(xps, pdf,
+                    {"-wTitle=(The title)", "-wAuthor=(An author)", "-wSubject=(a=b)", "-wKeywords=(k1 k2)",
+                     "-wCreatorTool=(A creator)", "-wProducer=(A producer)"})
+                .result,
+            0)
+      << FrontEndMessages();
+  const PdfFacts facts = InspectPdf(pdf);
+  EXPECT_TRUE(facts.valid);
+  const std::map<std::string, std::string> expected = {
+      {"/Title", "u:The title"},      {"/Author", "u:An author"},       {"/Subject", "u:a=b"},
+      {"/Keywords", "u:k1 k2"},       {"/Creator", "u:A creator"},      {"/Producer", "u:A producer"}};
+  for (const auto& [key, value] : expected) {
+    ASSERT_EQ(facts.info.count(key), 1u) << key;
+    EXPECT_EQ(facts.info.at(key), value) << key;
+  }
+  EXPECT_EQ(facts.info.size(), expected.size() + 2);  // and the two dates
+  // Each value is in the file byte for byte, with no NUL bytes behind it.
+  const std::string bytes = ReadFile(pdf);
+  EXPECT_NE(bytes.find("/Title(The title)\n/Author(An author)"), std::string::npos);
+  EXPECT_EQ(bytes.find(std::string("(The title)\0", 12)), std::string::npos);
+  EXPECT_EQ(Count(bytes, "/Producer"), 1u);
+}
+
+TEST_F(FrontEndTest, PutsValuesThatAreNotStringsByteForByte) {
+  // The values are PDF syntax as given: a name stays a name, and a bare word
+  // goes in as it is, even though readers then find a broken dictionary.
+  const std::string xps = Write("three.xps", ThreePageXps());
+  ASSERT_EQ(Convert(xps, pdf, {"-wSubject=/Plain"}).result, 0) << FrontEndMessages();
+  EXPECT_NE(ReadFile(pdf).find("/Subject/Plain"), std::string::npos);
+  EXPECT_EQ(InspectPdf(pdf).info["/Subject"], "/Plain");
+  ASSERT_EQ(Convert(xps, pdf, {"-wAuthor=Bare word"}).result, 0) << FrontEndMessages();
+  EXPECT_NE(ReadFile(pdf).find("/Author Bare word\n"), std::string::npos);
+}
+
+struct RotateRun {
+  std::string option;
+  bool written;  // whether the page objects carry it
+};
+
+void PrintTo(const RotateRun& r, std::ostream* out) { *out << r.option; }
+
+class RotateTest : public FrontEndTest, public testing::WithParamInterface<RotateRun> {};
+
+TEST_P(RotateTest, WritesPositiveRotationsOnEveryPage) {
+  const std::string xps = Write("five.xps", FivePageXps());
+  ASSERT_EQ(Convert(xps, pdf, {GetParam().option}).result, 0) << FrontEndMessages();
+  const std::string bytes = ReadFile(pdf);
+  const PdfFacts facts = InspectPdf(pdf);
+  EXPECT_TRUE(facts.valid);
+  ASSERT_EQ(facts.pageCount, 5);
+  const std::string value = GetParam().option.substr(std::strlen("-wRotate="));
+  if (GetParam().written) {
+    // On every page object, directly followed by the parent reference.
+    EXPECT_EQ(Count(bytes, "/Rotate " + value + "/Parent "), 5u);
+    EXPECT_EQ(Count(bytes, "/Rotate"), 5u);
+  } else {
+    EXPECT_EQ(bytes.find("/Rotate"), std::string::npos);
+  }
+  if (value == "90" || value == "270") {
+    for (const PageFacts& page : facts.pages) EXPECT_EQ(page.rotation, std::stoi(value));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, RotateTest,
+                         testing::Values(RotateRun{"-wRotate=90", true}, RotateRun{"-wRotate=270", true},
+                                         RotateRun{"-wRotate=45", true}, RotateRun{"-wRotate=0", false},
+                                         RotateRun{"-wRotate=-90", false}));
+
+TEST_F(FrontEndTest, RotationRenders) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  ASSERT_EQ(Convert(xps, pdf, {"-wRotate=90"}).result, 0);
+  // Page 1 turned a quarter clockwise: 792 x 612 points.
+  const RenderedPage page = RenderPage(pdf, 1, dir.path());
+  EXPECT_EQ(page.width, 792);
+  EXPECT_EQ(page.height, 612);
+}
+
+TEST_F(FrontEndTest, OptionsAfterTheInputSetTheRotationButNotTheTexts) {
+  // The writer reads the texts when its output opens (before the first file)
+  // and the rotation when it closes (after the last).
+  const std::string xps = Write("three.xps", ThreePageXps());
+  ASSERT_EQ(Convert(xps, pdf, {}, {"-wRotate=90", "-wTitle=(Late)"}).result, 0) << FrontEndMessages();
+  const PdfFacts facts = InspectPdf(pdf);
+  EXPECT_EQ(facts.info.count("/Title"), 0u);
+  for (const PageFacts& page : facts.pages) EXPECT_EQ(page.rotation, 90);
+  // The values stay in place after the run.
+  EXPECT_STREQ(gDocumentInfoOverrides.Title, "(Late)");
+  EXPECT_EQ(gDocumentInfoOverrides.Rotate, 90);
+}
+
+TEST_F(FrontEndTest, ClearsTheOverridesAtEveryRun) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  ASSERT_EQ(Convert(xps, pdf,
+                    {"-wTitle=(t)", "-wAuthor=(a)", "-wSubject=(s)", "-wKeywords=(k)", "-wCreator=(c)",
+                     "-wProducer=(p)", "-wRotate=90"})
+                .result,
+            0);
+  const std::string second = dir / "second.pdf";
+  ASSERT_EQ(Convert(xps, second).result, 0);
+  static const DocumentInfoOverrides zero{};
+  EXPECT_EQ(std::memcmp(&gDocumentInfoOverrides, &zero, sizeof zero), 0);
+  const PdfFacts facts = InspectPdf(second);
+  EXPECT_EQ(facts.info.size(), 2u);
+  EXPECT_EQ(ReadFile(second).find("/Rotate"), std::string::npos);
+}
+
+TEST_F(FrontEndTest, ConvertsDocumentsInARowTheSameWay) {
+  // With a fixed clock the output depends on the input alone: a run in
+  // between leaves nothing behind.
+  setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+  const std::string three = Write("three.xps", ThreePageXps());
+  const std::string five = Write("five.xps", FivePageXps());
+  // The same output name each time: it goes into the file's ID.
+  ASSERT_EQ(Convert(three, pdf).result, 0);
+  const std::string first = ReadFile(pdf);
+  ASSERT_EQ(Convert(five, pdf, {"-wTitle=(other)", "-wRotate=90"}).result, 0);
+  EXPECT_EQ(InspectPdf(pdf).pageCount, 5);
+  ASSERT_EQ(Convert(three, pdf).result, 0);
+  unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, ReadFile(pdf));
+  EXPECT_EQ(InspectPdf(pdf).info.at("/CreationDate"), "u:D:20231114221320Z00'00'");
+}
+
+TEST_F(FrontEndTest, CountsFilesAndPages) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  const RunOutcome run = Convert(xps, pdf);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(run.fileNumber, 2);
+  EXPECT_EQ(run.filePages, 0);
+}
+
+TEST_F(FrontEndTest, RunsTheSameWithoutProgressCounters) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  std::vector<std::string> storage{"xps", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                                   "-sOutputFile=" + pdf, xps};
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  int pages = -7;
+  int number = -7;
+  EXPECT_EQ(RunFrontEnd(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr), 0);
+  EXPECT_EQ(RunFrontEnd(static_cast<int>(argv.size()), argv.data(), &pages, nullptr), 0);
+  EXPECT_EQ(pages, 0);
+  EXPECT_EQ(RunFrontEnd(static_cast<int>(argv.size()), argv.data(), nullptr, &number), 0);
+  EXPECT_EQ(number, 2);
+  EXPECT_EQ(InspectPdf(pdf).pageCount, 3);
+}
+
+TEST_F(FrontEndTest, ShowsNoMessageOfGhostPdl) {
+  const std::string text = Write("text.xps", "not a package");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Convert(text, pdf).result, 0);
+  EXPECT_EQ(Convert(text, pdf, {"-Y"}).result, -1);
+  EXPECT_EQ(Convert(text, dir / "no-such-folder/out.pdf").result, -1);
+  const std::string shown = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown, "");
+  // They were written all the same, to the captured error output.
+  EXPECT_NE(FrontEndMessages().find("Could not open the file"), std::string::npos) << FrontEndMessages();
+}
+
+TEST_F(FrontEndTest, FailsOnAMissingInput) {
+  const std::string missing = dir / "missing.xps";
+  const RunOutcome run = Convert(missing, pdf);
+  EXPECT_EQ(run.result, -1);
+  EXPECT_EQ(run.fileNumber, 1);
+  EXPECT_NE(FrontEndMessages().find("Unable to open " + missing + " for reading.\n"), std::string::npos)
+      << FrontEndMessages();
+}
+
+TEST_F(FrontEndTest, FailsOnAFolderGivenAsInput) {
+  EXPECT_EQ(Convert(dir.path(), pdf).result, -1);
+}
+
+TEST_F(FrontEndTest, FailsOnAMissingSecondInputAfterConvertingTheFirst) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  const std::string missing = dir / "missing.xps";
+  const RunOutcome run = Convert(xps, pdf, {}, {missing});
+  EXPECT_EQ(run.result, -1);
+  EXPECT_EQ(run.fileNumber, 2);
+  EXPECT_NE(FrontEndMessages().find("Unable to open " + missing + " for reading.\n"), std::string::npos);
+  EXPECT_EQ(InspectPdf(pdf).pageCount, 3);
+}
+
+TEST_F(FrontEndTest, FailsWhenTheOutputCannotBeCreated) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  EXPECT_EQ(Convert(xps, dir / "no-such-folder/out.pdf").result, -1);
+  EXPECT_FALSE(FileExists(dir / "no-such-folder/out.pdf"));
+}
+
+TEST_F(FrontEndTest, FailsOnAnOptionGhostPdlRefuses) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  EXPECT_EQ(Convert(xps, pdf, {"-Y"}).result, -1);
+}
+
+// Input that GhostXPS cannot read still ends the run normally: the error
+// stays inside the file and the PDF is finished.
+struct BadInput {
+  const char* name;
+  std::string bytes;
+};
+
+void PrintTo(const BadInput& input, std::ostream* out) { *out << input.name; }
+
+class BadInputTest : public FrontEndTest, public testing::WithParamInterface<BadInput> {};
+
+TEST_P(BadInputTest, GivesZeroAndAFinishedPdf) {
+  const std::string input = Write("input.xps", GetParam().bytes);
+  const RunOutcome run = Convert(input, pdf);
+  EXPECT_EQ(run.result, 0) << FrontEndMessages();
+  EXPECT_EQ(run.fileNumber, 2);
+  EXPECT_NE(FrontEndMessages().find("Warning interpreter exited with error code"), std::string::npos)
+      << FrontEndMessages();
+  const PdfFacts facts = InspectPdf(pdf);
+  EXPECT_TRUE(facts.valid);
+  EXPECT_GE(facts.pageCount, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BadInputTest,
+    testing::Values(BadInput{"Empty", ""}, BadInput{"Text", "This is not an XPS document.\n"},
+                    BadInput{"Truncated", ThreePageXps().substr(0, ThreePageXps().size() / 2)},
+                    BadInput{"ZipWithoutXps", testsupport::MakeZip({{"readme.txt", "hello"}})}),
+    [](const testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
+
+}  // namespace
