@@ -19,7 +19,10 @@ int ImageWriter::WriteTiff(const char* path) {
     // chain when it links each new page.
     multiPageFile_ = std::fopen(path, "w+b");
   }
+  // The writer's image object is reused from page to page: it must never
+  // carry the previous page into one that could not be taken in.
   TiffImage& image = *tiffImage_;
+  image.Destroy();
   TakePageIn(image);
 
   if (targetBits_ == 1 || targetBits_ == 4 || targetBits_ == 8) {

@@ -16,6 +16,11 @@ bool TiffStream::Open(FILE* stream, const char* mode) {
   if (stream == nullptr) return false;
   stream_ = stream;
   lastDirection_ = 0;
+  // libtiff reads or writes the header where the stream stands: at the start.
+  if (fseeko(stream_, 0, SEEK_SET) != 0) {
+    stream_ = nullptr;
+    return false;
+  }
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return false;
   TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffStream::Report, this);
@@ -35,7 +40,11 @@ void TiffStream::Close() {
 }
 
 void TiffStream::Discard() {
+  // Freeing a handle flushes its dirty directory: whatever it still writes
+  // is swallowed, so the file keeps only the pages written before.
+  discarding_ = true;
   if (tiff_ != nullptr) TIFFCleanup(tiff_);
+  discarding_ = false;
   tiff_ = nullptr;
   stream_ = nullptr;
 }
@@ -53,6 +62,7 @@ tmsize_t TiffStream::Read(thandle_t self, void* data, tmsize_t size) {
 
 tmsize_t TiffStream::Write(thandle_t self, void* data, tmsize_t size) {
   TiffStream* io = static_cast<TiffStream*>(self);
+  if (io->discarding_) return size;
   io->SwitchTo(kWriting);
   return static_cast<tmsize_t>(std::fwrite(data, 1, static_cast<size_t>(size), io->stream_));
 }

@@ -45,6 +45,7 @@ class TiffStream {
   TIFF* tiff_ = nullptr;
   FILE* stream_ = nullptr;
   int lastDirection_ = 0;  // 0 none, 1 read, 2 write
+  bool discarding_ = false;
   std::string lastError_;
 };
 
