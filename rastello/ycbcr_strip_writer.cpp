@@ -32,12 +32,6 @@ void YCbCrStripWriter::InitLumaTables() {
   lumaZero_ = ToCodeClamped(0.0f, kReferenceBlackWhite[0], kReferenceBlackWhite[1], 255);
 }
 
-int YCbCrStripWriter::ToCodeClamped(float value, float referenceBlack, float referenceWhite, int range) {
-  const float scaled = (referenceWhite - referenceBlack) * value / static_cast<float>(range) + referenceBlack;
-  const int code = static_cast<int>(scaled + 0.5);
-  return code > 255 ? 255 : code;
-}
-
 uint32_t YCbCrStripWriter::RoundUpMultiple(uint32_t count, uint32_t multiple) {
   return (count + multiple - 1) / multiple * multiple;
 }
@@ -68,8 +62,27 @@ uint8_t* YCbCrStripWriter::ConvertBlockToYCbCr(uint8_t* output, const uint8_t* f
   return output;
 }
 
+void YCbCrStripWriter::ConvertPixelsToYCbCr(uint8_t* output, const uint8_t* rgb, size_t pixels) const {
+  for (size_t i = 0; i < pixels; ++i, rgb += 3, output += 3) {
+    const float luma = lumaRed_[rgb[0]] + lumaGreen_[rgb[1]] + lumaBlue_[rgb[2]];
+    const float cb = (static_cast<float>(rgb[2]) - luma) * cbFactor_;
+    const float cr = (static_cast<float>(rgb[0]) - luma) * crFactor_;
+    // Luma's references (0, 255, range 255) leave the value as it is: the
+    // code is the rounded value (checked for every colour by the tests).
+    const int lumaCode = static_cast<int>(luma + 0.5);
+    output[0] = static_cast<uint8_t>(lumaCode > 255 ? 255 : lumaCode);
+    output[1] = static_cast<uint8_t>(ToCodeClamped(cb, kReferenceBlackWhite[2], kReferenceBlackWhite[3], 127));
+    output[2] = static_cast<uint8_t>(ToCodeClamped(cr, kReferenceBlackWhite[4], kReferenceBlackWhite[5], 127));
+  }
+}
+
 void YCbCrStripWriter::ConvertStripToYCbCr(uint8_t* output, const uint8_t* rgbRows, uint32_t rows,
                                            uint32_t width) const {
+  if (horizontal_ == 1 && vertical_ == 1) {
+    // Every block is one pixel: Y, Cb, Cr per pixel, in pixel order.
+    ConvertPixelsToYCbCr(output, rgbRows, static_cast<size_t>(rows) * width);
+    return;
+  }
   const uint32_t h = static_cast<uint32_t>(horizontal_);
   const uint32_t v = static_cast<uint32_t>(vertical_);
   for (uint32_t top = 0; top < rows; top += v) {

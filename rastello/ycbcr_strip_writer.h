@@ -34,13 +34,20 @@ class YCbCrStripWriter {
                                uint32_t blockColumns, uint32_t width) const;
 
   // The stored byte for `value` between the given references, range `range`.
-  static int ToCodeClamped(float value, float referenceBlack, float referenceWhite, int range);
+  static int ToCodeClamped(float value, float referenceBlack, float referenceWhite, int range) {
+    const float scaled = (referenceWhite - referenceBlack) * value / static_cast<float>(range) + referenceBlack;
+    const int code = static_cast<int>(scaled + 0.5);
+    return code > 255 ? 255 : code;
+  }
   static uint32_t RoundUpMultiple(uint32_t count, uint32_t multiple);
 
   uint16_t horizontalSubsampling() const { return static_cast<uint16_t>(horizontal_); }
   uint16_t verticalSubsampling() const { return static_cast<uint16_t>(vertical_); }
 
  private:
+  // The same conversion for 1 x 1 blocks, row by row.
+  void ConvertPixelsToYCbCr(uint8_t* output, const uint8_t* rgb, size_t pixels) const;
+
   int32_t horizontal_ = 1;
   int32_t vertical_ = 1;
   float lumaRed_[256] = {};

@@ -41,6 +41,34 @@ TEST(YCbCrStripWriter, ConvertsColoursToStoredCodes) {
   }
 }
 
+TEST(YCbCrStripWriter, StripsConvertEveryColourAsSingleBlocksDo) {
+  // Whole strips take a shorter road for 1 x 1 blocks; it must store the
+  // same three bytes as the block conversion for each of the 2^24 colours.
+  YCbCrStripWriter writer;
+  writer.InitLumaTables();
+  std::array<uint8_t, 256 * 3> row{};
+  std::array<uint8_t, 256 * 3> strip{};
+  std::array<uint8_t, 3> block{};
+  int mismatches = 0;
+  for (int red = 0; red < 256; ++red) {
+    for (int green = 0; green < 256; ++green) {
+      for (int blue = 0; blue < 256; ++blue) {
+        row[3 * blue] = static_cast<uint8_t>(red);
+        row[3 * blue + 1] = static_cast<uint8_t>(green);
+        row[3 * blue + 2] = static_cast<uint8_t>(blue);
+      }
+      writer.ConvertStripToYCbCr(strip.data(), row.data(), 1, 256);
+      for (int blue = 0; blue < 256; ++blue) {
+        writer.ConvertBlockToYCbCr(block.data(), &row[3 * blue], 1, 1, 256);
+        if (block[0] != strip[3 * blue] || block[1] != strip[3 * blue + 1] || block[2] != strip[3 * blue + 2]) {
+          ++mismatches;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(YCbCrStripWriter, ToCodeClampedRoundsAndCapsAt255) {
   struct Case {
     float value, black, white;
