@@ -45,7 +45,9 @@ class ConvertTest : public ::testing::Test {
     SetText(OptionOutputFolder, out_.c_str());
   }
   void TearDown() override {
-    if (handle_ > 0) EXPECT_EQ(Library().CloseDocument(handle_), ResultOk);
+    if (handle_ > 0) {
+      EXPECT_EQ(Library().CloseDocument(handle_), ResultOk);
+    }
   }
 
   int Set(int option, intptr_t value, intptr_t value2 = 0) {

@@ -38,44 +38,62 @@ TEST(RenderDocument, StartsWithTheDocumentDefaults) {
   EXPECT_EQ(document.cancelNotify(), nullptr);
 }
 
+// One integer option of the document: its setter and how it reads back.
+struct Field {
+  const char* name;
+  void (RenderDocument::*set)(int);
+  int (RenderDocument::*get)() const;
+};
+
+constexpr Field kZoom{"zoom", &RenderDocument::SetZoom, &RenderDocument::zoom};
+constexpr Field kDpiX{"dpi x", &RenderDocument::SetDpiX, &RenderDocument::resolutionX};
+constexpr Field kDpiY{"dpi y", &RenderDocument::SetDpiY, &RenderDocument::resolutionY};
+constexpr Field kType{"type", &RenderDocument::SetOutputType, &RenderDocument::outputType};
+constexpr Field kMultiPage{"multi-page", &RenderDocument::SetMultiPage, &RenderDocument::multiPage};
+constexpr Field kGrey{"grey", &RenderDocument::SetGrey, &RenderDocument::grey};
+constexpr Field kTargetWidth{"target width", &RenderDocument::SetTargetWidth, &RenderDocument::targetWidth};
+constexpr Field kTargetHeight{"target height", &RenderDocument::SetTargetHeight, &RenderDocument::targetHeight};
+constexpr Field kBits{"bits", &RenderDocument::SetBitDepth, &RenderDocument::requestedBits};
+constexpr Field kQuality{"quality", &RenderDocument::SetQuality, &RenderDocument::quality};
+constexpr Field kCompression{"compression", &RenderDocument::SetCompression, &RenderDocument::compression};
+constexpr Field kRotation{"rotation", &RenderDocument::SetRotation, &RenderDocument::rotation};
+
 struct SetterCase {
-  const char* label;
-  void (*set)(RenderDocument&, int);
-  int (*get)(const RenderDocument&);
+  Field field;
   int value;
   int stored;
 };
 
 TEST(RenderDocument, SettersStoreClampOrIgnoreAsTheirOptionSays) {
   const SetterCase cases[] = {
-      {"zoom", [](RenderDocument& d, int v) { d.SetZoom(v); }, [](const RenderDocument& d) { return d.zoom(); }, 9, 10},
-      {"zoom", [](RenderDocument& d, int v) { d.SetZoom(v); }, [](const RenderDocument& d) { return d.zoom(); }, 5, 10},
-      {"zoom", [](RenderDocument& d, int v) { d.SetZoom(v); }, [](const RenderDocument& d) { return d.zoom(); }, 10, 10},
-      {"zoom", [](RenderDocument& d, int v) { d.SetZoom(v); }, [](const RenderDocument& d) { return d.zoom(); }, 201, 200},
-      {"zoom", [](RenderDocument& d, int v) { d.SetZoom(v); }, [](const RenderDocument& d) { return d.zoom(); }, 150, 150},
-      {"dpi x", [](RenderDocument& d, int v) { d.SetDpiX(v); }, [](const RenderDocument& d) { return d.resolutionX(); }, 71, 72},
-      {"dpi x", [](RenderDocument& d, int v) { d.SetDpiX(v); }, [](const RenderDocument& d) { return d.resolutionX(); }, 1201, 1200},
-      {"dpi x", [](RenderDocument& d, int v) { d.SetDpiX(v); }, [](const RenderDocument& d) { return d.resolutionX(); }, 300, 300},
-      {"dpi y", [](RenderDocument& d, int v) { d.SetDpiY(v); }, [](const RenderDocument& d) { return d.resolutionY(); }, 50, 72},
-      {"dpi y", [](RenderDocument& d, int v) { d.SetDpiY(v); }, [](const RenderDocument& d) { return d.resolutionY(); }, 2000, 1200},
-      {"type", [](RenderDocument& d, int v) { d.SetOutputType(v); }, [](const RenderDocument& d) { return d.outputType(); }, 0, 1},
-      {"type", [](RenderDocument& d, int v) { d.SetOutputType(v); }, [](const RenderDocument& d) { return d.outputType(); }, 9, 1},
-      {"type", [](RenderDocument& d, int v) { d.SetOutputType(v); }, [](const RenderDocument& d) { return d.outputType(); }, 8, 8},
-      {"multi-page", [](RenderDocument& d, int v) { d.SetMultiPage(v); }, [](const RenderDocument& d) { return d.multiPage(); }, 7, 1},
-      {"multi-page", [](RenderDocument& d, int v) { d.SetMultiPage(v); }, [](const RenderDocument& d) { return d.multiPage(); }, -1, 1},
-      {"grey", [](RenderDocument& d, int v) { d.SetGrey(v); }, [](const RenderDocument& d) { return d.grey(); }, 2, 1},
-      {"target width", [](RenderDocument& d, int v) { d.SetTargetWidth(v); }, [](const RenderDocument& d) { return d.targetWidth(); }, 0, 0},
-      {"target width", [](RenderDocument& d, int v) { d.SetTargetWidth(v); }, [](const RenderDocument& d) { return d.targetWidth(); }, -4, 0},
-      {"target height", [](RenderDocument& d, int v) { d.SetTargetHeight(v); }, [](const RenderDocument& d) { return d.targetHeight(); }, 33, 33},
-      {"bits", [](RenderDocument& d, int v) { d.SetBitDepth(v); }, [](const RenderDocument& d) { return d.requestedBits(); }, 13, 13},
-      {"quality", [](RenderDocument& d, int v) { d.SetQuality(v); }, [](const RenderDocument& d) { return d.quality(); }, 500, 500},
-      {"compression", [](RenderDocument& d, int v) { d.SetCompression(v); }, [](const RenderDocument& d) { return d.compression(); }, -3, -3},
-      {"rotation", [](RenderDocument& d, int v) { d.SetRotation(v); }, [](const RenderDocument& d) { return d.rotation(); }, 450, 450},
+      {kZoom, 9, 10},
+      {kZoom, 5, 10},
+      {kZoom, 10, 10},
+      {kZoom, 201, 200},
+      {kZoom, 150, 150},
+      {kDpiX, 71, 72},
+      {kDpiX, 1201, 1200},
+      {kDpiX, 300, 300},
+      {kDpiY, 50, 72},
+      {kDpiY, 2000, 1200},
+      {kType, 0, 1},
+      {kType, 9, 1},
+      {kType, 8, 8},
+      {kMultiPage, 7, 1},
+      {kMultiPage, -1, 1},
+      {kGrey, 2, 1},
+      {kTargetWidth, 0, 0},
+      {kTargetWidth, -4, 0},
+      {kTargetHeight, 33, 33},
+      {kBits, 13, 13},
+      {kQuality, 500, 500},
+      {kCompression, -3, -3},
+      {kRotation, 450, 450},
   };
   for (const SetterCase& c : cases) {
     RenderDocument document;
-    c.set(document, c.value);
-    EXPECT_EQ(c.get(document), c.stored) << c.label << " " << c.value;
+    (document.*c.field.set)(c.value);
+    EXPECT_EQ((document.*c.field.get)(), c.stored) << c.field.name << " " << c.value;
   }
 }
 
