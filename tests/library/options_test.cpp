@@ -52,16 +52,17 @@ TEST_F(OptionTest, NullCallbacksKeepTheCallbacksSetBefore) {
 
 struct TargetCase {
   std::vector<std::pair<int, int>> options;
-  ImageSize size;  // of page 2, rendered at 120 x 60
+  ImageSize size;  // of page 2, rendered at 120 x 60 pixels
 };
 
 TEST_F(OptionTest, TargetSizeAppliesOnlyWhenBothSidesAreSet) {
+  // The cases run in order on one document: stored sides carry over.
   const TargetCase cases[] = {
       {{{OptionTargetWidth, 500}}, {120, 60}},
-      {{{OptionTargetHeight, 500}}, {120, 60}},
-      {{{OptionTargetWidth, 50}, {OptionTargetHeight, 40}}, {50, 40}},
+      {{{OptionTargetHeight, 40}}, {500, 40}},
       // 0 and negative values keep what was stored before.
-      {{{OptionTargetWidth, 0}, {OptionTargetHeight, -3}}, {50, 40}},
+      {{{OptionTargetWidth, 0}, {OptionTargetHeight, -3}}, {500, 40}},
+      {{{OptionTargetWidth, 50}}, {50, 40}},
   };
   Set(OptionOutputType, OutputBmp);
   int index = 0;
