@@ -158,7 +158,7 @@ TEST(ConvertEmptyPage, PageWithAnEmptyCropBoxGetsNoFile) {
 struct TypeCase {
   int type;
   const char* extension;
-  bool readable;  // an independent reader checks the picture's size
+  bool raster;  // an independent reader checks the picture's size
 };
 
 TEST_F(ConvertTest, EveryOutputTypeWritesItsFile) {
@@ -173,10 +173,10 @@ TEST_F(ConvertTest, EveryOutputTypeWritesItsFile) {
     const std::string name = "type" + std::to_string(c.type);
     EXPECT_EQ(Library().ConvertPage(handle_, 2, name.c_str()), ResultOk) << c.type;
     const std::string path = out_ + name + "." + c.extension;
-    if (c.readable) {
+    if (c.raster) {
       EXPECT_EQ(ReadImageSize(path), PageSize(2)) << path;
     } else {
-      EXPECT_GT(std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0, 0u) << path;
+      EXPECT_TRUE(MetafileReaderAccepts(path)) << path;
     }
   }
   EXPECT_EQ(FolderEntries(out_).size(), std::size(cases));

@@ -123,6 +123,23 @@ ImageSize ReadImageSize(const std::string& path) {
   return PnmSize(pnm);
 }
 
+bool MetafileReaderAccepts(const std::string& path) {
+  const std::filesystem::path source(path);
+  const bool wmf = source.extension() == ".wmf";
+  const std::string rendered = path + (wmf ? ".png" : ".svg");
+  int status = -1;
+  if (wmf) {
+    testsupport::RunCommand({"wmf2gd", "-t", "png", "-o", rendered, path}, &status);
+  } else {
+    testsupport::RunCommand({"emf2svg-conv", "-i", path, "-o", rendered}, &status);
+  }
+  std::error_code ignored;
+  const bool accepted = status == 0 && std::filesystem::file_size(rendered, ignored) > 0 &&
+                        (!wmf || ReadImageSize(rendered).width > 0);
+  std::filesystem::remove(rendered, ignored);
+  return accepted;
+}
+
 int TiffPageCount(const std::string& path) {
   int status = -1;
   const std::string info = testsupport::RunCommand({"tiffinfo", path}, &status);

@@ -40,6 +40,10 @@ struct ImageSize {
 };
 ImageSize ReadImageSize(const std::string& path);
 
+// Whether an independent reader renders a metafile (wmf2gd for .wmf,
+// emf2svg-conv for .emf) into a non-empty picture.
+bool MetafileReaderAccepts(const std::string& path);
+
 // The number of directories (pages) tiffinfo finds in a TIFF file.
 int TiffPageCount(const std::string& path);
 
