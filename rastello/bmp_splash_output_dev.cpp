@@ -1,0 +1,100 @@
+#include "rastello/bmp_splash_output_dev.h"
+
+#include <GfxState.h>
+#include <splash/SplashBitmap.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+
+namespace rastello {
+
+namespace {
+
+// Pixels of one side as the engine rounds them; false beyond an int.
+bool RoundSide(double extent, int* pixels) {
+  if (!(extent < static_cast<double>(INT_MAX) - 1.0)) return false;
+  if (extent <= 0.0) {
+    *pixels = 1;
+    return true;
+  }
+  const int rounded = static_cast<int>(extent + 0.5);
+  *pixels = rounded <= 0 ? 1 : rounded;
+  return true;
+}
+
+// Every page bitmap of the device is of this kind. It has no alpha plane: the
+// engine draws and composites in its own bitmap, and the page bitmap only
+// ever receives the finished pixels.
+std::unique_ptr<PageBitmap> MakePageBitmap(int width, int height) {
+  return std::make_unique<PageBitmap>(width, height, 1, kPageBgr8, false, false);
+}
+
+bool PageBitmapFits(int width, int height) {
+  const int rowSize = PageBitmap::RowSizeFor(width, kPageBgr8);
+  if (rowSize <= 0) return false;
+  const int64_t total = static_cast<int64_t>(rowSize) * height + kBmpHeaderSize + kBmpSpareSize;
+  return total <= INT_MAX;
+}
+
+SplashColor kWhitePaper = {255, 255, 255, 0};
+
+}  // namespace
+
+bool DevicePageSize(const PDFRectangle& box, int rotate, double hDpi, double vDpi, int* width,
+                    int* height) {
+  // The engine's own page state gives the size exactly as it will draw it.
+  GfxState state(hDpi, vDpi, &box, rotate, true);
+  return RoundSide(state.getPageWidth(), width) && RoundSide(state.getPageHeight(), height) &&
+         PageBitmapFits(*width, *height);
+}
+
+// Row padding 4 makes the engine's 24-bit rows the length of a BMP's.
+BmpSplashOutputDev::BmpSplashOutputDev()
+    : SplashOutputDev(splashModeBGR8, 4, false, kWhitePaper, false) {
+  setFontAntialias(true);
+  setVectorAntialias(true);
+  page_ = MakePageBitmap(1, 1);
+  // The engine has cleared its 1 x 1 bitmap to the paper colour.
+  pageTaken_ = TakeEnginePage();
+}
+
+BmpSplashOutputDev::~BmpSplashOutputDev() = default;
+
+void BmpSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xrefA) {
+  pageTaken_ = false;
+  if (state == nullptr || !RoundSide(state->getPageWidth(), &wantedWidth_) ||
+      !RoundSide(state->getPageHeight(), &wantedHeight_)) {
+    wantedWidth_ = wantedHeight_ = 1;
+  }
+  SplashOutputDev::startPage(pageNum, state, xrefA);
+}
+
+void BmpSplashOutputDev::endPage() {
+  SplashOutputDev::endPage();
+  pageTaken_ = TakeEnginePage();
+}
+
+bool BmpSplashOutputDev::TakeEnginePage() {
+  SplashBitmap* drawn = getBitmap();
+  if (drawn == nullptr || drawn->getDataPtr() == nullptr) return false;
+  const int width = drawn->getWidth();
+  const int height = drawn->getHeight();
+  // The engine falls back to a 1 x 1 bitmap when it cannot allocate a page.
+  if (width != wantedWidth_ || height != wantedHeight_) return false;
+  if (page_->getWidth() != width || page_->getHeight() != height) {
+    std::unique_ptr<PageBitmap> next = MakePageBitmap(width, height);
+    if (!next->ok()) return false;
+    page_ = std::move(next);
+  }
+  // Both are bottom-up with the same row length: the engine's block, from its
+  // last row in memory on, is the BMP's pixel block as it stands.
+  const int rowBytes = -drawn->getRowSize();
+  if (rowBytes != -page_->getRowSize()) return false;
+  const uint8_t* block = drawn->getDataPtr() + static_cast<ptrdiff_t>(height - 1) * drawn->getRowSize();
+  std::memcpy(page_->getBmpImage() + kBmpHeaderSize, block,
+              static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
+  return true;
+}
+
+}  // namespace rastello

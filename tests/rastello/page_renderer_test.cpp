@@ -1,0 +1,500 @@
+// PageRenderer: open results, the shared engine settings, the resolution
+// arithmetic, the page bitmap it hands out, and its pixels next to the
+// reference rasteriser's.
+#include "rastello/page_renderer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/pdf_maker.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using rastello::PageRenderer;
+using testsupport::PdfPage;
+
+struct RenderedPpm {
+  int width = 0;
+  int height = 0;
+  std::string pixels;  // red, green, blue, top row first
+};
+
+// Reads a binary PPM (P6, maxval 255).
+bool ParseRenderedPpm(const std::string& bytes, RenderedPpm* ppm) {
+  size_t at = 0;
+  auto token = [&]() {
+    while (at < bytes.size() && (bytes[at] == '#' || isspace(static_cast<unsigned char>(bytes[at])))) {
+      if (bytes[at] == '#') {
+        while (at < bytes.size() && bytes[at] != '\n') ++at;
+      } else {
+        ++at;
+      }
+    }
+    const size_t start = at;
+    while (at < bytes.size() && !isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+    return bytes.substr(start, at - start);
+  };
+  if (token() != "P6") return false;
+  ppm->width = std::stoi(token());
+  ppm->height = std::stoi(token());
+  if (token() != "255") return false;
+  ++at;
+  ppm->pixels = bytes.substr(at);
+  return ppm->pixels.size() == static_cast<size_t>(ppm->width) * ppm->height * 3;
+}
+
+uint32_t Le32(const uint8_t* at) {
+  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+PdfPage VectorPage() {
+  PdfPage page;
+  page.content =
+      "0.2 0.6 0.9 rg 100 100 m 300 500 400 50 500 300 c f\n"
+      "1 0 0 RG 10 w 1 J 50 700 m 550 600 l S\n"
+      "0 0.7 0.3 rg 0.5 0 0 RG 3 w 320 420 180 120 re B\n";
+  return page;
+}
+
+class PageRendererTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testsupport::TempDir();
+    using testsupport::MakePdf;
+    using testsupport::WriteFile;
+    WriteFile(Path("text.pdf"), MakePdf({testsupport::TextPage("Hello, page")}));
+    WriteFile(Path("vector.pdf"), MakePdf({VectorPage()}));
+    WriteFile(Path("image.pdf"), MakePdf({testsupport::ImagePage(64, 48)}));
+    PdfPage odd;
+    odd.content = "1 0 0 rg 10 10 100 50 re f 0 g BT /F1 18 Tf 20 150 Td (odd) Tj ET\n";
+    odd.width = 301.3;
+    odd.height = 211.7;
+    PdfPage rotated = testsupport::TextPage("turned");
+    rotated.rotate = 90;
+    PdfPage cropped = testsupport::TextPage("cropped");
+    cropped.cropBox = {{50, 100, 400, 650}};
+    PdfPage flat = testsupport::TextPage("flat");
+    flat.cropBox = {{0, 0, 612, 0}};
+    PdfPage wide = testsupport::ImagePage(40, 30);
+    wide.width = 400;
+    wide.height = 300;
+    // Pages 1 and 2 share a size; page 3 differs; page 4 cannot be drawn.
+    WriteFile(Path("several.pdf"), MakePdf({testsupport::TextPage("one"),
+                                            testsupport::TextPage("two"), wide, flat}));
+    WriteFile(Path("shapes.pdf"), MakePdf({odd, rotated, cropped}));
+    PdfPage huge = testsupport::TextPage("huge");
+    huge.width = huge.height = 14400;
+    WriteFile(Path("huge.pdf"), MakePdf({testsupport::TextPage("small"), huge}));
+    int status = -1;
+    testsupport::RunCommand({"qpdf", "--encrypt", "user-pw", "owner-pw", "256", "--",
+                             Path("text.pdf"), Path("locked.pdf")},
+                            &status);
+    ASSERT_EQ(status, 0) << "qpdf could not encrypt the fixture";
+    WriteFile(Path("not-a-pdf.pdf"), "This is plain text, not a PDF.\n");
+    WriteFile(Path("empty.pdf"), "");
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static std::string Path(const std::string& name) { return *dir_ / name; }
+
+  // The page as our renderer draws it, read back by an independent BMP reader.
+  static RenderedPpm OursThroughBmpReader(PageRenderer& renderer, const std::string& name) {
+    int size = 0;
+    const uint8_t* bmp = renderer.GetBmpImage(&size);
+    EXPECT_NE(bmp, nullptr);
+    if (bmp == nullptr) return {};
+    EXPECT_EQ(static_cast<uint32_t>(size), Le32(bmp + 2));
+    const std::string path = Path(name + ".bmp");
+    testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(bmp), size));
+    int status = -1;
+    RenderedPpm ppm;
+    EXPECT_TRUE(ParseRenderedPpm(testsupport::RunCommand({"bmptoppm", path}, &status), &ppm));
+    EXPECT_EQ(status, 0);
+    return ppm;
+  }
+
+  static testsupport::TempDir* dir_;
+};
+
+testsupport::TempDir* PageRendererTest::dir_ = nullptr;
+
+struct OpenCase {
+  const char* file;
+  const char* owner;
+  const char* user;
+  int expected;
+};
+
+TEST_F(PageRendererTest, OpenTellsLockedDocumentsFromOtherFailures) {
+  const OpenCase cases[] = {
+      {"text.pdf", nullptr, nullptr, 1},
+      {"text.pdf", "anything", "anything", 1},
+      {"missing.pdf", nullptr, nullptr, -1},
+      {"not-a-pdf.pdf", nullptr, nullptr, -1},
+      {"empty.pdf", nullptr, nullptr, -1},
+      {"", nullptr, nullptr, -1},  // the folder itself
+      {"locked.pdf", nullptr, nullptr, -2},
+      {"locked.pdf", nullptr, "wrong", -2},
+      {"locked.pdf", "wrong", "wrong", -2},
+      {"locked.pdf", nullptr, "user-pw", 1},
+      {"locked.pdf", "owner-pw", nullptr, 1},
+      {"locked.pdf", "wrong", "user-pw", 1},
+      {"locked.pdf", "owner-pw", "wrong", 1},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " owner=" + (c.owner ? c.owner : "(none)") +
+                 " user=" + (c.user ? c.user : "(none)"));
+    PageRenderer renderer;
+    EXPECT_EQ(renderer.Open(Path(c.file).c_str(), c.owner, c.user), c.expected);
+    if (c.expected == 1) {
+      EXPECT_EQ(renderer.GetPageCount(), 1);
+      EXPECT_EQ(renderer.RenderPage(1), 1);
+    } else {
+      // Nothing open: every call refuses and the size is left alone.
+      int size = 12345;
+      EXPECT_EQ(renderer.GetBmpImage(&size), nullptr);
+      EXPECT_EQ(size, 12345);
+      EXPECT_EQ(renderer.GetPageCount(), 0);
+      EXPECT_EQ(renderer.SetParam(2, 150, 150), 0);
+      EXPECT_EQ(renderer.RenderPage(1), 0);
+    }
+    EXPECT_EQ(renderer.Close(), 1);
+    EXPECT_EQ(renderer.Close(), 1);
+    EXPECT_EQ(renderer.GetPageCount(), 0);
+  }
+}
+
+TEST_F(PageRendererTest, SettingsLiveFromFirstRendererToLast) {
+  ASSERT_FALSE(rastello::RendererSettingsAlive());
+  auto first = std::make_unique<PageRenderer>();
+  auto second = std::make_unique<PageRenderer>();
+  EXPECT_TRUE(rastello::RendererSettingsAlive());
+  ASSERT_EQ(first->Open(Path("text.pdf").c_str(), nullptr, nullptr), 1);
+  ASSERT_EQ(second->Open(Path("several.pdf").c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(first->RenderPage(1), 1);
+  first->Close();
+  first.reset();
+  EXPECT_TRUE(rastello::RendererSettingsAlive());
+  EXPECT_EQ(second->RenderPage(2), 1);  // text still drawn after the first went
+  second->Close();
+  second.reset();
+  EXPECT_FALSE(rastello::RendererSettingsAlive());
+
+  PageRenderer third;
+  EXPECT_TRUE(rastello::RendererSettingsAlive());
+  ASSERT_EQ(third.Open(Path("vector.pdf").c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(third.RenderPage(1), 1);
+}
+
+TEST_F(PageRendererTest, InitialBitmapIsOneWhitePixel) {
+  PageRenderer renderer;
+  ASSERT_EQ(renderer.Open(Path("text.pdf").c_str(), nullptr, nullptr), 1);
+  EXPECT_EQ(renderer.lastWidth, 0);
+  EXPECT_EQ(renderer.lastHeight, 0);
+  int size = 0;
+  const uint8_t* bmp = renderer.GetBmpImage(&size);
+  ASSERT_NE(bmp, nullptr);
+  EXPECT_EQ(size, 58);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[1], 'M');
+  EXPECT_EQ(Le32(bmp + 2), 58u);
+  EXPECT_EQ(Le32(bmp + 10), 54u);
+  EXPECT_EQ(Le32(bmp + 18), 1u);
+  EXPECT_EQ(Le32(bmp + 22), 1u);
+  EXPECT_EQ(bmp[28], 24);
+  EXPECT_EQ(Le32(bmp + 34), 4u);
+  EXPECT_EQ(bmp[54], 255);
+  EXPECT_EQ(bmp[55], 255);
+  EXPECT_EQ(bmp[56], 255);
+}
+
+struct DpiCase {
+  int zoom;
+  int resolutionX;
+  int resolutionY;
+  double horizontal;
+  double vertical;
+  int width;  // of the 612 x 792 point page
+  int height;
+};
+
+TEST_F(PageRendererTest, ResolutionsAskedOfTheEngine) {
+  const DpiCase cases[] = {
+      {100, 150, 300, 150.0, 300.0, 1275, 3300},
+      {150, 120, 120, 180.0, 180.0, 1530, 1980},
+      {50, 120, 120, 59.99999999999999, 59.99999999999999, 510, 660},
+      {100, 72, 72, 72.0, 72.0, 612, 792},
+      {33, 100, 200, 0.33 * (100 * 0.013888888888888888) * 72.0,
+       0.33 * (200 * 0.013888888888888888) * 72.0, 281, 726},
+  };
+  for (const DpiCase& c : cases) {
+    SCOPED_TRACE("zoom " + std::to_string(c.zoom) + " at " + std::to_string(c.resolutionX) +
+                 " x " + std::to_string(c.resolutionY));
+    PageRenderer renderer;
+    ASSERT_EQ(renderer.Open(Path("vector.pdf").c_str(), nullptr, nullptr), 1);
+    EXPECT_EQ(renderer.SetParam(1, c.zoom, 0), 1);
+    EXPECT_EQ(renderer.SetParam(2, c.resolutionX, c.resolutionY), 1);
+    ASSERT_EQ(renderer.RenderPage(1), 1);
+    EXPECT_EQ(renderer.lastHorizontalDpi(), c.horizontal);
+    EXPECT_EQ(renderer.lastVerticalDpi(), c.vertical);
+    EXPECT_EQ(renderer.lastWidth, c.width);
+    EXPECT_EQ(renderer.lastHeight, c.height);
+  }
+}
+
+TEST_F(PageRendererTest, RefusedParametersChangeNothing) {
+  PageRenderer renderer;
+  ASSERT_EQ(renderer.Open(Path("vector.pdf").c_str(), nullptr, nullptr), 1);
+  ASSERT_EQ(renderer.SetParam(2, 90, 45), 1);
+  ASSERT_EQ(renderer.SetParam(1, 200, 0), 1);
+  const int refused[][3] = {{1, 0, 0},  {1, -5, 7}, {2, 0, 100}, {2, 100, 0},
+                            {2, -1, 5}, {3, 10, 10}, {0, 10, 10}};
+  for (const auto& call : refused) {
+    EXPECT_EQ(renderer.SetParam(call[0], call[1], call[2]), 0)
+        << call[0] << " " << call[1] << " " << call[2];
+  }
+  ASSERT_EQ(renderer.RenderPage(1), 1);
+  EXPECT_EQ(renderer.lastHorizontalDpi(), 180.0);
+  EXPECT_EQ(renderer.lastVerticalDpi(), 90.0);
+}
+
+TEST_F(PageRendererTest, PagesThatCannotBeDrawnKeepThePreviousBitmap) {
+  PageRenderer renderer;
+  ASSERT_EQ(renderer.Open(Path("several.pdf").c_str(), nullptr, nullptr), 1);
+  ASSERT_EQ(renderer.GetPageCount(), 4);
+  ASSERT_EQ(renderer.RenderPage(3), 1);
+  int size = 0;
+  const uint8_t* before = renderer.GetBmpImage(&size);
+  const std::string pixels(reinterpret_cast<const char*>(before), size);
+  for (int page : {4, 5, 0, -1}) {
+    SCOPED_TRACE(page);
+    EXPECT_EQ(renderer.RenderPage(page), 0);
+    int sizeAfter = 0;
+    const uint8_t* after = renderer.GetBmpImage(&sizeAfter);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(sizeAfter, size);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(after), sizeAfter), pixels);
+    EXPECT_EQ(renderer.lastWidth, 400);
+    EXPECT_EQ(renderer.lastHeight, 300);
+  }
+}
+
+TEST_F(PageRendererTest, PageTooLargeForABmpImageIsRefused) {
+  PageRenderer renderer;
+  ASSERT_EQ(renderer.Open(Path("huge.pdf").c_str(), nullptr, nullptr), 1);
+  ASSERT_EQ(renderer.RenderPage(1), 1);
+  int size = 0;
+  const uint8_t* before = renderer.GetBmpImage(&size);
+  // 14400 points at 600 dpi: 120000 pixels a side, far past an int of bytes.
+  ASSERT_EQ(renderer.SetParam(2, 600, 600), 1);
+  EXPECT_EQ(renderer.RenderPage(2), 0);
+  int sizeAfter = 0;
+  EXPECT_EQ(renderer.GetBmpImage(&sizeAfter), before);
+  EXPECT_EQ(sizeAfter, size);
+  EXPECT_EQ(renderer.lastWidth, 612);
+  EXPECT_EQ(renderer.lastHeight, 792);
+  // The same page at a resolution that fits is drawn.
+  ASSERT_EQ(renderer.SetParam(2, 10, 10), 1);
+  EXPECT_EQ(renderer.RenderPage(2), 1);
+  EXPECT_EQ(renderer.lastWidth, 2000);
+}
+
+TEST_F(PageRendererTest, BitmapIsReplacedOnlyWhenTheSizeChanges) {
+  PageRenderer renderer;
+  ASSERT_EQ(renderer.Open(Path("several.pdf").c_str(), nullptr, nullptr), 1);
+  ASSERT_EQ(renderer.RenderPage(1), 1);
+  int size = 0;
+  const uint8_t* first = renderer.GetBmpImage(&size);
+  const std::string firstPixels(reinterpret_cast<const char*>(first), size);
+  ASSERT_EQ(renderer.RenderPage(2), 1);  // same size: drawn over
+  int secondSize = 0;
+  const uint8_t* second = renderer.GetBmpImage(&secondSize);
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(secondSize, size);
+  EXPECT_NE(std::string(reinterpret_cast<const char*>(second), secondSize), firstPixels);
+  ASSERT_EQ(renderer.RenderPage(3), 1);  // another size: a new bitmap
+  int thirdSize = 0;
+  const uint8_t* third = renderer.GetBmpImage(&thirdSize);
+  EXPECT_EQ(thirdSize, 400 * 3 * 300 + 54);
+  EXPECT_EQ(Le32(third + 18), 400u);
+  EXPECT_EQ(Le32(third + 22), 300u);
+}
+
+struct PixelCase {
+  const char* file;
+  int page;
+  int resolutionX;
+  int resolutionY;
+  int width;  // expected size of our bitmap
+  int height;
+};
+
+// Every page, drawn by us and read back through an independent BMP reader,
+// equals the reference rasteriser's output (which may be one pixel larger
+// where it rounds up).
+TEST_F(PageRendererTest, PixelsEqualTheReferenceRasteriser) {
+  const PixelCase cases[] = {
+      {"text.pdf", 1, 72, 72, 612, 792},
+      {"text.pdf", 1, 150, 150, 1275, 1650},
+      {"text.pdf", 1, 150, 100, 1275, 1100},
+      {"vector.pdf", 1, 100, 100, 850, 1100},
+      {"image.pdf", 1, 110, 110, 935, 1210},
+      {"several.pdf", 2, 96, 96, 816, 1056},
+      {"several.pdf", 3, 75, 75, 417, 313},
+      {"shapes.pdf", 1, 100, 100, 418, 294},   // odd width
+      {"shapes.pdf", 2, 96, 96, 1056, 816},    // /Rotate 90
+      {"shapes.pdf", 3, 72, 72, 350, 550},     // crop box
+  };
+  for (const PixelCase& c : cases) {
+    const std::string label = std::string(c.file) + " page " + std::to_string(c.page) + " at " +
+                              std::to_string(c.resolutionX) + "x" + std::to_string(c.resolutionY);
+    SCOPED_TRACE(label);
+    PageRenderer renderer;
+    ASSERT_EQ(renderer.Open(Path(c.file).c_str(), nullptr, nullptr), 1);
+    ASSERT_EQ(renderer.SetParam(2, c.resolutionX, c.resolutionY), 1);
+    ASSERT_EQ(renderer.RenderPage(c.page), 1);
+    EXPECT_EQ(renderer.lastWidth, c.width);
+    EXPECT_EQ(renderer.lastHeight, c.height);
+    const RenderedPpm ours = OursThroughBmpReader(renderer, "ours");
+    ASSERT_EQ(ours.width, c.width);
+    ASSERT_EQ(ours.height, c.height);
+
+    int status = -1;
+    RenderedPpm reference;
+    const std::string page = std::to_string(c.page);
+    ASSERT_TRUE(ParseRenderedPpm(
+        testsupport::RunCommand({"pdftoppm", "-rx", std::to_string(c.resolutionX), "-ry",
+                                 std::to_string(c.resolutionY), "-f", page, "-l", page,
+                                 "-cropbox", Path(c.file)},
+                                &status),
+        &reference));
+    ASSERT_EQ(status, 0);
+    ASSERT_GE(reference.width, ours.width);
+    ASSERT_LE(reference.width, ours.width + 1);
+    ASSERT_GE(reference.height, ours.height);
+    ASSERT_LE(reference.height, ours.height + 1);
+    int differing = 0;
+    for (int y = 0; y < ours.height; ++y) {
+      const size_t rowBytes = static_cast<size_t>(ours.width) * 3;
+      if (ours.pixels.compare(y * rowBytes, rowBytes, reference.pixels,
+                              static_cast<size_t>(y) * reference.width * 3, rowBytes) != 0) {
+        ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0) << "rows that differ";
+    // A page with content is not blank paper.
+    EXPECT_NE(ours.pixels.find_first_not_of('\xFF'), std::string::npos);
+  }
+}
+
+// Appends an incremental update to a one-page PDF from MakePdf (catalog 1,
+// page 5, no image) that gives the page two square annotations: a red one
+// without the Print flag and a blue one with it.
+std::string WithAnnotations(const std::string& pdf) {
+  const size_t startxref = pdf.rfind("startxref\n");
+  const std::string previous =
+      pdf.substr(startxref + 10, pdf.find('\n', startxref + 10) - (startxref + 10));
+  std::string out = pdf;
+  const size_t page = out.size();
+  out +=
+      "5 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >>"
+      " /Contents 4 0 R /Annots [6 0 R 7 0 R] >>\nendobj\n";
+  const size_t screenOnly = out.size();
+  out +=
+      "6 0 obj\n<< /Type /Annot /Subtype /Square /Rect [100 500 300 700] /C [1 0 0]"
+      " /IC [1 0 0] /BS << /W 4 >> /F 0 >>\nendobj\n";
+  const size_t printed = out.size();
+  out +=
+      "7 0 obj\n<< /Type /Annot /Subtype /Square /Rect [300 100 500 300] /C [0 0 1]"
+      " /IC [0 0 1] /BS << /W 4 >> /F 4 >>\nendobj\n";
+  const size_t xref = out.size();
+  char entries[128];
+  std::snprintf(entries, sizeof entries, "%010zu 00000 n \n%010zu 00000 n \n%010zu 00000 n \n",
+                page, screenOnly, printed);
+  out += std::string("xref\n0 1\n0000000000 65535 f \n5 3\n") + entries +
+         "trailer\n<< /Size 8 /Root 1 0 R /Prev " + previous + " >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// Pixel (x, y) of a PPM as red, green, blue.
+std::string PpmPixel(const RenderedPpm& ppm, int x, int y) {
+  return ppm.pixels.substr((static_cast<size_t>(y) * ppm.width + x) * 3, 3);
+}
+
+TEST_F(PageRendererTest, PrintingModeLeavesOutScreenOnlyAnnotations) {
+  PdfPage blank;
+  blank.content = "0 g 0 0 1 1 re f\n";
+  testsupport::WriteFile(Path("annotated.pdf"), WithAnnotations(testsupport::MakePdf({blank})));
+  PageRenderer renderer;
+  ASSERT_EQ(renderer.Open(Path("annotated.pdf").c_str(), nullptr, nullptr), 1);
+  ASSERT_EQ(renderer.RenderPage(1), 1);
+  const RenderedPpm ours = OursThroughBmpReader(renderer, "annotated");
+  int status = -1;
+  RenderedPpm onScreen;
+  ASSERT_TRUE(ParseRenderedPpm(
+      testsupport::RunCommand({"pdftoppm", "-r", "72", Path("annotated.pdf")}, &status),
+      &onScreen));
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(ours.width, 612);
+  // The centres of the squares, in pixels from the top left at 72 dpi.
+  const std::string red("\xFF\x00\x00", 3), blue("\x00\x00\xFF", 3), white(3, '\xFF');
+  EXPECT_EQ(PpmPixel(onScreen, 200, 192), red);  // the reader shows both
+  EXPECT_EQ(PpmPixel(onScreen, 400, 592), blue);
+  EXPECT_EQ(PpmPixel(ours, 200, 192), white);  // printing leaves the red one out
+  EXPECT_EQ(PpmPixel(ours, 400, 592), blue);
+}
+
+// Runs `work` with the process's standard error sent to a file and returns
+// what was written there.
+template <typename Work>
+std::string CaptureStandardError(const std::string& path, Work work) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  work();
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  return testsupport::ReadFile(path);
+}
+
+TEST_F(PageRendererTest, EngineErrorsAreSilenced) {
+  // Broken cross-reference offsets, an unknown operator and a missing image.
+  std::string pdf = testsupport::MakePdf({[] {
+    PdfPage page;
+    page.content = "1 0 0 rg 72 72 144 144 re f\n/Missing Do\n5 6 7 bogusop\n";
+    return page;
+  }()});
+  const size_t startxref = pdf.rfind("startxref\n");
+  ASSERT_NE(startxref, std::string::npos);
+  pdf.replace(startxref + 10, pdf.find('\n', startxref + 10) - (startxref + 10), "17");
+  testsupport::WriteFile(Path("broken.pdf"), pdf);
+  int renderResult = -1;
+  int openResult = 0;
+  const std::string noise = CaptureStandardError(Path("stderr.txt"), [&] {
+    PageRenderer renderer;
+    openResult = renderer.Open(Path("broken.pdf").c_str(), nullptr, nullptr);
+    renderResult = renderer.RenderPage(1);
+    PageRenderer other;
+    other.Open(Path("not-a-pdf.pdf").c_str(), nullptr, nullptr);
+  });
+  EXPECT_EQ(openResult, 1);
+  EXPECT_EQ(renderResult, 1);
+  EXPECT_EQ(noise, "");
+}
+
+}  // namespace
