@@ -2,6 +2,7 @@
 // the document's multi-page file held open by the persistent writer.
 #include <cstdio>
 #include <cstring>
+
 #include "rastello/image_writer.h"
 #include "rastello/tiff_compression.h"
 #include "rastello/tiff_image.h"

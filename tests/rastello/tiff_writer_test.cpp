@@ -301,6 +301,8 @@ TEST(TiffWriter, RotatesThenResamplesToTheTargetSize) {
   options.rotation = 90;
   options.targetWidth = 30;
   options.targetHeight = 70;
+  options.selector = 1;
+  options.dpi = 200;
   {
     ImageWriter writer;
     WritePage(writer, bmp, 100, 50, dir / "turned.tif", options);
@@ -309,6 +311,9 @@ TEST(TiffWriter, RotatesThenResamplesToTheTargetSize) {
   ASSERT_EQ(dirs.size(), 1u);
   EXPECT_EQ(dirs[0].Number(kImageWidth), 30);
   EXPECT_EQ(dirs[0].Number(kImageLength), 70);
+  // Turning and resampling keep the compression and the resolution.
+  EXPECT_EQ(dirs[0].Number(kCompression), 5);
+  EXPECT_EQ(dirs[0].Value(kXResolution), "200");
   const auto images = tifftest::DecodeTiff(dir / "turned.tif");
   ASSERT_EQ(images.size(), 1u);
   // Turned clockwise, the top half (red) is now on the right.
