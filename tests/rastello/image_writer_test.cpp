@@ -1,0 +1,611 @@
+#include "rastello/image_writer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/tick_count.h"
+#include "tests/rastello/image_readers.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+using rastello::ImageWriter;
+using rastellotest::Picture;
+
+struct Rgb {
+  uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+// A page as the renderer hands it over: a 54-byte BMP header, bottom-up
+// 24-bit rows padded to 4 bytes, and the spare bytes after them.
+struct Page {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> bytes;
+  int byteSize = 0;
+  uint8_t* start() { return bytes.data(); }
+};
+
+Page MakePage(int width, int height, const std::function<Rgb(int x, int yTop)>& color) {
+  Page page;
+  page.width = width;
+  page.height = height;
+  const int rowBytes = (3 * width + 3) / 4 * 4;
+  page.byteSize = 54 + rowBytes * height;
+  page.bytes.assign(static_cast<size_t>(page.byteSize) + 1024, 0xEE);
+  uint8_t* p = page.bytes.data();
+  auto put32 = [&](int at, uint32_t v) { std::memcpy(p + at, &v, 4); };
+  p[0] = 'B';
+  p[1] = 'M';
+  put32(2, static_cast<uint32_t>(page.byteSize));
+  put32(6, 0);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  p[26] = 1;
+  p[27] = 0;
+  p[28] = 24;
+  p[29] = 0;
+  put32(30, 0);
+  put32(34, static_cast<uint32_t>(rowBytes * height));
+  for (int at = 38; at < 54; at += 4) put32(at, 0);
+  for (int yTop = 0; yTop < height; ++yTop) {
+    uint8_t* row = p + 54 + static_cast<size_t>(height - 1 - yTop) * rowBytes;
+    for (int x = 0; x < width; ++x) {
+      const Rgb c = color(x, yTop);
+      row[3 * x] = c.b;
+      row[3 * x + 1] = c.g;
+      row[3 * x + 2] = c.r;
+    }
+  }
+  return page;
+}
+
+// Five colours in vertical stripes of 20 pixels, and a 3-pixel mark in the
+// top left corner.
+const Rgb kStripes[5] = {{255, 255, 255}, {0, 0, 0}, {220, 30, 40}, {0, 128, 255}, {128, 128, 128}};
+const Rgb kMark{10, 200, 10};
+Rgb StripeColor(int x, int yTop) {
+  if (yTop == 0 && x < 3) return kMark;
+  return kStripes[(x / 20) % 5];
+}
+
+Rgb PixelOf(const Picture& picture, int x, int yTop) {
+  const uint8_t* p = picture.At(x, yTop);
+  return Rgb{p[0], p[1], p[2]};
+}
+
+struct Options {
+  int type = rastello::kOutputBmp;
+  int bits = 24;
+  int grey = 0;
+  int dpi = 120;
+  int quality = 75;
+  int rotation = 0;
+  int targetWidth = 0;
+  int targetHeight = 0;
+};
+
+void WritePage(Page& page, const Options& options, const std::string& path) {
+  ImageWriter writer;
+  writer.Configure(page.width, page.height, options.bits, options.grey, options.type, path.c_str(), page.start(),
+                   page.byteSize, 0, options.dpi, options.dpi);
+  writer.SetCompression(0);
+  writer.SetQuality(options.quality);
+  writer.SetRotation(options.rotation);
+  if (options.targetWidth > 0 && options.targetHeight > 0) writer.SetTargetSize(options.targetWidth, options.targetHeight);
+  writer.Write(path.c_str());
+}
+
+TEST(ImageWriterConfigure, DepthRulesPerType) {
+  using namespace rastello;
+  struct Case {
+    int type, bits, grey, targetBits;
+  } cases[] = {
+      {kOutputBmp, 1, 0, 1},  {kOutputBmp, 4, 1, 4},   {kOutputBmp, 8, 0, 8},  {kOutputBmp, 24, 1, 0},
+      {kOutputBmp, 16, 0, 0}, {kOutputBmp, 32, 0, 0},  {kOutputPng, 4, 0, 4},  {kOutputPng, 24, 0, 0},
+      {kOutputPcx, 8, 1, 8},  {kOutputPcx, 0, 0, 0},   {kOutputTiff, 1, 0, 1}, {kOutputTiff, 24, 1, 0},
+      {kOutputGif, 24, 0, 8}, {kOutputGif, 16, 1, 8},  {kOutputGif, 4, 0, 4},  {kOutputGif, 1, 1, 1},
+      {kOutputJpeg, 1, 0, 0}, {kOutputJpeg, 8, 0, 0},  {kOutputJpeg, 24, 1, 8}, {kOutputJpeg, 1, 1, 8},
+      {kOutputEmf, 4, 0, 4},  {kOutputWmf, 24, 0, 0},  {0, 24, 0, 0},          {9, 8, 0, 8},
+      {9, 24, 0, 0},          {-3, 24, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ImageWriter writer;
+    EXPECT_EQ(writer.Configure(10, 10, c.bits, c.grey, c.type, "x", nullptr, 0, 0, 150, 150), 1);
+    EXPECT_EQ(writer.targetBits(), c.targetBits) << "type " << c.type << " bits " << c.bits << " grey " << c.grey;
+    EXPECT_EQ(writer.workingBits(), 24);
+    EXPECT_EQ(writer.outputType(), (c.type >= 1 && c.type <= 8) ? c.type : 1);
+  }
+  ImageWriter writer;
+  writer.Configure(10, 10, 24, 5, kOutputBmp, nullptr, nullptr, 0, 0, 300, 300);
+  EXPECT_EQ(writer.grey(), 1);
+  // Without a page the resolution is not taken.
+  EXPECT_EQ(writer.resolutionX(), 120);
+  EXPECT_EQ(writer.resolutionY(), 120);
+  EXPECT_EQ(ImageWriter::PaletteSizeForBits(1), 2);
+  EXPECT_EQ(ImageWriter::PaletteSizeForBits(4), 16);
+  EXPECT_EQ(ImageWriter::PaletteSizeForBits(8), 256);
+  EXPECT_EQ(ImageWriter::PaletteSizeForBits(24), 0);
+}
+
+TEST(ImageWriterConfigure, ResolutionIsClampedAndWrittenIntoThePageHeader) {
+  struct Case {
+    int dpi, stored;
+    int32_t pels;
+  } cases[] = {{50, 72, 2835}, {72, 72, 2835}, {120, 120, 4724}, {150, 150, 5906},
+               {300, 300, 11811}, {600, 600, 23622}, {1200, 600, 23622}, {-5, 72, 2835}};
+  for (const Case& c : cases) {
+    Page page = MakePage(4, 2, StripeColor);
+    ImageWriter writer;
+    writer.Configure(4, 2, 24, 0, rastello::kOutputBmp, "x", page.start(), page.byteSize, 0, c.dpi, 120);
+    EXPECT_EQ(writer.resolutionX(), c.stored) << c.dpi;
+    EXPECT_EQ(writer.resolutionY(), 120);
+    int32_t x = 0;
+    int32_t y = 0;
+    std::memcpy(&x, page.start() + 38, 4);
+    std::memcpy(&y, page.start() + 42, 4);
+    EXPECT_EQ(x, c.pels) << c.dpi;
+    EXPECT_EQ(y, 4724);
+  }
+}
+
+TEST(ImageWriterConfigure, QualityIsKeptWithinRange) {
+  const int asked[] = {-4, 0, 1, 75, 100, 101, 1000};
+  const int kept[] = {1, 1, 1, 75, 100, 100, 100};
+  for (size_t i = 0; i < std::size(asked); ++i) {
+    ImageWriter writer;
+    writer.SetQuality(asked[i]);
+    EXPECT_EQ(writer.quality(), kept[i]);
+  }
+}
+
+// One raster output with what an independent reader must find in it.
+struct OutputCase {
+  const char* name;
+  Options options;
+  const char* converter;
+  int depth;         // bits per pixel in the file (samples x bits for JPEG)
+  int paletteSize;   // 0 for true colour
+  bool exactColors;  // every pixel keeps its page colour
+};
+
+class RasterOutputs : public ::testing::Test {
+ protected:
+  testsupport::TempDir dir_;
+  Page page_ = MakePage(100, 50, StripeColor);
+};
+
+TEST_F(RasterOutputs, BmpFiles) {
+  const OutputCase cases[] = {
+      {"24", {rastello::kOutputBmp, 24, 0, 150}, "bmptoppm", 24, 0, true},
+      {"24 grey stays colour", {rastello::kOutputBmp, 24, 1, 150}, "bmptoppm", 24, 0, true},
+      {"8", {rastello::kOutputBmp, 8, 0, 72}, "bmptoppm", 8, 256, true},
+      {"4", {rastello::kOutputBmp, 4, 0, 600}, "bmptoppm", 4, 16, true},
+      {"1", {rastello::kOutputBmp, 1, 0, 300}, "bmptoppm", 1, 2, false},
+      {"type 0", {0, 24, 0, 120}, "bmptoppm", 24, 0, true},
+      {"type 9", {9, 24, 0, 120}, "bmptoppm", 24, 0, true},
+  };
+  for (const OutputCase& c : cases) {
+    const std::string path = dir_ / "page.bmp";
+    WritePage(page_, c.options, path);
+    const std::string file = testsupport::ReadFile(path);
+    ASSERT_GE(file.size(), 54u) << c.name;
+    EXPECT_EQ(rastellotest::LittleU16(file, 28), c.depth) << c.name;
+    EXPECT_EQ(rastellotest::LittleU32(file, 10), 54u + 4u * c.paletteSize) << c.name;
+    const int32_t pels = rastello::DpiToPelsPerMeter(c.options.dpi < 72 ? 72 : c.options.dpi);
+    EXPECT_EQ(rastellotest::LittleU32(file, 38), static_cast<uint32_t>(pels)) << c.name;
+    EXPECT_EQ(rastellotest::LittleU32(file, 42), static_cast<uint32_t>(pels)) << c.name;
+    const Picture picture = rastellotest::ReadWith(c.converter, path);
+    ASSERT_TRUE(picture.valid()) << c.name;
+    ASSERT_EQ(picture.width, 100);
+    ASSERT_EQ(picture.height, 50);
+    for (int y = 0; y < 50; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        const Rgb want = StripeColor(x, y);
+        const Rgb got = PixelOf(picture, x, y);
+        if (c.exactColors) {
+          ASSERT_EQ(got, want) << c.name << " at " << x << "," << y;
+        } else {
+          // Black or white by the nearer of the two.
+          const int sum = want.r * want.r + want.g * want.g + want.b * want.b;
+          const int toWhite = (255 - want.r) * (255 - want.r) + (255 - want.g) * (255 - want.g) +
+                              (255 - want.b) * (255 - want.b);
+          const uint8_t level = toWhite < sum ? 255 : 0;
+          ASSERT_EQ(got, (Rgb{level, level, level})) << c.name << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(RasterOutputs, FourBitPaletteStartsWithThePageColoursInTreeOrder) {
+  const std::string path = dir_ / "page.bmp";
+  WritePage(page_, {rastello::kOutputBmp, 4, 0, 120}, path);
+  const std::string file = testsupport::ReadFile(path);
+  auto entry = [&](int i) {
+    const size_t at = 54 + 4 * static_cast<size_t>(i);
+    return Rgb{static_cast<uint8_t>(file[at + 2]), static_cast<uint8_t>(file[at + 1]), static_cast<uint8_t>(file[at])};
+  };
+  // Tree order: the interleaved bits of red, green and blue, highest first.
+  const Rgb expected[6] = {{0, 0, 0}, {10, 200, 10}, {0, 128, 255}, {220, 30, 40}, {128, 128, 128}, {255, 255, 255}};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(entry(i), expected[i]) << i;
+  for (int i = 6; i < 16; ++i) EXPECT_EQ(entry(i), expected[0]) << i;
+}
+
+TEST_F(RasterOutputs, GreyEightBitHoldsQuantizedGreys) {
+  Page ramp = MakePage(256, 4, [](int x, int) { return Rgb{uint8_t(x), uint8_t(255 - x), uint8_t(x / 2)}; });
+  for (int type : {rastello::kOutputBmp, rastello::kOutputPng, rastello::kOutputGif, rastello::kOutputPcx}) {
+    const std::string path = dir_ / "grey";
+    WritePage(ramp, {type, type == rastello::kOutputGif ? 24 : 8, 1, 120}, path);
+    const char* converter = type == rastello::kOutputBmp   ? "bmptoppm"
+                            : type == rastello::kOutputPng ? "pngtopnm"
+                            : type == rastello::kOutputGif ? "giftopnm"
+                                                           : "pcxtoppm";
+    const Picture picture = rastellotest::ReadWith(converter, path);
+    ASSERT_TRUE(picture.valid()) << converter;
+    std::set<int> greys;
+    for (int x = 0; x < 256; ++x) {
+      const Rgb got = PixelOf(picture, x, 0);
+      ASSERT_EQ(got.r, got.g) << converter;
+      ASSERT_EQ(got.r, got.b) << converter;
+      const int luminance = (x * 306 + (255 - x) * 601 + (x / 2) * 117) >> 10;
+      EXPECT_NEAR(got.r, luminance, 1) << converter << " " << x;
+      greys.insert(got.r);
+    }
+    EXPECT_LE(greys.size(), 128u) << converter;
+  }
+}
+
+TEST_F(RasterOutputs, PngFiles) {
+  const OutputCase cases[] = {
+      {"24", {rastello::kOutputPng, 24, 0, 150}, "pngtopnm", 8, 0, true},
+      {"8", {rastello::kOutputPng, 8, 0, 300}, "pngtopnm", 8, 256, true},
+      {"4", {rastello::kOutputPng, 4, 0, 72}, "pngtopnm", 4, 16, true},
+      {"1", {rastello::kOutputPng, 1, 0, 600}, "pngtopnm", 1, 2, false},
+  };
+  for (const OutputCase& c : cases) {
+    const std::string path = dir_ / "page.png";
+    WritePage(page_, c.options, path);
+    const rastellotest::PngFacts facts = rastellotest::ReadPngFacts(path);
+    ASSERT_TRUE(facts.read) << c.name;
+    EXPECT_EQ(facts.width, 100);
+    EXPECT_EQ(facts.height, 50);
+    EXPECT_EQ(facts.bitDepth, c.depth) << c.name;
+    EXPECT_EQ(facts.colorType, c.paletteSize ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB) << c.name;
+    EXPECT_EQ(static_cast<int>(facts.palette.size()), c.paletteSize) << c.name;
+    EXPECT_EQ(facts.unit, PNG_RESOLUTION_METER);
+    EXPECT_EQ(facts.xPels, static_cast<png_uint_32>(rastello::DpiToPelsPerMeter(c.options.dpi))) << c.name;
+    EXPECT_EQ(facts.yPels, facts.xPels);
+    const Picture picture = rastellotest::ReadWith(c.converter, path);
+    ASSERT_TRUE(picture.valid()) << c.name;
+    for (int y = 0; y < 50; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        const Rgb want = StripeColor(x, y);
+        const Rgb got = PixelOf(picture, x, y);
+        if (c.exactColors) {
+          ASSERT_EQ(got, want) << c.name << " at " << x << "," << y;
+        } else {
+          ASSERT_TRUE(got == (Rgb{0, 0, 0}) || got == (Rgb{255, 255, 255})) << c.name;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(RasterOutputs, GifFiles) {
+  const OutputCase cases[] = {
+      {"24 becomes 8", {rastello::kOutputGif, 24, 0, 150}, "giftopnm", 8, 256, true},
+      {"4", {rastello::kOutputGif, 4, 0, 150}, "giftopnm", 4, 16, true},
+      {"1", {rastello::kOutputGif, 1, 0, 150}, "giftopnm", 1, 2, false},
+  };
+  for (const OutputCase& c : cases) {
+    const std::string path = dir_ / "page.gif";
+    WritePage(page_, c.options, path);
+    const rastellotest::GifFacts facts = rastellotest::ReadGifFacts(path);
+    ASSERT_TRUE(facts.read) << c.name;
+    EXPECT_EQ(facts.width, 100);
+    EXPECT_EQ(facts.height, 50);
+    EXPECT_EQ(facts.images, 1);
+    EXPECT_EQ(facts.colorCount, c.paletteSize) << c.name;
+    const Picture picture = rastellotest::ReadWith(c.converter, path);
+    ASSERT_TRUE(picture.valid()) << c.name;
+    for (int y = 0; y < 50; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        const Rgb got = PixelOf(picture, x, y);
+        if (c.exactColors) {
+          ASSERT_EQ(got, StripeColor(x, y)) << c.name << " at " << x << "," << y;
+        } else {
+          ASSERT_TRUE(got == (Rgb{0, 0, 0}) || got == (Rgb{255, 255, 255})) << c.name;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(RasterOutputs, PcxFiles) {
+  struct PcxCase {
+    const char* name;
+    Options options;
+    int bitsPerPlane, planes;
+    bool exact;
+  } cases[] = {
+      {"24", {rastello::kOutputPcx, 24, 0, 150}, 8, 3, true},
+      {"8", {rastello::kOutputPcx, 8, 0, 300}, 8, 1, true},
+      {"4", {rastello::kOutputPcx, 4, 0, 600}, 1, 4, true},
+      {"1", {rastello::kOutputPcx, 1, 0, 72}, 1, 1, false},
+  };
+  for (const PcxCase& c : cases) {
+    const std::string path = dir_ / "page.pcx";
+    WritePage(page_, c.options, path);
+    const std::string file = testsupport::ReadFile(path);
+    ASSERT_GE(file.size(), 128u);
+    EXPECT_EQ(file[0], 10);
+    EXPECT_EQ(file[3], c.bitsPerPlane) << c.name;
+    EXPECT_EQ(file[65], c.planes) << c.name;
+    EXPECT_EQ(rastellotest::LittleU16(file, 8), 99);
+    EXPECT_EQ(rastellotest::LittleU16(file, 10), 49);
+    EXPECT_EQ(rastellotest::LittleU16(file, 12), c.options.dpi) << c.name;
+    EXPECT_EQ(rastellotest::LittleU16(file, 14), c.options.dpi) << c.name;
+    const Picture picture = rastellotest::ReadWith("pcxtoppm", path);
+    ASSERT_TRUE(picture.valid()) << c.name;
+    ASSERT_EQ(picture.width, 100);
+    ASSERT_EQ(picture.height, 50);
+    for (int y = 0; y < 50; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        const Rgb got = PixelOf(picture, x, y);
+        if (c.exact) {
+          ASSERT_EQ(got, StripeColor(x, y)) << c.name << " at " << x << "," << y;
+        } else {
+          ASSERT_TRUE(got == (Rgb{0, 0, 0}) || got == (Rgb{255, 255, 255})) << c.name;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(RasterOutputs, JpegFiles) {
+  struct JpegCase {
+    const char* name;
+    Options options;
+    int components;
+  } cases[] = {
+      {"colour", {rastello::kOutputJpeg, 24, 0, 150, 90}, 3},
+      {"depth ignored without grey", {rastello::kOutputJpeg, 1, 0, 300, 95}, 3},
+      {"grey", {rastello::kOutputJpeg, 24, 1, 200, 90}, 1},
+  };
+  for (const JpegCase& c : cases) {
+    const std::string path = dir_ / "page.jpg";
+    WritePage(page_, c.options, path);
+    const rastellotest::JpegFacts facts = rastellotest::ReadJpegFacts(path);
+    ASSERT_TRUE(facts.read) << c.name;
+    EXPECT_EQ(facts.width, 100);
+    EXPECT_EQ(facts.height, 50);
+    EXPECT_EQ(facts.components, c.components) << c.name;
+    EXPECT_TRUE(facts.progressive) << c.name;
+    EXPECT_EQ(facts.densityUnit, 1) << c.name;
+    EXPECT_EQ(facts.xDensity, c.options.dpi) << c.name;
+    EXPECT_EQ(facts.yDensity, c.options.dpi) << c.name;
+    const Picture picture = rastellotest::ReadWith("jpegtopnm", path);
+    ASSERT_TRUE(picture.valid()) << c.name;
+    // Away from the stripe edges the colours survive within JPEG's error.
+    for (int y = 10; y < 40; y += 7) {
+      for (int x = 5; x < 100; x += 20) {
+        const Rgb want = StripeColor(x + 5, y);
+        const Rgb got = PixelOf(picture, x + 5, y);
+        if (c.components == 1) {
+          const int luminance = (want.r * 306 + want.g * 601 + want.b * 117) >> 10;
+          EXPECT_NEAR(got.r, luminance, 8) << c.name;
+          EXPECT_EQ(got.r, got.g);
+        } else {
+          EXPECT_NEAR(got.r, want.r, 12) << c.name << " " << x;
+          EXPECT_NEAR(got.g, want.g, 12) << c.name << " " << x;
+          EXPECT_NEAR(got.b, want.b, 12) << c.name << " " << x;
+        }
+      }
+    }
+  }
+  // A lower quality gives a smaller file.
+  WritePage(page_, {rastello::kOutputJpeg, 24, 0, 150, 10}, dir_ / "low.jpg");
+  WritePage(page_, {rastello::kOutputJpeg, 24, 0, 150, 100}, dir_ / "high.jpg");
+  EXPECT_LT(testsupport::ReadFile(dir_ / "low.jpg").size(), testsupport::ReadFile(dir_ / "high.jpg").size());
+}
+
+TEST_F(RasterOutputs, RotationAndTargetSize) {
+  struct Case {
+    int type;
+    int rotation, targetWidth, targetHeight;
+    int width, height;
+    const char* converter;
+  } cases[] = {
+      {rastello::kOutputPng, 90, 0, 0, 50, 100, "pngtopnm"},
+      {rastello::kOutputBmp, 90, 0, 0, 50, 100, "bmptoppm"},
+      {rastello::kOutputJpeg, 90, 0, 0, 50, 100, "jpegtopnm"},
+      {rastello::kOutputPng, 90, 30, 20, 30, 20, "pngtopnm"},
+      {rastello::kOutputGif, 0, 200, 25, 200, 25, "giftopnm"},
+      {rastello::kOutputJpeg, 0, 33, 17, 33, 17, "jpegtopnm"},
+      {rastello::kOutputPng, 0, 0, 500, 100, 50, "pngtopnm"},  // only a height: no resampling
+      {rastello::kOutputPcx, 180, 0, 0, 100, 50, "pcxtoppm"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_ / "turned";
+    ImageWriter writer;
+    writer.Configure(100, 50, 24, 0, c.type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120);
+    writer.SetRotation(c.rotation);
+    writer.SetTargetSize(c.targetWidth, c.targetHeight);
+    writer.Write(path.c_str());
+    const Picture picture = rastellotest::ReadWith(c.converter, path);
+    ASSERT_TRUE(picture.valid()) << c.converter << " " << c.rotation;
+    EXPECT_EQ(picture.width, c.width) << c.converter << " " << c.rotation;
+    EXPECT_EQ(picture.height, c.height) << c.converter << " " << c.rotation;
+    if (c.type == rastello::kOutputBmp) {
+      // Turned clockwise: the page's top left mark is now at the top right;
+      // the top row of the file is the outside value.
+      EXPECT_EQ(PixelOf(picture, 49, 1), kMark);
+      EXPECT_EQ(PixelOf(picture, 49, 3), kStripes[0]);
+    }
+  }
+}
+
+TEST_F(RasterOutputs, FailuresStaySilent) {
+  // No page: the output exists with 0 bytes.
+  {
+    ImageWriter writer;
+    const std::string path = dir_ / "empty.png";
+    writer.Configure(100, 50, 24, 0, rastello::kOutputPng, path.c_str(), nullptr, 0, 0, 120, 120);
+    writer.Write(path.c_str());
+    EXPECT_TRUE(testsupport::FileExists(path));
+    EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
+  }
+  // A folder that does not exist, and no path at all.
+  for (int type = 0; type <= 9; ++type) {
+    if (type == rastello::kOutputEmf || type == rastello::kOutputWmf || type == rastello::kOutputTiff) continue;
+    ImageWriter writer;
+    const std::string path = dir_ / "missing/page.out";
+    writer.Configure(100, 50, 8, 0, type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120);
+    writer.Write(path.c_str());
+    writer.Write(nullptr);
+    EXPECT_FALSE(testsupport::FileExists(path));
+  }
+  // A page whose header claims more rows than its byte size holds.
+  {
+    Page small = MakePage(10, 10, StripeColor);
+    const uint32_t claimed = 1000;
+    std::memcpy(small.start() + 22, &claimed, 4);
+    ImageWriter writer;
+    const std::string path = dir_ / "short.bmp";
+    writer.Configure(10, 1000, 24, 0, rastello::kOutputBmp, path.c_str(), small.start(), small.byteSize, 0, 120, 120);
+    writer.Write(path.c_str());
+    EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
+  }
+}
+
+// Points the user's temporary folder at a test folder for its lifetime.
+class TempFolderOverride {
+ public:
+  explicit TempFolderOverride(const std::string& folder) {
+    const char* old = getenv("TMPDIR");
+    if (old != nullptr) saved_ = old;
+    hadValue_ = old != nullptr;
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TempFolderOverride() {
+    if (hadValue_) {
+      setenv("TMPDIR", saved_.c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+  }
+
+ private:
+  std::string saved_;
+  bool hadValue_ = false;
+};
+
+std::vector<std::string> SpillFilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("AP_", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+TEST(ImageWriterSpill, LargestPageIsSpilledAndWrittenEmpty) {
+  testsupport::TempDir dir;
+  TempFolderOverride temp(dir.path());
+  const int width = 9460;
+  const int height = 9459;
+  const int rowBytes = (3 * width + 3) / 4 * 4;
+  const size_t byteSize = 54 + static_cast<size_t>(rowBytes) * height;
+  std::vector<uint8_t> page(byteSize, 0xFF);
+  const uint32_t header[] = {0, 0, 54, 40, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+  std::memcpy(page.data() + 2, header, sizeof(header));
+  page[0] = 'B';
+  page[1] = 'M';
+  page[26] = 1;
+  page[27] = 0;
+  page[28] = 24;
+  page[29] = 0;
+  std::memset(page.data() + 30, 0, 24);
+
+  const std::string output = dir / "page.png";
+  {
+    ImageWriter writer;
+    writer.Configure(width, height, 24, 0, rastello::kOutputPng, output.c_str(), page.data(),
+                     static_cast<int>(byteSize), 0, 300, 300);
+    const std::string spill = writer.spillFileName();
+    ASSERT_FALSE(spill.empty());
+    EXPECT_EQ(spill.rfind(dir.path() + "brackenfold-", 0), 0u) << spill;
+    const std::string name = std::filesystem::path(spill).filename().string();
+    EXPECT_EQ(name.rfind("AP_", 0), 0u);
+    EXPECT_EQ(name.substr(name.size() - 4), ".bmp");
+    struct stat info;
+    ASSERT_EQ(stat(spill.c_str(), &info), 0);
+    EXPECT_EQ(static_cast<size_t>(info.st_size), byteSize);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // The spilled copy carries the resolution written into the page.
+    EXPECT_EQ(testsupport::RunCommand({"head", "-c", "46", spill}).substr(38, 4),
+              std::string(reinterpret_cast<const char*>(page.data() + 38), 4));
+    writer.Write(output.c_str());
+  }
+  EXPECT_TRUE(testsupport::FileExists(output));
+  EXPECT_EQ(testsupport::ReadFile(output).size(), 0u);
+  EXPECT_TRUE(SpillFilesIn(dir.path()).empty());
+}
+
+TEST(ImageWriterSpill, TakenNamesAndLinksAreNeverReused) {
+  testsupport::TempDir dir;
+  TempFolderOverride temp(dir.path());
+  // A page claiming the largest size, of which only a few bytes are attached:
+  // the spill copies those bytes and the page is refused when loaded back.
+  Page page = MakePage(8, 8, StripeColor);
+  uint32_t width = 9460, height = 9459;
+  std::memcpy(page.start() + 18, &width, 4);
+  std::memcpy(page.start() + 22, &height, 4);
+
+  ImageWriter probe;  // creates the private folder
+  const std::string folder = dir.path() + "brackenfold-" + std::to_string(getuid()) + "/";
+  ::mkdir(folder.c_str(), 0700);
+  const std::string victim = dir / "victim";
+  testsupport::WriteFile(victim, "keep");
+  const uint32_t now = platform::TickCount();
+  std::set<std::string> planted;
+  for (uint32_t t = now; t < now + 300; ++t) {
+    const std::string name = folder + "AP_" + std::to_string(t) + ".bmp";
+    if (t % 2 == 0) {
+      ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+    } else {
+      testsupport::WriteFile(name, "");
+    }
+    planted.insert("AP_" + std::to_string(t) + ".bmp");
+  }
+  const std::string output = dir / "page.bmp";
+  {
+    ImageWriter writer;
+    writer.Configure(9460, 9459, 24, 0, rastello::kOutputBmp, output.c_str(), page.start(), page.byteSize, 0, 120,
+                     120);
+    const std::string spill = writer.spillFileName();
+    ASSERT_FALSE(spill.empty());
+    EXPECT_EQ(planted.count(std::filesystem::path(spill).filename().string()), 0u) << spill;
+    EXPECT_EQ(testsupport::ReadFile(spill).size(), static_cast<size_t>(page.byteSize));
+    writer.Write(output.c_str());
+  }
+  EXPECT_EQ(testsupport::ReadFile(victim), "keep");
+  EXPECT_EQ(testsupport::ReadFile(output).size(), 0u);
+  EXPECT_EQ(SpillFilesIn(dir.path()).size(), planted.size());
+}
+
+}  // namespace
