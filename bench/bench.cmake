@@ -1,3 +1,9 @@
+# bench_render builds its own PDFs with the tests' PDF maker and sets our
+# renderer beside the bare engine, which it reaches through poppler directly.
+if(TARGET bench_render)
+  target_sources(bench_render PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/pdf_maker.cpp)
+endif()
+
 # bench_convert_pages binds librastello.so at run time like the program and
 # makes its sample document with the tests' PDF maker.
 if(TARGET bench_convert_pages)

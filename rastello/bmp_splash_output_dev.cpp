@@ -5,7 +5,6 @@
 
 #include <climits>
 #include <cstddef>
-#include <cmath>
 #include <cstring>
 
 namespace rastello {
@@ -15,12 +14,18 @@ namespace {
 // Pixels of one side as the engine rounds them; false beyond an int.
 bool RoundSide(double extent, int* pixels) {
   if (!(extent < static_cast<double>(INT_MAX) - 1.0)) return false;
+  if (extent <= 0.0) {
+    *pixels = 1;
+    return true;
+  }
   const int rounded = static_cast<int>(extent + 0.5);
   *pixels = rounded <= 0 ? 1 : rounded;
   return true;
 }
 
-// Every page bitmap of the device is of this kind.
+// Every page bitmap of the device is of this kind. It has no alpha plane: the
+// engine draws and composites in its own bitmap, and the page bitmap only
+// ever receives the finished pixels.
 std::unique_ptr<PageBitmap> MakePageBitmap(int width, int height) {
   return std::make_unique<PageBitmap>(width, height, 1, kPageBgr8, false, false);
 }

@@ -65,8 +65,9 @@ int PageRenderer::Open(const char* path, const char* ownerPassword, const char* 
   }
   auto device = std::make_unique<BmpSplashOutputDev>();
   device->startDoc(document.get());
-  document_ = std::move(document);
+  // A device always goes before the document it was started on.
   device_ = std::move(device);
+  document_ = std::move(document);
   return 1;
 }
 

@@ -2,15 +2,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 
 #include "tests/library/convert_fixture.h"
+#include "tests/support/pdf_maker.h"
 #include "tests/support/test_files.h"
 
 namespace librarytest {
 namespace {
 
 using testsupport::FileExists;
+using testsupport::TempDir;
 
 TEST_F(ConvertTest, PageSetWritesNumberedFilesAndReportsProgress) {
   // A user value wider than an int reaches the callback unchanged.
@@ -103,6 +106,53 @@ TEST_F(ConvertTest, RelativeOutputFolderIsTakenFromTheCurrentDirectory) {
   ASSERT_EQ(chdir(saved), 0);          // the folder was made full when it was set
   EXPECT_EQ(Library().ConvertPage(handle_, 1, "page"), ResultOk);
   EXPECT_EQ(ReadImageSize(dir_ / "rel/sub/page.jpg"), PageSize(1));
+}
+
+TEST(ConvertProgress, PercentIsTheTruncatedDoubleQuotient) {
+  // Page 29 of 50 reports 57, not 58: 29 / 50.0 * 100.0 falls just short.
+  std::vector<testsupport::PdfPage> pages(50);
+  for (auto& page : pages) {
+    page.width = 18;
+    page.height = 18;
+  }
+  TempDir dir;
+  testsupport::WriteFile(dir / "fifty.pdf", testsupport::MakePdf(pages));
+  const int handle = Library().OpenDocument((dir / "fifty.pdf").c_str(), nullptr, nullptr);
+  ASSERT_GT(handle, 0);
+  Library().SetOption(handle, OptionOutputType, nullptr, OutputBmp, 0);
+  calls = Calls();
+  Library().SetOption(handle, OptionProgressCallback, nullptr, Pointer(OnProgress), 3);
+  EXPECT_EQ(Library().ConvertPageSet(handle), ResultOk);
+  EXPECT_EQ(Library().CloseDocument(handle), ResultOk);
+  ASSERT_EQ(calls.progress.size(), 50u);
+  EXPECT_EQ(calls.progress[0].second, 2);
+  EXPECT_EQ(calls.progress[28].second, 57);
+  EXPECT_EQ(calls.progress[49].second, 100);
+}
+
+TEST(ConvertEmptyPage, PageWithAnEmptyCropBoxGetsNoFile) {
+  // Page 2 has nothing to draw; its file would otherwise hold page 1's picture.
+  testsupport::PdfPage first;
+  first.width = 36;
+  first.height = 36;
+  testsupport::PdfPage empty = first;
+  empty.cropBox = std::array<double, 4>{0, 0, 36, 0};
+  testsupport::PdfPage third = first;
+  third.width = 108;
+  TempDir dir;
+  testsupport::WriteFile(dir / "gap.pdf", testsupport::MakePdf({first, empty, third}));
+  const int handle = Library().OpenDocument((dir / "gap.pdf").c_str(), nullptr, nullptr);
+  ASSERT_GT(handle, 0);
+  Library().SetOption(handle, OptionOutputType, nullptr, OutputPng, 0);
+  calls = Calls();
+  Library().SetOption(handle, OptionProgressCallback, nullptr, Pointer(OnProgress), 1);
+  EXPECT_EQ(Library().ConvertPageSet(handle), ResultOk);
+  EXPECT_EQ(Library().CloseDocument(handle), ResultOk);
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"gap.pdf", "gap00001.png",
+                                                                 "gap00003.png"}));
+  EXPECT_EQ(ReadImageSize(dir / "gap00003.png"), PageSize(3));
+  // The empty page still counts: every page reports its progress.
+  EXPECT_EQ(calls.progress.size(), 3u);
 }
 
 struct TypeCase {

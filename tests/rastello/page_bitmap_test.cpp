@@ -77,6 +77,9 @@ TEST(PageBitmapTest, OneByOneHeaderEveryByte) {
   EXPECT_EQ(0, std::memcmp(bitmap.getBmpImage(), expected.data(), expected.size()));
   EXPECT_EQ(bitmap.getBmpImageSize(), 58);
   EXPECT_EQ(bitmap.getRowSize(), -4);
+  // The allocation runs 102400 spare bytes past the pixels (the sanitizer
+  // run catches a shorter one).
+  bitmap.getBmpImage()[4 + 102454 - 1] = 0;
   EXPECT_NE(bitmap.getAlphaPtr(), nullptr);
 }
 

@@ -398,6 +398,64 @@ TEST_F(PageRendererTest, PixelsEqualTheReferenceRasteriser) {
   }
 }
 
+// Appends an incremental update to a one-page PDF from MakePdf (catalog 1,
+// page 5, no image) that gives the page two square annotations: a red one
+// without the Print flag and a blue one with it.
+std::string WithAnnotations(const std::string& pdf) {
+  const size_t startxref = pdf.rfind("startxref\n");
+  const std::string previous =
+      pdf.substr(startxref + 10, pdf.find('\n', startxref + 10) - (startxref + 10));
+  std::string out = pdf;
+  const size_t page = out.size();
+  out +=
+      "5 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >>"
+      " /Contents 4 0 R /Annots [6 0 R 7 0 R] >>\nendobj\n";
+  const size_t screenOnly = out.size();
+  out +=
+      "6 0 obj\n<< /Type /Annot /Subtype /Square /Rect [100 500 300 700] /C [1 0 0]"
+      " /IC [1 0 0] /BS << /W 4 >> /F 0 >>\nendobj\n";
+  const size_t printed = out.size();
+  out +=
+      "7 0 obj\n<< /Type /Annot /Subtype /Square /Rect [300 100 500 300] /C [0 0 1]"
+      " /IC [0 0 1] /BS << /W 4 >> /F 4 >>\nendobj\n";
+  const size_t xref = out.size();
+  char entries[128];
+  std::snprintf(entries, sizeof entries, "%010zu 00000 n \n%010zu 00000 n \n%010zu 00000 n \n",
+                page, screenOnly, printed);
+  out += std::string("xref\n0 1\n0000000000 65535 f \n5 3\n") + entries +
+         "trailer\n<< /Size 8 /Root 1 0 R /Prev " + previous + " >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return out;
+}
+
+// Pixel (x, y) of a PPM as red, green, blue.
+std::string PpmPixel(const RenderedPpm& ppm, int x, int y) {
+  return ppm.pixels.substr((static_cast<size_t>(y) * ppm.width + x) * 3, 3);
+}
+
+TEST_F(PageRendererTest, PrintingModeLeavesOutScreenOnlyAnnotations) {
+  PdfPage blank;
+  blank.content = "0 g 0 0 1 1 re f\n";
+  testsupport::WriteFile(Path("annotated.pdf"), WithAnnotations(testsupport::MakePdf({blank})));
+  PageRenderer renderer;
+  ASSERT_EQ(renderer.Open(Path("annotated.pdf").c_str(), nullptr, nullptr), 1);
+  ASSERT_EQ(renderer.RenderPage(1), 1);
+  const RenderedPpm ours = OursThroughBmpReader(renderer, "annotated");
+  int status = -1;
+  RenderedPpm onScreen;
+  ASSERT_TRUE(ParseRenderedPpm(
+      testsupport::RunCommand({"pdftoppm", "-r", "72", Path("annotated.pdf")}, &status),
+      &onScreen));
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(ours.width, 612);
+  // The centres of the squares, in pixels from the top left at 72 dpi.
+  const std::string red("\xFF\x00\x00", 3), blue("\x00\x00\xFF", 3), white(3, '\xFF');
+  EXPECT_EQ(PpmPixel(onScreen, 200, 192), red);  // the reader shows both
+  EXPECT_EQ(PpmPixel(onScreen, 400, 592), blue);
+  EXPECT_EQ(PpmPixel(ours, 200, 192), white);  // printing leaves the red one out
+  EXPECT_EQ(PpmPixel(ours, 400, 592), blue);
+}
+
 // Runs `work` with the process's standard error sent to a file and returns
 // what was written there.
 template <typename Work>

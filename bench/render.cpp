@@ -1,0 +1,171 @@
+// Milliseconds per page of rastello's page renderer next to pdftoppm on the
+// same pages in the same run, for a text page and an image page at 150 and
+// 300 dpi. Both sides do the same work per page: draw it and write it to a
+// file (a BMP for us, a PPM for pdftoppm). The right-hand columns set our
+// renderer, drawing only, beside the bare engine (a plain Splash device
+// drawing top-down RGB, as pdftoppm draws) inside this process: their ratio
+// is what the copy into the page bitmap costs.
+//
+//   bench_render [pages per document] [repetitions]
+#include <SplashOutputDev.h>
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <goo/GooString.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rastello/page_renderer.h"
+#include "tests/support/pdf_maker.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsOf(const std::function<void()>& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A page filled with lines of text in three base-14 faces, as a letter or a
+// report would be.
+testsupport::PdfPage DenseTextPage() {
+  testsupport::PdfPage page;
+  std::string content = "0 g BT /F1 10 Tf 12 TL 54 750 Td\n";
+  const char* line =
+      "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.";
+  for (int i = 0; i < 58; ++i) content += std::string("(") + line + ") '\n";
+  content += "ET\n";
+  page.content = content;
+  return page;
+}
+
+testsupport::PdfPage LargeImagePage() {
+  testsupport::PdfPage page = testsupport::ImagePage(900, 700);
+  page.content = "q 540 0 0 720 36 36 cm /Im1 Do Q\n";
+  return page;
+}
+
+bool WriteBytes(const std::string& path, const uint8_t* bytes, int size) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+  return std::fclose(file) == 0 && written;
+}
+
+// Our renderer, opened, every page drawn and written as a BMP file.
+double OurRun(const std::string& pdf, int pages, int dpi, const std::string& outDir, bool write) {
+  return MillisecondsOf([&] {
+    rastello::PageRenderer renderer;
+    if (renderer.Open(pdf.c_str(), nullptr, nullptr) != 1) std::abort();
+    renderer.SetParam(2, dpi, dpi);
+    for (int page = 1; page <= pages; ++page) {
+      if (renderer.RenderPage(page) != 1) std::abort();
+      int size = 0;
+      const uint8_t* bmp = renderer.GetBmpImage(&size);
+      if (write && !WriteBytes(outDir + "ours-" + std::to_string(page) + ".bmp", bmp, size)) {
+        std::abort();
+      }
+    }
+  });
+}
+
+// The engine alone, set up as pdftoppm sets it up, drawing and not writing.
+double EngineRun(const std::string& pdf, int pages, int dpi) {
+  return MillisecondsOf([&] {
+    globalParams = std::make_unique<GlobalParams>();
+    globalParams->setErrQuiet(true);
+    {
+      PDFDoc doc(std::make_unique<GooString>(pdf));
+      SplashColor white = {255, 255, 255, 0};
+      SplashOutputDev device(splashModeRGB8, 4, false, white, true);
+      device.setFontAntialias(true);
+      device.setVectorAntialias(true);
+      device.startDoc(&doc);
+      for (int page = 1; page <= pages; ++page) {
+        doc.displayPage(&device, page, dpi, dpi, 0, false, true, true);
+      }
+    }
+    globalParams.reset();
+  });
+}
+
+double ReferenceRun(const std::string& pdf, int dpi, const std::string& outDir) {
+  const std::string resolution = std::to_string(dpi);
+  const std::string root = outDir + "reference";
+  std::vector<std::string> args = {"pdftoppm", "-r", resolution, "-cropbox", pdf, root};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return MillisecondsOf([&] {
+    pid_t child = 0;
+    if (posix_spawnp(&child, "pdftoppm", nullptr, nullptr, argv.data(), environ) != 0) std::abort();
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+  const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "bench-render-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::string dir = pattern + "/";
+
+  struct Document {
+    const char* name;
+    std::string path;
+  };
+  std::vector<Document> documents = {{"text", dir + "text.pdf"}, {"image", dir + "image.pdf"}};
+  {
+    std::ofstream(documents[0].path, std::ios::binary)
+        << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, DenseTextPage()));
+    std::ofstream(documents[1].path, std::ios::binary)
+        << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, LargeImagePage()));
+  }
+
+  std::printf("%d pages a document, best of %d runs; milliseconds per page\n\n", pages,
+              repetitions);
+  std::printf("%-6s %4s  %10s  %10s  %6s    %12s  %12s  %6s\n", "page", "dpi", "rastello",
+              "pdftoppm", "ratio", "draw only", "engine only", "ratio");
+  for (const Document& document : documents) {
+    for (int dpi : {150, 300}) {
+      // Warm the file cache and the font cache once before measuring.
+      OurRun(document.path, 1, dpi, dir, true);
+      ReferenceRun(document.path, dpi, dir);
+      // The four runs take turns, so that a change in the machine's load
+      // falls on all of them alike; the best of each is kept.
+      double ours = 1e300, reference = 1e300, drawOnly = 1e300, engine = 1e300;
+      for (int i = 0; i < repetitions; ++i) {
+        ours = std::min(ours, OurRun(document.path, pages, dpi, dir, true));
+        reference = std::min(reference, ReferenceRun(document.path, dpi, dir));
+        drawOnly = std::min(drawOnly, OurRun(document.path, pages, dpi, dir, false));
+        engine = std::min(engine, EngineRun(document.path, pages, dpi));
+      }
+      std::printf("%-6s %4d  %10.2f  %10.2f  %5.3fx    %12.2f  %12.2f  %5.3fx\n", document.name,
+                  dpi, ours / pages, reference / pages, ours / reference, drawOnly / pages,
+                  engine / pages, drawOnly / engine);
+      std::fflush(stdout);
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return 0;
+}
