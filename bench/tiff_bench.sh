@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Milliseconds per page of multi-page TIFF output: ours (1-bit Group 4 at
-# 300 dpi, 24-bit JPEG at 150 dpi) next to ghostscript's tiffg4 device and
-# pdftoppm's TIFF output on the same PDF pages, in the same run.
+# 300 dpi, 24-bit JPEG at 150 dpi, through the library's entry table and
+# directly) next to ghostscript's tiffg4 device and pdftoppm's TIFF output on
+# the same PDF pages, in the same run. Ours is timed inside its program (from
+# binding the library to closing the document); the reference tools as whole
+# processes. Build the release configuration first.
 #   bench/tiff_bench.sh [build folder] [pages]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -31,15 +34,13 @@ now() { date +%s%N; }
 per_page() { awk -v a="$1" -v b="$2" -v n="$pages" 'BEGIN { printf "%.1f", (b - a) / 1e6 / n }'; }
 
 echo "$pages pages"
-t0=$(now); "$bench" "$work/pages.pdf" "$work/ours-g4.tif" g4 300; t1=$(now)
-echo "ours     G4   300 dpi: $(per_page "$t0" "$t1") ms/page (whole process)"
+"$bench" "$work/pages.pdf" "$work/ours-g4.tif" g4 300
 t0=$(now); gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r300 -sOutputFile="$work/gs-g4.tif" "$work/pages.pdf"; t1=$(now)
 echo "gs       G4   300 dpi: $(per_page "$t0" "$t1") ms/page (whole process)"
 t0=$(now); pdftoppm -r 300 -mono -tiff "$work/pages.pdf" "$work/poppler-mono"; t1=$(now)
 echo "pdftoppm mono 300 dpi: $(per_page "$t0" "$t1") ms/page (whole process, one file per page)"
 
-t0=$(now); "$bench" "$work/pages.pdf" "$work/ours-jpeg.tif" jpeg 150; t1=$(now)
-echo "ours     JPEG 150 dpi: $(per_page "$t0" "$t1") ms/page (whole process)"
+"$bench" "$work/pages.pdf" "$work/ours-jpeg.tif" jpeg 150
 t0=$(now); pdftoppm -r 150 -tiff -tiffcompression jpeg "$work/pages.pdf" "$work/poppler-jpeg"; t1=$(now)
 echo "pdftoppm JPEG 150 dpi: $(per_page "$t0" "$t1") ms/page (whole process, one file per page)"
 

@@ -1,7 +1,7 @@
 // TIFF output of the image writer: one file per page, or one more page of
 // the document's multi-page file held open by the persistent writer.
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 #include "rastello/image_writer.h"
 #include "rastello/tiff_compression.h"
@@ -52,8 +52,9 @@ int ImageWriter::WriteTiff(const char* path) {
     image.Encode(multiPageFile_, true);
     // The persistent writer lives on: its spill file goes with the page.
     if (!spillFileName_.empty()) DeleteSpillFile();
-  } else if (path != nullptr) {
-    image.Save(std::string(path).substr(0, kMaxPathChars));
+  } else if (path != nullptr && std::strlen(path) <= kMaxPathChars) {
+    // A longer path is refused rather than cut into the name of another file.
+    image.Save(path);
   }
   return 1;
 }

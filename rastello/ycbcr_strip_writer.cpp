@@ -63,16 +63,30 @@ uint8_t* YCbCrStripWriter::ConvertBlockToYCbCr(uint8_t* output, const uint8_t* f
 }
 
 void YCbCrStripWriter::ConvertPixelsToYCbCr(uint8_t* output, const uint8_t* rgb, size_t pixels) const {
+  // Pages are mostly runs of one colour (paper): a pixel like the one before
+  // it takes that pixel's codes.
+  int lastRed = -1;
+  int lastGreen = -1;
+  int lastBlue = -1;
+  uint8_t codes[3] = {0, 0, 0};
   for (size_t i = 0; i < pixels; ++i, rgb += 3, output += 3) {
-    const float luma = lumaRed_[rgb[0]] + lumaGreen_[rgb[1]] + lumaBlue_[rgb[2]];
-    const float cb = (static_cast<float>(rgb[2]) - luma) * cbFactor_;
-    const float cr = (static_cast<float>(rgb[0]) - luma) * crFactor_;
-    // Luma's references (0, 255, range 255) leave the value as it is: the
-    // code is the rounded value (checked for every colour by the tests).
-    const int lumaCode = static_cast<int>(luma + 0.5);
-    output[0] = static_cast<uint8_t>(lumaCode > 255 ? 255 : lumaCode);
-    output[1] = static_cast<uint8_t>(ToCodeClamped(cb, kReferenceBlackWhite[2], kReferenceBlackWhite[3], 127));
-    output[2] = static_cast<uint8_t>(ToCodeClamped(cr, kReferenceBlackWhite[4], kReferenceBlackWhite[5], 127));
+    if (rgb[0] != lastRed || rgb[1] != lastGreen || rgb[2] != lastBlue) {
+      lastRed = rgb[0];
+      lastGreen = rgb[1];
+      lastBlue = rgb[2];
+      const float luma = lumaRed_[lastRed] + lumaGreen_[lastGreen] + lumaBlue_[lastBlue];
+      const float cb = (static_cast<float>(lastBlue) - luma) * cbFactor_;
+      const float cr = (static_cast<float>(lastRed) - luma) * crFactor_;
+      // Luma's references (0, 255, range 255) leave the value as it is: the
+      // code is the rounded value (checked for every colour by the tests).
+      const int lumaCode = static_cast<int>(luma + 0.5);
+      codes[0] = static_cast<uint8_t>(lumaCode > 255 ? 255 : lumaCode);
+      codes[1] = static_cast<uint8_t>(ToCodeClamped(cb, kReferenceBlackWhite[2], kReferenceBlackWhite[3], 127));
+      codes[2] = static_cast<uint8_t>(ToCodeClamped(cr, kReferenceBlackWhite[4], kReferenceBlackWhite[5], 127));
+    }
+    output[0] = codes[0];
+    output[1] = codes[1];
+    output[2] = codes[2];
   }
 }
 

@@ -220,30 +220,15 @@ TEST(TiffEncoder, YCbCrJpegTags) {
   EXPECT_EQ(d.Value(kYCbCrCoefficients), "0.299 0.587 0.114");
 }
 
-// The first luminance quantiser of the JPEG tables tells the quality:
-// the base value 16 scaled by (200 - 2 q) % for q >= 50, by 5000 / q below.
-int FirstLumaQuantiser(const std::string& path) {
-  const auto dirs = DumpTiff(path);
-  if (dirs.empty() || !dirs[0].Has(kJpegTables)) return -1;
-  // tiffdump shows the bytes as "0xff 00 0x43 ...".
-  std::istringstream bytes(dirs[0].Value(kJpegTables));
-  std::vector<long> values;
-  for (std::string word; bytes >> word;) values.push_back(std::strtol(word.c_str(), nullptr, 0));
-  for (size_t i = 0; i + 5 < values.size(); ++i) {
-    if (values[i] == 0xFF && values[i + 1] == 0xDB) return values[i + 5];
-  }
-  return -1;
-}
-
 TEST(TiffEncoder, JpegQualityReachesTheQuantisers) {
   testsupport::TempDir dir;
   for (const auto& [quality, expected] : std::vector<std::pair<int, int>>{{75, 8}, {50, 16}, {25, 32}}) {
     Picture rgb(16, 16, 24);
     ASSERT_TRUE(EncodeToFile(dir / "q.tif", rgb.Page(rastello::kYCbCrJpegCompression, quality)));
-    EXPECT_EQ(FirstLumaQuantiser(dir / "q.tif"), expected) << "rgb quality " << quality;
+    EXPECT_EQ(tifftest::FirstLumaQuantiser(dir / "q.tif"), expected) << "rgb quality " << quality;
     Picture grey(16, 16, 8, tifftest::GreyRamp());
     ASSERT_TRUE(EncodeToFile(dir / "g.tif", grey.Page(rastello::kYCbCrJpegCompression, quality)));
-    EXPECT_EQ(FirstLumaQuantiser(dir / "g.tif"), expected) << "grey quality " << quality;
+    EXPECT_EQ(tifftest::FirstLumaQuantiser(dir / "g.tif"), expected) << "grey quality " << quality;
   }
 }
 

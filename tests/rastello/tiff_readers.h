@@ -56,6 +56,26 @@ inline std::vector<DumpedDirectory> DumpTiff(const std::string& path, int* statu
   return directories;
 }
 
+// The first luminance quantiser of the JPEG tables tells the quality:
+// the base value 16 scaled by (200 - 2 q) % for q >= 50, by 5000 / q below.
+inline int FirstLumaQuantiser(const std::string& path) {
+  const auto dirs = DumpTiff(path);
+  constexpr int kJpegTables = 347;
+  if (dirs.empty() || !dirs[0].Has(kJpegTables)) return -1;
+  // tiffdump shows the bytes as "0xff 00 0x43 ...".
+  std::istringstream bytes(dirs[0].Value(kJpegTables));
+  std::vector<long> values;
+  for (std::string word; bytes >> word;) values.push_back(std::strtol(word.c_str(), nullptr, 0));
+  for (size_t i = 0; i + 5 < values.size(); ++i) {
+    if (values[i] != 0xFF || values[i + 1] != 0xDB) continue;
+    // The precision nibble says 8-bit or 16-bit entries.
+    const bool wide = (values[i + 4] >> 4) != 0;
+    return wide && i + 6 < values.size() ? static_cast<int>(values[i + 5] * 256 + values[i + 6])
+                                         : static_cast<int>(values[i + 5]);
+  }
+  return -1;
+}
+
 // One image of a netpbm stream: 1 channel for PBM/PGM, 3 for PPM; PBM is
 // unpacked to 0 (white) and 1 (black) per pixel.
 struct PnmImage {

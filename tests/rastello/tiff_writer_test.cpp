@@ -74,6 +74,7 @@ struct PageOptions {
   int rotation = 0;
   int targetWidth = 0;
   int targetHeight = 0;
+  int quality = 75;
 };
 
 void WritePage(ImageWriter& writer, std::vector<uint8_t>& bmp, int width, int height, const std::string& path,
@@ -81,7 +82,7 @@ void WritePage(ImageWriter& writer, std::vector<uint8_t>& bmp, int width, int he
   writer.Configure(width, height, o.bits, o.grey, rastello::kOutputTiff, path.c_str(), bmp.data(),
                    static_cast<int>(bmp.size()), o.multiPage, o.dpi, o.dpi);
   writer.SetCompression(o.selector);
-  writer.SetQuality(75);
+  writer.SetQuality(o.quality);
   writer.SetRotation(o.rotation);
   if (o.targetWidth > 0 && o.targetHeight > 0) writer.SetTargetSize(o.targetWidth, o.targetHeight);
   writer.Write(path.c_str());
@@ -196,6 +197,48 @@ TEST(TiffWriter, SingleFileHasNoPageNumber) {
   }
 }
 
+TEST(TiffWriter, JpegPagesCarryTheWritersQuality) {
+  testsupport::TempDir dir;
+  std::vector<uint8_t> bmp = ColourfulPage();
+  // Quality 50 gives the base luminance quantiser 16; 0 is raised to 1, whose
+  // scale of 5000 % gives 800 (libtiff does not force baseline tables).
+  const std::pair<int, int> cases[] = {{50, 16}, {75, 8}, {0, 800}};
+  for (const auto& [quality, quantiser] : cases) {
+    for (int bits : {24, 8}) {
+      PageOptions options;
+      options.selector = 2;
+      options.bits = bits;
+      options.quality = quality;
+      {
+        ImageWriter writer;
+        WritePage(writer, bmp, 64, 48, dir / "q.tif", options);
+      }
+      EXPECT_EQ(tifftest::FirstLumaQuantiser(dir / "q.tif"), quantiser) << quality << " at " << bits << " bits";
+    }
+  }
+}
+
+TEST(TiffWriter, PathLongerThanTheLimitIsNotCutShort) {
+  testsupport::TempDir dir;
+  std::vector<uint8_t> bmp = ColourfulPage();
+  // 259 characters are written; one more, and the file is refused rather
+  // than written under the first 259.
+  const std::string fits = dir.path() + std::string(259 - dir.path().size() - 4, 'a') + ".tif";
+  const std::string tooLong = fits + "f";
+  ASSERT_EQ(fits.size(), 259u);
+  {
+    ImageWriter writer;
+    WritePage(writer, bmp, 64, 48, tooLong, PageOptions());
+  }
+  EXPECT_FALSE(testsupport::FileExists(fits));
+  EXPECT_FALSE(testsupport::FileExists(tooLong));
+  {
+    ImageWriter writer;
+    WritePage(writer, bmp, 64, 48, fits, PageOptions());
+  }
+  EXPECT_EQ(DumpTiff(fits).size(), 1u);
+}
+
 TEST(TiffWriter, MultiPageFileIsCompleteAfterEveryPage) {
   testsupport::TempDir dir;
   const std::string path = dir / "doc.tif";
@@ -258,6 +301,8 @@ TEST(TiffWriter, RotatesThenResamplesToTheTargetSize) {
   options.rotation = 90;
   options.targetWidth = 30;
   options.targetHeight = 70;
+  options.selector = 1;
+  options.dpi = 200;
   {
     ImageWriter writer;
     WritePage(writer, bmp, 100, 50, dir / "turned.tif", options);
@@ -266,6 +311,9 @@ TEST(TiffWriter, RotatesThenResamplesToTheTargetSize) {
   ASSERT_EQ(dirs.size(), 1u);
   EXPECT_EQ(dirs[0].Number(kImageWidth), 30);
   EXPECT_EQ(dirs[0].Number(kImageLength), 70);
+  // Turning and resampling keep the compression and the resolution.
+  EXPECT_EQ(dirs[0].Number(kCompression), 5);
+  EXPECT_EQ(dirs[0].Value(kXResolution), "200");
   const auto images = tifftest::DecodeTiff(dir / "turned.tif");
   ASSERT_EQ(images.size(), 1u);
   // Turned clockwise, the top half (red) is now on the right.

@@ -69,6 +69,18 @@ TEST(YCbCrStripWriter, StripsConvertEveryColourAsSingleBlocksDo) {
   EXPECT_EQ(mismatches, 0);
 }
 
+TEST(YCbCrStripWriter, RunsOfOneColourKeepTheirCodes) {
+  YCbCrStripWriter writer;
+  writer.InitLumaTables();
+  const uint8_t rgb[] = {255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0,
+                         255, 255, 255, 0,   0,   0,   0,   0, 0, 255, 255, 0};
+  const uint8_t expected[] = {255, 128, 128, 255, 128, 128, 76, 85,  255, 76, 85,  255, 76, 85, 255,
+                              255, 128, 128, 0,   128, 128, 0,  128, 128, 226, 1, 149};
+  uint8_t out[sizeof rgb] = {};
+  writer.ConvertStripToYCbCr(out, rgb, 1, sizeof rgb / 3);
+  for (size_t i = 0; i < sizeof rgb; ++i) EXPECT_EQ(out[i], expected[i]) << "byte " << i;
+}
+
 TEST(YCbCrStripWriter, ToCodeClampedRoundsAndCapsAt255) {
   struct Case {
     float value, black, white;
