@@ -178,9 +178,9 @@ int main(int argc, char** argv) {
   Entries lib;
   if (!Bind(lib)) return 1;
 
-  char pattern[] = "/tmp/bench-pages-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  const std::string work = std::string(pattern) + "/";
+  std::string pattern = (std::filesystem::temp_directory_path() / "bench-pages-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::string work = pattern + "/";
   const bool sample = pdf.empty();
   if (sample) pdf = SamplePdf(work);
   const std::string out = work + "out/";
