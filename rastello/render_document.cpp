@@ -156,39 +156,38 @@ int RenderDocument::ConvertPageNumbered(int page) {
 
 int RenderDocument::ConvertOnePage(int page, const std::string& path) {
   if (page < 1 || page > renderer_->GetPageCount()) return ErrorPageRange;
-
   // A page without a usable output path is passed over like a page whose file
   // cannot be written: nothing is drawn, created or written for it.
-  if (!path.empty()) {
-    renderer_->SetParam(1, zoom_, 0);
-    renderer_->SetParam(2, resolutionX_, resolutionY_);
-    // A page the engine does not draw (an empty crop box) would leave the
-    // previous page's picture in the bitmap; it gets no file.
-    const int drawn = renderer_->RenderPage(page);
-    int imageSize = 0;
-    uint8_t* image = renderer_->GetBmpImage(&imageSize);
-
-    if (DirectoryExists(outputFolder_.c_str()) == 0) CreateDirectoryChain(outputFolder_.c_str());
-
-    if (drawn != 0 && image != nullptr && imageSize > 0) {
-      const bool persistent = WritesMultiPageTiff();
-      // Every other page gets a writer of its own, gone after the page.
-      std::unique_ptr<ImageWriter> pageWriter;
-      if (!persistent) pageWriter = std::make_unique<ImageWriter>();
-      ImageWriter* writer = persistent ? persistentWriter_ : pageWriter.get();
-      writer->Configure(renderer_->lastWidth, renderer_->lastHeight, requestedBits_, grey_,
-                        outputType_, path.c_str(), image, imageSize, multiPage_, resolutionX_,
-                        resolutionY_);
-      writer->SetCompression(compression_);
-      writer->SetQuality(quality_);
-      writer->SetRotation(rotation_);
-      if (targetWidth_ > 0 && targetHeight_ > 0) writer->SetTargetSize(targetWidth_, targetHeight_);
-      writer->Write(path.c_str());
-    }
-  }
-
+  if (!path.empty()) RenderAndWrite(page, path);
   if (CancelledByCaller()) return ErrorCancelled;
   return ResultOk;
+}
+
+void RenderDocument::RenderAndWrite(int page, const std::string& path) {
+  renderer_->SetParam(1, zoom_, 0);
+  renderer_->SetParam(2, resolutionX_, resolutionY_);
+  // A page the engine does not draw (an empty crop box) would leave the
+  // previous page's picture in the bitmap; it gets no file.
+  const int drawn = renderer_->RenderPage(page);
+  int imageSize = 0;
+  uint8_t* image = renderer_->GetBmpImage(&imageSize);
+
+  if (DirectoryExists(outputFolder_.c_str()) == 0) CreateDirectoryChain(outputFolder_.c_str());
+  if (drawn == 0 || image == nullptr || imageSize <= 0) return;
+
+  const bool persistent = WritesMultiPageTiff();
+  // Every other page gets a writer of its own, gone after the page.
+  std::unique_ptr<ImageWriter> pageWriter;
+  if (!persistent) pageWriter = std::make_unique<ImageWriter>();
+  ImageWriter* writer = persistent ? persistentWriter_ : pageWriter.get();
+  writer->Configure(renderer_->lastWidth, renderer_->lastHeight, requestedBits_, grey_,
+                    outputType_, path.c_str(), image, imageSize, multiPage_, resolutionX_,
+                    resolutionY_);
+  writer->SetCompression(compression_);
+  writer->SetQuality(quality_);
+  writer->SetRotation(rotation_);
+  if (targetWidth_ > 0 && targetHeight_ > 0) writer->SetTargetSize(targetWidth_, targetHeight_);
+  writer->Write(path.c_str());
 }
 
 bool RenderDocument::CancelledByCaller() {

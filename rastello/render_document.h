@@ -80,6 +80,8 @@ class RenderDocument {
   // every output but a multi-page TIFF, or empty when it did not fit its
   // buffer (the page is then converted without a file).
   int ConvertOnePage(int page, const std::string& path);
+  // Renders the page and hands it to its writer, which writes `path`.
+  void RenderAndWrite(int page, const std::string& path);
   bool WritesMultiPageTiff() const;
   // The output path of a page, built by formatted printing into a path
   // buffer; empty when it would not fit.
