@@ -3,3 +3,7 @@
 if(TARGET bench_render)
   target_sources(bench_render PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/pdf_maker.cpp)
 endif()
+# bench_export makes its PDFs the same way.
+if(TARGET bench_export)
+  target_sources(bench_export PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/pdf_maker.cpp)
+endif()
