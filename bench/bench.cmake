@@ -4,6 +4,11 @@ if(TARGET bench_render)
   target_sources(bench_render PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/pdf_maker.cpp)
 endif()
 
+# bench_export makes its PDFs the same way.
+if(TARGET bench_export)
+  target_sources(bench_export PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/pdf_maker.cpp)
+endif()
+
 # bench_convert_pages binds librastello.so at run time like the program and
 # makes its sample document with the tests' PDF maker.
 if(TARGET bench_convert_pages)
