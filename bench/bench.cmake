@@ -18,3 +18,16 @@ if(TARGET bench_frontend)
   target_link_libraries(bench_gxps PRIVATE brk_frontend)
   add_dependencies(bench_frontend bench_gxps)
 endif()
+
+# bench_export makes its PDFs the same way.
+if(TARGET bench_export)
+  target_sources(bench_export PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/pdf_maker.cpp)
+endif()
+
+# bench_convert_pages binds librastello.so at run time like the program and
+# makes its sample document with the tests' PDF maker.
+if(TARGET bench_convert_pages)
+  target_sources(bench_convert_pages PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/pdf_maker.cpp)
+  target_link_libraries(bench_convert_pages PRIVATE brk_platform ${CMAKE_DL_LIBS})
+  add_dependencies(bench_convert_pages rastello)
+endif()

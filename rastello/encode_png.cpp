@@ -11,18 +11,27 @@ namespace rastello::detail {
 
 namespace {
 
-// Page images are mostly flat areas and text: the cheapest zlib level with
-// the "up" filter keeps the files close to those of the default settings at
-// a fraction of their time (measured by the benchmarks in bench/).
-constexpr int kZlibLevel = 1;
+// Page images are flat areas, text and the odd picture. zlib level 6 with
+// the "up" filter and the default strategy gives files within a few per cent
+// of level 9 with adaptive filtering, in a fifth of its time or less; the
+// faster settings (level 1 to 3, or no filter) make upscaled pictures several
+// times larger (measured by bench_export's PNG table).
+constexpr int kZlibLevel = 6;
 constexpr int kFilters = PNG_FILTER_UP;
+constexpr int kStrategy = Z_DEFAULT_STRATEGY;
 
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
+PngSettings DefaultPngSettings() { return PngSettings{kZlibLevel, kFilters, kStrategy}; }
+
 bool EncodePng(const RasterImage& image, FILE* stream, std::string* error) {
+  return EncodePngWith(image, stream, DefaultPngSettings(), error);
+}
+
+bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& settings, std::string* error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
   if (png == nullptr) {
     *error = "png: out of memory";
@@ -40,8 +49,9 @@ bool EncodePng(const RasterImage& image, FILE* stream, std::string* error) {
     return false;
   }
   png_init_io(png, stream);
-  png_set_compression_level(png, kZlibLevel);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, kFilters);
+  png_set_compression_level(png, settings.zlibLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, settings.filters);
+  png_set_compression_strategy(png, settings.strategy);
 
   const uint32_t width = image.GetWidth();
   const uint32_t height = image.GetHeight();

@@ -207,36 +207,45 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
     lastError_ = "too many palette entries";
     return false;
   }
-  if (!Create(static_cast<uint32_t>(source.biWidth), static_cast<uint32_t>(source.biHeight), bits,
-              ImageFormat::Unknown)) {
+  const uint32_t width = static_cast<uint32_t>(source.biWidth);
+  const uint32_t height = static_cast<uint32_t>(source.biHeight);
+  std::string error;
+  if (!detail::CreationAllowed(width, height, detail::RoundedBpp(bits), &error)) {
+    lastError_ = error;
     return false;
   }
+  // Where the pixel data starts and how many bytes it needs (run-length data
+  // has no fixed length); checked before anything is allocated.
+  const uint32_t storedEntries = depthEntries == 0 ? 0 : (source.biClrUsed != 0 ? source.biClrUsed : depthEntries);
+  uint64_t dataStart = kHeaderBytes + 4ull * storedEntries;
+  uint64_t dataBytes = 0;
+  if (bits <= 8) {
+    dataBytes = compression == 0 ? detail::RowBytes(width, bits) * height : 0;
+  } else if (bits == 24) {
+    dataBytes = detail::RowBytes(width, 24) * height;
+  } else {
+    if (compression == 3) dataStart += 12;
+    dataBytes = (bits == 16 ? (static_cast<uint64_t>(width) + 1) / 2 * 4 : static_cast<uint64_t>(width) * 4) * height;
+  }
+  if (dataStart > size || dataBytes > size - dataStart) {
+    lastError_ = kErrorIncomplete;
+    return false;
+  }
+  if (!Create(width, height, bits, ImageFormat::Unknown)) return false;
   SetXDPI(PelsPerMeterToDpi(source.biXPelsPerMeter));
   SetYDPI(PelsPerMeterToDpi(source.biYPelsPerMeter));
-
-  const uint64_t width = GetWidth();
-  const uint64_t height = GetHeight();
-  auto refuse = [&](const char* text) {
-    Destroy();
-    lastError_ = text;
-    return false;
-  };
 
   if (depthEntries != 0) {
     // The palette holds biClrUsed entries (all of the depth's when 0); the
     // pixel data follows the entries actually stored.
-    const uint32_t stored = source.biClrUsed != 0 ? source.biClrUsed : depthEntries;
-    const uint64_t dataStart = kHeaderBytes + 4ull * stored;
-    if (dataStart > size) return refuse(kErrorIncomplete);
     RgbQuad* palette = GetPalette();
-    for (uint32_t i = 0; i < stored; ++i) {
+    for (uint32_t i = 0; i < storedEntries; ++i) {
       const uint8_t* entry = dib + kHeaderBytes + 4 * i;
       palette[i] = RgbQuad{entry[0], entry[1], entry[2], compression == 0 ? entry[3] : uint8_t{0}};
     }
     const uint64_t rowBytes = GetEffWidth();
     if (compression == 0) {
-      if (rowBytes * height > size - dataStart) return refuse(kErrorIncomplete);
-      std::memcpy(GetBits(0), dib + dataStart, rowBytes * height);
+      std::memcpy(GetBits(0), dib + dataStart, dataBytes);
       return true;
     }
     RleReader reader{dib + dataStart, size - dataStart};
@@ -246,19 +255,14 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
   }
 
   if (bits == 24) {
-    const uint64_t imageBytes = GetEffWidth() * height;
-    if (imageBytes > size - kHeaderBytes) return refuse(kErrorIncomplete);
-    std::memcpy(GetBits(0), dib + kHeaderBytes, imageBytes);
+    std::memcpy(GetBits(0), dib + dataStart, dataBytes);
     return true;
   }
 
   // 16 and 32 bits become 24-bit pixels through their channel masks.
   uint32_t masks[3];
-  uint64_t dataStart = kHeaderBytes;
   if (compression == 3) {
-    if (size < kHeaderBytes + 12) return refuse(kErrorIncomplete);
     for (int i = 0; i < 3; ++i) masks[i] = ReadU32(dib + kHeaderBytes + 4 * i);
-    dataStart += 12;
   } else if (bits == 16) {
     masks[0] = 0x7C00;
     masks[1] = 0x03E0;
@@ -268,9 +272,7 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
     masks[1] = 0x0000FF00;
     masks[2] = 0x000000FF;
   }
-  const uint64_t sourceRowBytes = bits == 16 ? (width + 1) / 2 * 4 : width * 4;
-  if (sourceRowBytes * height > size - dataStart) return refuse(kErrorIncomplete);
-  ConvertBitFields(dib + dataStart, sourceRowBytes, bits / 8, masks, this);
+  ConvertBitFields(dib + dataStart, dataBytes / height, bits / 8, masks, this);
   return true;
 }
 

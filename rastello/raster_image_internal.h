@@ -64,6 +64,15 @@ inline uint8_t Luminance(uint8_t red, uint8_t green, uint8_t blue) {
 bool EncodeBmp(const RasterImage& image, FILE* stream, std::string* error);
 bool EncodePcx(const RasterImage& image, FILE* stream, std::string* error);
 bool EncodePng(const RasterImage& image, FILE* stream, std::string* error);
+// The same with a chosen zlib level and PNG filter set (for the benchmarks
+// that measure the choice EncodePng makes).
+struct PngSettings {
+  int zlibLevel;
+  int filters;   // PNG_FILTER_* flags
+  int strategy;  // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
+};
+PngSettings DefaultPngSettings();
+bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& settings, std::string* error);
 bool EncodeGif(const RasterImage& image, FILE* stream, std::string* error);
 bool EncodeJpeg(const RasterImage& image, FILE* stream, uint8_t quality, uint32_t options,
                 std::string* error);

@@ -76,7 +76,9 @@ TEST(RasterImageDib, ResolutionFromPelsPerMetre) {
     int dpi;
     int32_t storedPels;
   } cases[] = {{4724, 120, 4724}, {0, 72, 2835}, {10, 96, 3780}, {1, 96, 3780},
-               {-500, 96, 3780},  {23622, 600, 23622}, {11811, 300, 11811}};
+               {-500, 96, 3780},  {23622, 600, 23622}, {11811, 300, 11811},
+               // a resolution far beyond any real one saturates its header field
+               {0x7FFFFFFF, 54546085, 0x7FFFFFFF}};
   for (const Case& c : cases) {
     const auto dib = MakeDib({1, 1, 24, 0, c.pels, c.pels}, {}, {0, 0, 0, 0});
     RasterImage image;
@@ -125,6 +127,7 @@ struct BitFieldCase {
   std::vector<uint32_t> masks;
   uint32_t pixel;
   uint8_t red, green, blue;
+  uint32_t clrUsed = 0;  // ignored above 8 bits: rows still start after header (and masks)
 };
 
 TEST(RasterImageDib, BitFieldsBecome24BitPixels) {
@@ -139,6 +142,7 @@ TEST(RasterImageDib, BitFieldsBecome24BitPixels) {
       {"32 fields", 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF}, 0x00123456, 0x12, 0x34, 0x56},
       {"32 swapped fields", 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}, 0x00123456, 0x56, 0x34, 0x12},
       {"32 plain", 32, 0, {}, 0xFF102030, 0x10, 0x20, 0x30},
+      {"16 with a colour count", 16, 0, {}, 0x001F, 0, 0, 255, 7},
       {"zero mask", 32, 3, {0, 0x0000FF00, 0x000000FF}, 0x00FFFFFF, 0, 255, 255},
   };
   for (const BitFieldCase& c : cases) {
@@ -155,7 +159,7 @@ TEST(RasterImageDib, BitFieldsBecome24BitPixels) {
         for (uint32_t b = 0; b < c.bits / 8u; ++b) tail.push_back(static_cast<uint8_t>(c.pixel >> (8 * b)));
       }
     }
-    const auto dib = MakeDib({3, 2, c.bits, c.compression}, {}, tail);
+    const auto dib = MakeDib({3, 2, c.bits, c.compression, 0, 0, c.clrUsed}, {}, tail);
     RasterImage image;
     ASSERT_TRUE(image.CreateFromDib(dib.data(), static_cast<uint32_t>(dib.size()))) << c.name;
     EXPECT_EQ(image.GetBpp(), 24u) << c.name;

@@ -1,0 +1,276 @@
+// Milliseconds per page to draw a page and write it as PNG, JPEG, 8-bit GIF
+// and 1-bit BMP through the image writer, next to pdftoppm -png and -jpeg on
+// the same pages in the same run, with the files' sizes. A second table
+// times the PNG encoder alone on the same pages for several zlib levels and
+// filter sets, the measure behind the encoder's choice.
+//
+//   bench_export [pages per document] [repetitions] [png-settings]
+// With "png-settings" only the second table is made.
+#include <png.h>
+#include <zlib.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rastello/image_writer.h"
+#include "rastello/page_renderer.h"
+#include "rastello/raster_image.h"
+#include "rastello/raster_image_internal.h"
+#include "tests/support/pdf_maker.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MillisecondsOf(const std::function<void()>& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+uint64_t FileBytes(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+// A report page: a heading, lines of text in a column, a coloured chart
+// of bars and a small picture.
+testsupport::PdfPage ReportPage() {
+  testsupport::PdfPage page = testsupport::ImagePage(160, 120);
+  std::string content = "0 g BT /F1 18 Tf 54 740 Td (Quarterly figures) Tj ET\n";
+  content += "0 g BT /F1 10 Tf 12 TL 54 710 Td\n";
+  const char* line = "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.";
+  for (int i = 0; i < 30; ++i) content += std::string("(") + line + ") '\n";
+  content += "ET\n";
+  const char* colors[] = {"0.8 0.2 0.2", "0.2 0.6 0.2", "0.2 0.3 0.8", "0.9 0.7 0.1"};
+  for (int i = 0; i < 8; ++i) {
+    content += std::string(colors[i % 4]) + " rg " + std::to_string(60 + 40 * i) + " 120 30 " +
+               std::to_string(40 + 25 * i) + " re f\n";
+  }
+  content += "q 160 0 0 120 400 130 cm /Im1 Do Q\n";
+  page.content = content;
+  return page;
+}
+
+testsupport::PdfPage DenseTextPage() {
+  testsupport::PdfPage page;
+  std::string content = "0 g BT /F1 10 Tf 12 TL 54 750 Td\n";
+  const char* line = "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.";
+  for (int i = 0; i < 58; ++i) content += std::string("(") + line + ") '\n";
+  content += "ET\n";
+  page.content = content;
+  return page;
+}
+
+testsupport::PdfPage LargeImagePage() {
+  testsupport::PdfPage page = testsupport::ImagePage(900, 700);
+  page.content = "q 540 0 0 720 36 36 cm /Im1 Do Q\n";
+  return page;
+}
+
+struct Output {
+  const char* name;
+  int type;
+  int bits;
+  const char* extension;
+  const char* reference;  // pdftoppm's option, or null
+};
+
+// Every page drawn by our renderer and written by an ImageWriter.
+double OurRun(const std::string& pdf, int pages, int dpi, const Output& output, const std::string& dir,
+              uint64_t* bytes) {
+  *bytes = 0;
+  const double ms = MillisecondsOf([&] {
+    rastello::PageRenderer renderer;
+    if (renderer.Open(pdf.c_str(), nullptr, nullptr) != 1) std::abort();
+    renderer.SetParam(2, dpi, dpi);
+    for (int page = 1; page <= pages; ++page) {
+      if (renderer.RenderPage(page) != 1) std::abort();
+      int size = 0;
+      uint8_t* bmp = renderer.GetBmpImage(&size);
+      int32_t width = 0;
+      int32_t height = 0;
+      std::memcpy(&width, bmp + 18, 4);
+      std::memcpy(&height, bmp + 22, 4);
+      const std::string path = dir + "ours-" + std::to_string(page) + output.extension;
+      rastello::ImageWriter writer;
+      writer.Configure(width, height, output.bits, 0, output.type, path.c_str(), bmp, size, 0, dpi, dpi);
+      writer.SetQuality(75);
+      writer.Write(path.c_str());
+    }
+  });
+  for (int page = 1; page <= pages; ++page) {
+    *bytes += FileBytes(dir + "ours-" + std::to_string(page) + output.extension);
+  }
+  return ms;
+}
+
+double ReferenceRun(const std::string& pdf, int pages, int dpi, const Output& output, const std::string& dir,
+                    uint64_t* bytes) {
+  const std::string root = dir + "reference";
+  std::vector<std::string> args = {"pdftoppm", output.reference, "-r", std::to_string(dpi), pdf, root};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const double ms = MillisecondsOf([&] {
+    pid_t child = 0;
+    if (posix_spawnp(&child, "pdftoppm", nullptr, nullptr, argv.data(), environ) != 0) std::abort();
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+  });
+  *bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("reference", 0) == 0) {
+      *bytes += entry.file_size();
+      std::filesystem::remove(entry.path());
+    }
+  }
+  (void)pages;
+  return ms;
+}
+
+// The PNG encoder alone on one page held in memory.
+void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, const std::string& dir,
+                      int repetitions) {
+  rastello::PageRenderer renderer;
+  if (renderer.Open(pdf.c_str(), nullptr, nullptr) != 1) std::abort();
+  renderer.SetParam(2, dpi, dpi);
+  if (renderer.RenderPage(1) != 1) std::abort();
+  int size = 0;
+  uint8_t* bmp = renderer.GetBmpImage(&size);
+  rastello::RasterImage image;
+  image.CreateFromDib(bmp + 14, static_cast<uint32_t>(size - 14));
+  image.SetXDPI(dpi);
+  image.SetYDPI(dpi);
+  struct Choice {
+    std::string name;
+    rastello::detail::PngSettings settings;
+  };
+  std::vector<Choice> choices;
+  const struct {
+    const char* name;
+    int flags;
+  } filters[] = {{"none", PNG_FILTER_NONE}, {"up", PNG_FILTER_UP}, {"paeth", PNG_FILTER_PAETH}, {"all", PNG_ALL_FILTERS}};
+  const struct {
+    const char* name;
+    int value;
+  } strategies[] = {{"default", Z_DEFAULT_STRATEGY}, {"filtered", Z_FILTERED}};
+  for (int level : {1, 4, 6, 9}) {
+    for (const auto& filter : filters) {
+      for (const auto& strategy : strategies) {
+        choices.push_back({"z" + std::to_string(level) + " " + filter.name + " " + strategy.name,
+                           {level, filter.flags, strategy.value}});
+      }
+    }
+  }
+  const std::string path = dir + "settings.png";
+  for (const Choice& choice : choices) {
+    double best = 1e300;
+    for (int i = 0; i < repetitions; ++i) {
+      best = std::min(best, MillisecondsOf([&] {
+                        FILE* file = std::fopen(path.c_str(), "wb");
+                        std::string error;
+                        rastello::detail::EncodePngWith(image, file, choice.settings, &error);
+                        std::fclose(file);
+                      }));
+    }
+    std::printf("%-6s %4d  %-22s %9.2f ms  %9.1f KB%s\n", pageName, dpi, choice.name.c_str(), best,
+                static_cast<double>(FileBytes(path)) / 1024.0,
+                choice.settings.zlibLevel == rastello::detail::DefaultPngSettings().zlibLevel &&
+                        choice.settings.filters == rastello::detail::DefaultPngSettings().filters &&
+                        choice.settings.strategy == rastello::detail::DefaultPngSettings().strategy
+                    ? "   <- used"
+                    : "");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+
+  std::string pattern = (std::filesystem::temp_directory_path() / "bench-export-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  const std::string dir = pattern + "/";
+
+  struct Document {
+    const char* name;
+    std::string path;
+  };
+  std::vector<Document> documents = {
+      {"text", dir + "text.pdf"}, {"report", dir + "report.pdf"}, {"image", dir + "image.pdf"}};
+  std::ofstream(documents[0].path, std::ios::binary)
+      << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, DenseTextPage()));
+  std::ofstream(documents[1].path, std::ios::binary)
+      << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, ReportPage()));
+  std::ofstream(documents[2].path, std::ios::binary)
+      << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, LargeImagePage()));
+
+  const Output outputs[] = {
+      {"PNG", rastello::kOutputPng, 24, ".png", "-png"},
+      {"JPEG", rastello::kOutputJpeg, 24, ".jpg", "-jpeg"},
+      {"GIF 8", rastello::kOutputGif, 8, ".gif", nullptr},
+      {"BMP 1", rastello::kOutputBmp, 1, ".bmp", nullptr},
+  };
+
+  const bool settingsOnly = argc > 3 && std::strcmp(argv[3], "png-settings") == 0;
+  if (!settingsOnly) {
+  std::printf("%d pages a document (US Letter), best of %d runs; draw + write, milliseconds per page\n\n", pages,
+              repetitions);
+  std::printf("%-6s %4s %-6s  %9s  %9s  %6s  %10s  %10s  %6s\n", "page", "dpi", "format", "ours", "pdftoppm",
+              "time", "ours KB", "ref KB", "size");
+  for (const Document& document : documents) {
+    for (int dpi : {150, 300}) {
+      for (const Output& output : outputs) {
+        uint64_t ourBytes = 0;
+        uint64_t referenceBytes = 0;
+        OurRun(document.path, 1, dpi, output, dir, &ourBytes);  // warm the caches
+        double ours = 1e300;
+        double reference = 1e300;
+        for (int i = 0; i < repetitions; ++i) {
+          ours = std::min(ours, OurRun(document.path, pages, dpi, output, dir, &ourBytes));
+          if (output.reference != nullptr) {
+            reference = std::min(reference, ReferenceRun(document.path, pages, dpi, output, dir, &referenceBytes));
+          }
+        }
+        if (output.reference != nullptr) {
+          std::printf("%-6s %4d %-6s  %9.1f  %9.1f  %5.2fx  %10.1f  %10.1f  %5.2fx\n", document.name, dpi,
+                      output.name, ours / pages, reference / pages, ours / reference,
+                      static_cast<double>(ourBytes) / 1024.0 / pages,
+                      static_cast<double>(referenceBytes) / 1024.0 / pages,
+                      static_cast<double>(ourBytes) / static_cast<double>(referenceBytes));
+        } else {
+          std::printf("%-6s %4d %-6s  %9.1f  %9s  %6s  %10.1f\n", document.name, dpi, output.name, ours / pages, "-",
+                      "-", static_cast<double>(ourBytes) / 1024.0 / pages);
+        }
+        std::fflush(stdout);
+      }
+    }
+  }
+
+  }
+  std::printf("\nPNG encoder alone, one page, best of %d\n", repetitions);
+  for (const Document& document : documents) {
+    for (int dpi : {150, 300}) PngSettingsTable(document.path, dpi, document.name, dir, repetitions);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return 0;
+}

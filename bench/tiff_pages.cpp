@@ -1,0 +1,121 @@
+// Writes every page of a PDF into one multi-page TIFF and prints what that
+// cost per page: first through librastello.so's entry table, bound at run
+// time as the program binds it, then through the renderer and a persistent
+// image writer directly, to tell rendering from TIFF output.
+//   bench_tiff_pages <input.pdf> <output.tif> g4|jpeg [dpi]
+// g4: 1-bit CCITT Group 4 (300 dpi by default); jpeg: 24-bit JPEG (150 dpi).
+#include <dlfcn.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/paths.h"
+#include "rastello/image_writer.h"
+#include "rastello/page_renderer.h"
+#include "rastello/rastello.h"
+
+namespace {
+
+double NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+}
+
+// One document through the entry table; returns the pages written, or -1.
+int ThroughEntryTable(const char* pdf, const char* output, int bits, int selector, int dpi) {
+  const std::string library = platform::ExecutableFolder() + "librastello.so";
+  void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) return -1;
+  auto ordinals = reinterpret_cast<RastelloOrdinalsFunction>(dlsym(module, RASTELLO_ORDINALS_SYMBOL));
+  int count = 0;
+  const void* const* table = ordinals != nullptr ? ordinals(&count) : nullptr;
+  if (table == nullptr || count < RastelloEntryCount) return -1;
+  auto open = reinterpret_cast<OpenDocumentEntry>(table[RastelloOrdinalOpenDocument - 1]);
+  auto pages = reinterpret_cast<GetPageCountEntry>(table[RastelloOrdinalGetPageCount - 1]);
+  auto set = reinterpret_cast<SetOptionEntry>(table[RastelloOrdinalSetOption - 1]);
+  auto convert = reinterpret_cast<ConvertPageEntry>(table[RastelloOrdinalConvertPage - 1]);
+  auto close = reinterpret_cast<CloseDocumentEntry>(table[RastelloOrdinalCloseDocument - 1]);
+
+  const std::filesystem::path target = std::filesystem::absolute(output);
+  const std::string folder = target.parent_path().string() + "/";
+  const std::string base = target.stem().string();
+  const DocumentHandle document = open(pdf, nullptr, nullptr);
+  if (document <= 0) return -1;
+  set(document, OptionOutputFolder, folder.c_str(), 0, 0);
+  set(document, OptionBaseName, base.c_str(), 0, 0);
+  set(document, OptionOutputType, nullptr, OutputTiff, 0);
+  set(document, OptionMultiPage, nullptr, 1, 0);
+  set(document, OptionBitDepth, nullptr, bits, 0);
+  set(document, OptionCompression, nullptr, selector, 0);
+  set(document, OptionDpiX, nullptr, dpi, 0);
+  set(document, OptionDpiY, nullptr, dpi, 0);
+  set(document, OptionQuality, nullptr, 75, 0);
+  const int total = pages(document);
+  for (int page = 1; page <= total; ++page) convert(document, page, base.c_str());
+  close(document);
+  return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4 || (std::strcmp(argv[3], "g4") != 0 && std::strcmp(argv[3], "jpeg") != 0)) {
+    std::fprintf(stderr, "usage: %s input.pdf output.tif g4|jpeg [dpi]\n", argv[0]);
+    return 2;
+  }
+  const bool g4 = std::strcmp(argv[3], "g4") == 0;
+  const int dpi = argc > 4 ? std::atoi(argv[4]) : (g4 ? 300 : 150);
+  const int bits = g4 ? 1 : 24;
+  const int selector = g4 ? 4 : 2;
+
+  const double tableStart = NowMs();
+  const int tablePages = ThroughEntryTable(argv[1], argv[2], bits, selector, dpi);
+  const double tableMs = NowMs() - tableStart;
+  if (tablePages > 0) {
+    std::printf("%s %d dpi through the entry table: %d pages, %.1f ms in all, %.1f ms per page\n", argv[3], dpi,
+                tablePages, tableMs, tableMs / tablePages);
+  } else {
+    std::fprintf(stderr, "the entry table run failed\n");
+  }
+
+  const double start = NowMs();
+  rastello::PageRenderer renderer;
+  if (renderer.Open(argv[1], nullptr, nullptr) != 1) {
+    std::fprintf(stderr, "cannot open %s\n", argv[1]);
+    return 1;
+  }
+  renderer.SetParam(2, dpi, dpi);
+  auto writer = std::make_unique<rastello::ImageWriter>();
+  double renderMs = 0;
+  double writeMs = 0;
+  const int pages = renderer.GetPageCount();
+  for (int page = 1; page <= pages; ++page) {
+    const double before = NowMs();
+    if (renderer.RenderPage(page) != 1) continue;
+    int size = 0;
+    uint8_t* bmp = renderer.GetBmpImage(&size);
+    const double rendered = NowMs();
+    writer->Configure(renderer.lastWidth, renderer.lastHeight, bits, 0, rastello::kOutputTiff, argv[2], bmp, size, 1,
+                      dpi, dpi);
+    writer->SetCompression(selector);
+    writer->SetQuality(75);
+    writer->SetRotation(0);
+    writer->Write(argv[2]);
+    renderMs += rendered - before;
+    writeMs += NowMs() - rendered;
+  }
+  writer.reset();
+  renderer.Close();
+  const double total = NowMs() - start;
+  std::printf("%s %d dpi directly: %d pages, %.1f ms in all, %.1f ms per page (render %.1f, TIFF %.1f)\n", argv[3],
+              dpi,
+              pages, total, pages > 0 ? total / pages : 0.0, pages > 0 ? renderMs / pages : 0.0,
+              pages > 0 ? writeMs / pages : 0.0);
+  return 0;
+}

@@ -1,0 +1,36 @@
+// The library's file helpers: folder creation and tests, file tests and the
+// extension of each output type. Paths use '/' as the separator.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace rastello {
+
+// Every path the library builds lives in a buffer of this many bytes,
+// terminating NUL included; a path that does not fit is never used.
+constexpr size_t kPathBufferSize = 260;
+
+// The full path of `path`, or an empty string when it would not fit a path
+// buffer.
+std::string FullPathWithinLimit(const char* path);
+
+// Creates every missing level of a folder path: one directory for the text
+// before each '/', left to right. Failures (an existing level, a level that
+// cannot be made) are ignored and the walk goes on. A level whose text would
+// not fit a path buffer is not created.
+void CreateDirectoryChain(const char* path);
+
+// 1 when the path names an existing directory, else 0. The current
+// directory is left as it is.
+int DirectoryExists(const char* path);
+
+// 1 when the path names a file (not a directory) that can be opened for
+// reading, else 0.
+int FileExists(const char* path);
+
+// Writes the file extension of an output type ("bmp" for every value outside
+// 1..8) into out, which must hold 4 bytes; nothing when out is null.
+void ExtensionForType(int type, char* out);
+
+}  // namespace rastello

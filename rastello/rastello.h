@@ -1,0 +1,108 @@
+/* rastello: the page rendering and image export library as its callers see it.
+ *
+ * librastello.so exports one symbol, rastello_ordinals, which hands out the
+ * table of the six entry points in ordinal order (entry n-1 is ordinal n).
+ * Everything here is plain C so that any caller can bind the library with
+ * dlopen/dlsym and use these types. */
+#ifndef RASTELLO_RASTELLO_H
+#define RASTELLO_RASTELLO_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A positive int naming one open document, from the OpenDocument call that
+ * returned it until CloseDocument. Handles come from a table of live
+ * documents and are never handed out twice in a process. */
+typedef int DocumentHandle;
+
+typedef enum ResultCode {
+  ResultOk = 1,
+  ErrorFileNotFound = -2,
+  ErrorOpenFailed = -3,
+  ErrorEncrypted = -4,
+  ErrorPageRange = -5,
+  ErrorCancelled = -6,
+  /* Handle 0, and every handle that does not name an open document. */
+  ErrorNullHandle = -10,
+  ErrorUnknownOption = -11,
+  ErrorUnknown = -99
+} ResultCode;
+
+typedef enum OptionId {
+  OptionOutputFolder = 1,
+  OptionBaseName = 2,
+  OptionZoom = 3,
+  OptionColour = 4,
+  OptionOutputType = 5,
+  OptionBitDepth = 6,
+  OptionDpiX = 7,
+  OptionDpiY = 8,
+  OptionQuality = 9,
+  OptionCompression = 10,
+  OptionMultiPage = 11,
+  OptionGrey = 12,
+  OptionTargetWidth = 13,
+  OptionTargetHeight = 14,
+  OptionRotation = 15,
+  OptionProgressCallback = 40,
+  OptionCancelNotify = 91,
+  OptionCancelQuery = 92,
+  OptionIgnoredFlag = 93
+} OptionId;
+
+typedef enum OutputType {
+  OutputBmp = 1,
+  OutputEmf = 2,
+  OutputWmf = 3,
+  OutputJpeg = 4,
+  OutputPng = 5,
+  OutputGif = 6,
+  OutputTiff = 7,
+  OutputPcx = 8
+} OutputType;
+
+/* Callbacks. SetOption takes them through its pointer-sized value argument:
+ *   SetOption(h, OptionProgressCallback, NULL, (intptr_t)&onProgress, userData)
+ * The user data is handed back to the progress callback unchanged. */
+typedef void (*ProgressCallback)(intptr_t userData, int percent);
+/* Answering 2 cancels the conversion after the page just written. */
+typedef int (*CancelQuery)(void);
+/* Called with 0 once a conversion was cancelled. */
+typedef void (*CancelNotify)(int zero);
+
+/* The six entry points, ordinals 1 to 6. Integer options read `value` as an
+ * int (values beyond the int range saturate); options 40, 91 and 92 read a
+ * function pointer from it. */
+typedef DocumentHandle (*OpenDocumentEntry)(const char* pdfPath, const char* ownerPassword,
+                                            const char* userPassword);
+typedef int (*GetPageCountEntry)(DocumentHandle handle);
+typedef int (*SetOptionEntry)(DocumentHandle handle, int optionId, const char* text,
+                              intptr_t value, intptr_t value2);
+typedef int (*ConvertPageSetEntry)(DocumentHandle handle);
+typedef int (*ConvertPageEntry)(DocumentHandle handle, int page, const char* name);
+typedef int (*CloseDocumentEntry)(DocumentHandle handle);
+
+enum {
+  RastelloOrdinalOpenDocument = 1,
+  RastelloOrdinalGetPageCount = 2,
+  RastelloOrdinalSetOption = 3,
+  RastelloOrdinalConvertPageSet = 4,
+  RastelloOrdinalConvertPage = 5,
+  RastelloOrdinalCloseDocument = 6,
+  RastelloEntryCount = 6
+};
+
+/* The library's one exported symbol: stores the number of entries in *count
+ * (when count is not null) and returns the entries in ordinal order. */
+#define RASTELLO_ORDINALS_SYMBOL "rastello_ordinals"
+typedef const void* const* (*RastelloOrdinalsFunction)(int* count);
+const void* const* rastello_ordinals(int* count);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* RASTELLO_RASTELLO_H */

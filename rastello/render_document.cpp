@@ -1,0 +1,213 @@
+#include "rastello/render_document.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/paths.h"
+#include "rastello/image_writer.h"
+#include "rastello/library_files.h"
+#include "rastello/page_renderer.h"
+
+namespace rastello {
+
+namespace {
+
+constexpr int kMinZoom = 10;
+constexpr int kMaxZoom = 200;
+constexpr int kMinDpi = 72;
+constexpr int kMaxDpi = 1200;
+constexpr int kCancelAnswer = 2;
+
+int Clamp(int value, int low, int high) {
+  return value < low ? low : (value > high ? high : value);
+}
+
+// Formats into a path buffer; empty when the text would not fit, so that a
+// long path is refused rather than cut into another one.
+template <typename... Args>
+std::string FormatPath(const char* format, Args... args) {
+  char buffer[kPathBufferSize];
+  const int length = std::snprintf(buffer, sizeof buffer, format, args...);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof buffer) return std::string();
+  return std::string(buffer, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+RenderDocument::RenderDocument()
+    : renderer_(new PageRenderer()), persistentWriter_(new ImageWriter()) {}
+
+RenderDocument::~RenderDocument() {
+  // The renderer goes first; the persistent writer then ends an open
+  // multi-page TIFF, whose pages are all written by now.
+  delete renderer_;
+  renderer_ = nullptr;
+  delete persistentWriter_;
+  persistentWriter_ = nullptr;
+}
+
+int RenderDocument::Open(const char* pdfPath, const char* ownerPassword,
+                         const char* userPassword) {
+  if (pdfPath == nullptr) return ErrorFileNotFound;
+  // A path whose full form does not fit a path buffer cannot be opened.
+  const std::string full = FullPathWithinLimit(pdfPath);
+  if (full.empty() || FileExists(full.c_str()) == 0) return ErrorFileNotFound;
+
+  const platform::PathParts parts = platform::SplitPath(full);
+  if (outputFolder_.empty()) {
+    outputFolder_ = parts.drive + parts.folder;
+    if (outputFolder_.empty() || outputFolder_.back() != '/') outputFolder_ += '/';
+  }
+  if (baseName_.empty()) baseName_ = parts.name;
+
+  switch (renderer_->Open(full.c_str(), ownerPassword, userPassword)) {
+    case 1: return ResultOk;
+    case -2: return ErrorEncrypted;
+    case -1: return ErrorOpenFailed;
+    default: return ErrorUnknown;
+  }
+}
+
+int RenderDocument::GetPageCount() const { return renderer_->GetPageCount(); }
+
+void RenderDocument::CloseRenderer() { renderer_->Close(); }
+
+void RenderDocument::SetOutputFolder(const char* folder) {
+  if (folder == nullptr || folder[0] == '\0') return;
+  std::string full = platform::FullPath(folder);
+  if (full.back() != '/') full += '/';
+  outputFolder_ = full;
+}
+
+void RenderDocument::SetBaseName(const char* name) {
+  if (name == nullptr || name[0] == '\0') return;
+  baseName_ = name;
+}
+
+void RenderDocument::SetZoom(int zoom) { zoom_ = Clamp(zoom, kMinZoom, kMaxZoom); }
+
+void RenderDocument::SetOutputType(int type) {
+  outputType_ = type >= OutputBmp && type <= OutputPcx ? type : OutputBmp;
+}
+
+void RenderDocument::SetBitDepth(int bits) { requestedBits_ = bits; }
+void RenderDocument::SetDpiX(int dpi) { resolutionX_ = Clamp(dpi, kMinDpi, kMaxDpi); }
+void RenderDocument::SetDpiY(int dpi) { resolutionY_ = Clamp(dpi, kMinDpi, kMaxDpi); }
+void RenderDocument::SetQuality(int quality) { quality_ = quality; }
+void RenderDocument::SetCompression(int selector) { compression_ = selector; }
+void RenderDocument::SetMultiPage(int on) { multiPage_ = on != 0 ? 1 : 0; }
+void RenderDocument::SetGrey(int on) { grey_ = on != 0 ? 1 : 0; }
+
+void RenderDocument::SetTargetWidth(int width) {
+  if (width > 0) targetWidth_ = width;
+}
+
+void RenderDocument::SetTargetHeight(int height) {
+  if (height > 0) targetHeight_ = height;
+}
+
+void RenderDocument::SetRotation(int degrees) { rotation_ = degrees; }
+
+void RenderDocument::SetProgressCallback(ProgressCallback callback, intptr_t userData) {
+  if (callback == nullptr) return;
+  progressCallback_ = callback;
+  progressUserData_ = userData;
+}
+
+void RenderDocument::SetCancelNotify(CancelNotify notify) {
+  if (notify != nullptr) cancelNotify_ = notify;
+}
+
+void RenderDocument::SetCancelQuery(CancelQuery query) {
+  if (query != nullptr) cancelQuery_ = query;
+}
+
+bool RenderDocument::WritesMultiPageTiff() const {
+  return outputType_ == OutputTiff && multiPage_ != 0;
+}
+
+std::string RenderDocument::MultiPageTiffPath() const {
+  char extension[4];
+  ExtensionForType(outputType_, extension);
+  return FormatPath("%s%s.%s", outputFolder_.c_str(), baseName_.c_str(), extension);
+}
+
+std::string RenderDocument::NamedPath(const char* name) const {
+  // Without a name there is no file to write.
+  if (name == nullptr) return std::string();
+  char extension[4];
+  ExtensionForType(outputType_, extension);
+  return FormatPath("%s%s.%s", outputFolder_.c_str(), name, extension);
+}
+
+std::string RenderDocument::NumberedPath(int page) const {
+  char extension[4];
+  ExtensionForType(outputType_, extension);
+  return FormatPath("%s%s%05d.%s", outputFolder_.c_str(), baseName_.c_str(), page, extension);
+}
+
+int RenderDocument::ConvertPageToName(int page, const char* name) {
+  return ConvertOnePage(page, WritesMultiPageTiff() ? MultiPageTiffPath() : NamedPath(name));
+}
+
+int RenderDocument::ConvertPageNumbered(int page) {
+  return ConvertOnePage(page, WritesMultiPageTiff() ? MultiPageTiffPath() : NumberedPath(page));
+}
+
+int RenderDocument::ConvertOnePage(int page, const std::string& path) {
+  if (page < 1 || page > renderer_->GetPageCount()) return ErrorPageRange;
+  // A page without a usable output path is passed over like a page whose file
+  // cannot be written: nothing is drawn, created or written for it.
+  if (!path.empty()) RenderAndWrite(page, path);
+  if (CancelledByCaller()) return ErrorCancelled;
+  return ResultOk;
+}
+
+void RenderDocument::RenderAndWrite(int page, const std::string& path) {
+  renderer_->SetParam(1, zoom_, 0);
+  renderer_->SetParam(2, resolutionX_, resolutionY_);
+  // A page the engine does not draw (an empty crop box) would leave the
+  // previous page's picture in the bitmap; it gets no file.
+  const int drawn = renderer_->RenderPage(page);
+  int imageSize = 0;
+  uint8_t* image = renderer_->GetBmpImage(&imageSize);
+
+  if (DirectoryExists(outputFolder_.c_str()) == 0) CreateDirectoryChain(outputFolder_.c_str());
+  if (drawn == 0 || image == nullptr || imageSize <= 0) return;
+
+  const bool persistent = WritesMultiPageTiff();
+  // Every other page gets a writer of its own, gone after the page.
+  std::unique_ptr<ImageWriter> pageWriter;
+  if (!persistent) pageWriter = std::make_unique<ImageWriter>();
+  ImageWriter* writer = persistent ? persistentWriter_ : pageWriter.get();
+  writer->Configure(renderer_->lastWidth, renderer_->lastHeight, requestedBits_, grey_,
+                    outputType_, path.c_str(), image, imageSize, multiPage_, resolutionX_,
+                    resolutionY_);
+  writer->SetCompression(compression_);
+  writer->SetQuality(quality_);
+  writer->SetRotation(rotation_);
+  if (targetWidth_ > 0 && targetHeight_ > 0) writer->SetTargetSize(targetWidth_, targetHeight_);
+  writer->Write(path.c_str());
+}
+
+bool RenderDocument::CancelledByCaller() {
+  if (cancelQuery_ == nullptr || cancelNotify_ == nullptr) return false;
+  if (cancelQuery_() != kCancelAnswer) return false;
+  cancelNotify_(0);
+  return true;
+}
+
+int RenderDocument::ConvertPageSet() {
+  const int count = renderer_->GetPageCount();
+  for (int page = 1; page <= count; ++page) {
+    const int result = ConvertPageNumbered(page);
+    if (result != ResultOk) return result;
+    if (progressCallback_ != nullptr) {
+      const int percent = static_cast<int>(static_cast<double>(page) / count * 100.0);
+      progressCallback_(progressUserData_, percent);
+    }
+  }
+  return ResultOk;
+}
+
+}  // namespace rastello

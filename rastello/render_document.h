@@ -1,0 +1,116 @@
+// RenderDocument: one open PDF with its output options, its renderer and the
+// persistent writer that receives every page of a multi-page TIFF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "rastello/rastello.h"
+
+namespace rastello {
+
+class PageRenderer;
+class ImageWriter;
+
+class RenderDocument {
+ public:
+  RenderDocument();
+  ~RenderDocument();
+  RenderDocument(const RenderDocument&) = delete;
+  RenderDocument& operator=(const RenderDocument&) = delete;
+
+  // ResultOk, ErrorFileNotFound, ErrorEncrypted, ErrorOpenFailed or
+  // ErrorUnknown. Fills the output folder and base name from the PDF's path
+  // when they are still empty.
+  int Open(const char* pdfPath, const char* ownerPassword, const char* userPassword);
+  int GetPageCount() const;
+  // Closes the renderer's PDF; the destructor deletes the renderer, then the
+  // persistent writer (which ends an open multi-page TIFF).
+  void CloseRenderer();
+
+  // Setters of the option table; each stores, clamps or ignores as its
+  // option says.
+  void SetOutputFolder(const char* folder);
+  void SetBaseName(const char* name);
+  void SetZoom(int zoom);
+  void SetOutputType(int type);
+  void SetBitDepth(int bits);
+  void SetDpiX(int dpi);
+  void SetDpiY(int dpi);
+  void SetQuality(int quality);
+  void SetCompression(int selector);
+  void SetMultiPage(int on);
+  void SetGrey(int on);
+  void SetTargetWidth(int width);
+  void SetTargetHeight(int height);
+  void SetRotation(int degrees);
+  void SetProgressCallback(ProgressCallback callback, intptr_t userData);
+  void SetCancelNotify(CancelNotify notify);
+  void SetCancelQuery(CancelQuery query);
+
+  // One page into "<folder><name>.<ext>" (the base name for a multi-page TIFF).
+  int ConvertPageToName(int page, const char* name);
+  // One page into "<folder><base name><page as %05d>.<ext>".
+  int ConvertPageNumbered(int page);
+  // Every page under its numbered name, with progress reports.
+  int ConvertPageSet();
+
+  // Read access for tests.
+  const std::string& outputFolder() const { return outputFolder_; }
+  const std::string& baseName() const { return baseName_; }
+  int zoom() const { return zoom_; }
+  int outputType() const { return outputType_; }
+  int rotation() const { return rotation_; }
+  int quality() const { return quality_; }
+  int resolutionX() const { return resolutionX_; }
+  int resolutionY() const { return resolutionY_; }
+  int requestedBits() const { return requestedBits_; }
+  int grey() const { return grey_; }
+  int compression() const { return compression_; }
+  int multiPage() const { return multiPage_; }
+  intptr_t progressUserData() const { return progressUserData_; }
+  int targetWidth() const { return targetWidth_; }
+  int targetHeight() const { return targetHeight_; }
+  ProgressCallback progressCallback() const { return progressCallback_; }
+  CancelQuery cancelQuery() const { return cancelQuery_; }
+  CancelNotify cancelNotify() const { return cancelNotify_; }
+
+ private:
+  // The work of both one-page conversions; `path` is the output path for
+  // every output but a multi-page TIFF, or empty when it did not fit its
+  // buffer (the page is then converted without a file).
+  int ConvertOnePage(int page, const std::string& path);
+  // Renders the page and hands it to its writer, which writes `path`.
+  void RenderAndWrite(int page, const std::string& path);
+  bool WritesMultiPageTiff() const;
+  // The output path of a page, built by formatted printing into a path
+  // buffer; empty when it would not fit.
+  std::string MultiPageTiffPath() const;
+  std::string NamedPath(const char* name) const;
+  std::string NumberedPath(int page) const;
+  // Asked after each page; true when the caller cancelled (notify called).
+  bool CancelledByCaller();
+
+  std::string baseName_;
+  std::string outputFolder_;
+  int zoom_ = 100;
+  int outputType_ = OutputJpeg;
+  int rotation_ = 0;
+  int quality_ = 75;
+  int resolutionX_ = 120;
+  int resolutionY_ = 120;
+  int requestedBits_ = 24;
+  int grey_ = 0;
+  int compression_ = 0;
+  int multiPage_ = 0;
+  intptr_t progressUserData_ = -1;
+  int targetWidth_ = 0;
+  int targetHeight_ = 0;
+  PageRenderer* renderer_ = nullptr;
+  ImageWriter* persistentWriter_ = nullptr;
+  ProgressCallback progressCallback_ = nullptr;
+  CancelQuery cancelQuery_ = nullptr;
+  CancelNotify cancelNotify_ = nullptr;
+};
+
+}  // namespace rastello
