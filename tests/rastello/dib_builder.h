@@ -9,7 +9,7 @@
 
 namespace rastellotest {
 
-struct DibSpec {
+struct DibLayout {
   int32_t width = 1;
   int32_t height = 1;
   uint16_t bitCount = 24;
@@ -26,18 +26,18 @@ inline void AppendU32(std::vector<uint8_t>* out, uint32_t value) {
 
 // Header, then `palette` entries (blue, green, red, reserved), then `tail`
 // (masks and pixel or run-length data).
-inline std::vector<uint8_t> MakeDib(const DibSpec& spec, const std::vector<rastello::RgbQuad>& palette,
+inline std::vector<uint8_t> MakeDib(const DibLayout& layout, const std::vector<rastello::RgbQuad>& palette,
                                     const std::vector<uint8_t>& tail) {
   rastello::BitmapInfoHeader header{};
-  header.biSize = spec.headerSize;
-  header.biWidth = spec.width;
-  header.biHeight = spec.height;
+  header.biSize = layout.headerSize;
+  header.biWidth = layout.width;
+  header.biHeight = layout.height;
   header.biPlanes = 1;
-  header.biBitCount = spec.bitCount;
-  header.biCompression = spec.compression;
-  header.biXPelsPerMeter = spec.xPels;
-  header.biYPelsPerMeter = spec.yPels;
-  header.biClrUsed = spec.clrUsed;
+  header.biBitCount = layout.bitCount;
+  header.biCompression = layout.compression;
+  header.biXPelsPerMeter = layout.xPels;
+  header.biYPelsPerMeter = layout.yPels;
+  header.biClrUsed = layout.clrUsed;
   std::vector<uint8_t> dib(sizeof(header));
   std::memcpy(dib.data(), &header, sizeof(header));
   for (const rastello::RgbQuad& entry : palette) {

@@ -576,7 +576,6 @@ TEST(ImageWriterSpill, TakenNamesAndLinksAreNeverReused) {
   std::memcpy(page.start() + 18, &width, 4);
   std::memcpy(page.start() + 22, &height, 4);
 
-  ImageWriter probe;  // creates the private folder
   const std::string folder = dir.path() + "brackenfold-" + std::to_string(getuid()) + "/";
   ::mkdir(folder.c_str(), 0700);
   const std::string victim = dir / "victim";

@@ -11,7 +11,7 @@ namespace {
 
 using rastello::RasterImage;
 using rastello::RgbQuad;
-using rastellotest::DibSpec;
+using rastellotest::DibLayout;
 using rastellotest::MakeDib;
 
 const char* const kZero = "CxImage::Create : width and height must be greater than zero";
@@ -176,7 +176,7 @@ TEST(RasterImageDib, BitFieldsBecome24BitPixels) {
 
 struct RefusalCase {
   const char* name;
-  DibSpec spec;
+  DibLayout layout;
   int paletteEntries;
   size_t dataBytes;
   const char* error;
@@ -204,7 +204,7 @@ TEST(RasterImageDib, RefusesWhatItCannotImport) {
       {"beyond the limit", {9460, 9459, 24}, 0, 64, kTooLarge},
   };
   for (const RefusalCase& c : cases) {
-    const auto dib = MakeDib(c.spec, rastellotest::GreyPalette(c.paletteEntries), std::vector<uint8_t>(c.dataBytes));
+    const auto dib = MakeDib(c.layout, rastellotest::GreyPalette(c.paletteEntries), std::vector<uint8_t>(c.dataBytes));
     RasterImage image;
     EXPECT_FALSE(image.CreateFromDib(dib.data(), static_cast<uint32_t>(dib.size()))) << c.name;
     EXPECT_EQ(image.GetLastError(), c.error) << c.name;
