@@ -1,5 +1,6 @@
 #include "rastello/color_quantizer.h"
 
+#include <cstring>
 #include <new>
 
 namespace rastello {
@@ -49,17 +50,42 @@ int ColorQuantizer::AddImage(const uint8_t* dib) {
   const uint8_t* bits = dib + header->biSize + static_cast<size_t>(header->biClrUsed) * 4;
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = bits + static_cast<size_t>(y) * rowBytes;
+    if (bpp == 24) {
+      AddRow24(row, width);
+      continue;
+    }
     for (uint32_t x = 0; x < width; ++x) {
-      if (bpp == 24) {
-        InsertColor(row[3 * x + 2], row[3 * x + 1], row[3 * x], 0);
-      } else {
-        const RgbQuad& entry = palette[PixelIndexAt(bits, rowBytes, bpp, x, y)];
-        InsertColor(entry.rgbRed, entry.rgbGreen, entry.rgbBlue, entry.rgbReserved);
-      }
+      const RgbQuad& entry = palette[PixelIndexAt(bits, rowBytes, bpp, x, y)];
+      InsertColor(entry.rgbRed, entry.rgbGreen, entry.rgbBlue, entry.rgbReserved);
       while (leafCount_ > workingMax_) MergeDeepestNode();
     }
   }
   return 1;
+}
+
+void ColorQuantizer::AddRow24(const uint8_t* row, uint32_t width) {
+  uint32_t x = 0;
+  while (x < width) {
+    const uint8_t* pixel = row + 3 * x;
+    InsertColor(pixel[2], pixel[1], pixel[0], 0);
+    while (leafCount_ > workingMax_) MergeDeepestNode();
+    ++x;
+    // The rest of a run of this colour would, pixel by pixel, find the leaf
+    // the colour has just reached, create no node and so merge nothing: it
+    // is added to that leaf at once.
+    if (lastLeaf_ == nullptr || lastColor_ != (static_cast<uint32_t>(pixel[2]) << 16 |
+                                               static_cast<uint32_t>(pixel[1]) << 8 | pixel[0])) {
+      continue;
+    }
+    uint32_t run = 0;
+    while (x + run < width && std::memcmp(row + 3 * (x + run), pixel, 3) == 0) ++run;
+    if (run == 0) continue;
+    lastLeaf_->pixelCount += run;
+    lastLeaf_->redSum += static_cast<uint64_t>(pixel[2]) * run;
+    lastLeaf_->greenSum += static_cast<uint64_t>(pixel[1]) * run;
+    lastLeaf_->blueSum += static_cast<uint64_t>(pixel[0]) * run;
+    x += run;
+  }
 }
 
 void ColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {

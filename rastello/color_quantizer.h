@@ -34,6 +34,8 @@ class ColorQuantizer {
   struct QuantizerNode;
 
   void InsertColor(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
+  // Adds one row of 24-bit pixels (blue, green, red), merging as it goes.
+  void AddRow24(const uint8_t* row, uint32_t width);
   QuantizerNode* NewNode(uint32_t level);
   void MergeDeepestNode();
   static void FreeTree(QuantizerNode** node);

@@ -51,6 +51,11 @@ RasterImage::RasterImage() = default;
 RasterImage::~RasterImage() = default;
 
 bool RasterImage::Create(uint32_t width, uint32_t height, uint32_t bpp, ImageFormat type) {
+  return CreateWithPixels(width, height, bpp, type, nullptr);
+}
+
+bool RasterImage::CreateWithPixels(uint32_t width, uint32_t height, uint32_t bpp, ImageFormat type,
+                                   const uint8_t* pixels) {
   Destroy();
   bpp = detail::RoundedBpp(bpp);
   std::string error;
@@ -60,8 +65,16 @@ bool RasterImage::Create(uint32_t width, uint32_t height, uint32_t bpp, ImageFor
   }
   const uint32_t colors = PaletteEntries(bpp);
   const uint64_t imageBytes = RowBytes(width, bpp) * height;
+  const size_t headBytes = sizeof(BitmapInfoHeader) + 4 * colors;
   try {
-    dib_.assign(sizeof(BitmapInfoHeader) + 4 * colors + imageBytes, 0);
+    if (pixels == nullptr) {
+      dib_.assign(headBytes + imageBytes, 0);
+    } else {
+      // Rows that are copied in whole need no zeroing first.
+      dib_.reserve(headBytes + imageBytes);
+      dib_.assign(headBytes, 0);
+      dib_.insert(dib_.end(), pixels, pixels + imageBytes);
+    }
   } catch (const std::bad_alloc&) {
     dib_.clear();
     lastError_ = detail::kErrorNoMemory;

@@ -140,6 +140,11 @@ class RasterImage {
   uint32_t tiffCompression_ = 0;
   ImageFormat type_ = ImageFormat::Unknown;
   std::string lastError_;
+
+ private:
+  // Create, with the pixel rows copied from `pixels` (RowBytes * height
+  // bytes) instead of zeroed when it is not null.
+  bool CreateWithPixels(uint32_t width, uint32_t height, uint32_t bpp, ImageFormat type, const uint8_t* pixels);
 };
 
 }  // namespace rastello

@@ -231,7 +231,13 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
     lastError_ = kErrorIncomplete;
     return false;
   }
-  if (!Create(width, height, bits, ImageFormat::Unknown)) return false;
+  // Uncompressed palette and 24-bit rows are taken in whole, with their padding
+  // as stored; other encodings fill a zeroed image, where pixels that
+  // run-length data does not reach keep index 0.
+  const bool rowsAsStored = (bits <= 8 && compression == 0) || bits == 24;
+  if (!CreateWithPixels(width, height, bits, ImageFormat::Unknown, rowsAsStored ? dib + dataStart : nullptr)) {
+    return false;
+  }
   SetXDPI(PelsPerMeterToDpi(source.biXPelsPerMeter));
   SetYDPI(PelsPerMeterToDpi(source.biYPelsPerMeter));
 
@@ -244,20 +250,14 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
       palette[i] = RgbQuad{entry[0], entry[1], entry[2], compression == 0 ? entry[3] : uint8_t{0}};
     }
     const uint64_t rowBytes = GetEffWidth();
-    if (compression == 0) {
-      std::memcpy(GetBits(0), dib + dataStart, dataBytes);
-      return true;
-    }
+    if (compression == 0) return true;
     RleReader reader{dib + dataStart, size - dataStart};
     RleTarget target{GetBits(0), rowBytes, height, rowBytes * height};
     DecodeRle(reader, target, compression == 2);
     return true;
   }
 
-  if (bits == 24) {
-    std::memcpy(GetBits(0), dib + dataStart, dataBytes);
-    return true;
-  }
+  if (bits == 24) return true;
 
   // 16 and 32 bits become 24-bit pixels through their channel masks.
   uint32_t masks[3];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "tests/rastello/dib_builder.h"
@@ -178,6 +179,40 @@ TEST(ColorQuantizer, WhiteOfALargePageDoesNotWrap) {
   const auto palette = Quantize(image, 256, 7);
   ASSERT_EQ(palette.size(), 1u);
   EXPECT_TRUE(rastellotest::SameColor(palette[0], RgbQuad{255, 255, 255, 0}));
+}
+
+// Runs of one colour in a 24-bit image must build the same tree as the same
+// pixels read one by one through a palette, merges between them included.
+TEST(ColorQuantizer, RunsInTrueColourMatchThePalettePath) {
+  std::mt19937 random(11);
+  RasterImage indexed;
+  ASSERT_TRUE(indexed.Create(97, 23, 8));
+  for (int i = 0; i < 256; ++i) {
+    const uint32_t draw = random();
+    indexed.GetPalette()[i] = RgbQuad{uint8_t(draw), uint8_t(draw >> 8), uint8_t(draw >> 16), 0};
+  }
+  uint8_t index = 0;
+  for (int y = 0; y < 23; ++y) {
+    for (int x = 0; x < 97; ++x) {
+      const uint32_t draw = random();
+      if (draw % 3 == 0) index = static_cast<uint8_t>(draw >> 8);  // runs of about three pixels
+      indexed.SetPixelIndex(x, y, (draw >> 16) % 50 == 0 ? 255 : index);
+    }
+  }
+  RasterImage trueColour;
+  rastellotest::Fill24(&trueColour, 97, 23, [&](uint32_t x, uint32_t y) {
+    return indexed.GetPixelColor(static_cast<int>(x), static_cast<int>(y));
+  });
+  const struct {
+    uint32_t maxColors, colorBits;
+  } settings[] = {{256, 7}, {16, 8}, {4, 8}, {256, 2}};
+  for (const auto& setting : settings) {
+    SCOPED_TRACE(testing::Message() << setting.maxColors << " colours, " << setting.colorBits << " bits");
+    const auto expected = Quantize(indexed, setting.maxColors, setting.colorBits);
+    const auto palette = Quantize(trueColour, setting.maxColors, setting.colorBits);
+    ASSERT_EQ(palette.size(), expected.size());
+    for (size_t i = 0; i < palette.size(); ++i) EXPECT_TRUE(rastellotest::SameColor(palette[i], expected[i])) << i;
+  }
 }
 
 TEST(ReduceWithQuantizer, UnfilledEntriesRepeatTheFirstAndAreNeverUsed) {
