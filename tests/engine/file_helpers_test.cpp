@@ -121,6 +121,21 @@ TEST_F(IsDirectoryTest, AFullPathLongerThan259BytesIsNoDirectory) {
   EXPECT_EQ(engine::IsDirectory(fits), 1);
 }
 
+TEST_F(IsDirectoryTest, AFullPathOf259BytesFitsAndOneOf260DoesNot) {
+  // One folder whose full path is 259 bytes; its trailing '/' makes 260.
+  const std::string name(259 - dir_.path().size(), 'e');
+  ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+  const struct {
+    std::string path;
+    int expected;
+  } cases[] = {
+      {dir_ / name, 1}, {name, 1}, {"./" + name, 1}, {dir_ / name + "/", 0}, {name + "/", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(engine::IsDirectory(c.path), c.expected) << c.path.size() << " bytes: " << c.path;
+  }
+}
+
 struct SizeCase {
   long long bytes;
   int kilobytes;

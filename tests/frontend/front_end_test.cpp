@@ -199,7 +199,10 @@ TEST_F(FrontEndTest, PutsEveryTextAsGivenWithoutPadding) {
   EXPECT_EQ(facts.info.size(), expected.size() + 2);  // and the two dates
   // Each value is in the file byte for byte, with no NUL bytes behind it.
   const std::string bytes = ReadFile(pdf);
-  EXPECT_NE(bytes.find("/Title(The title)\n/Author(An author)"), std::string::npos);
+  // In the order they are put, before the two dates.
+  EXPECT_NE(bytes.find("/Title(The title)\n/Author(An author)\n/Subject(a=b)\n/Keywords(k1 k2)\n"
+                       "/Creator(A creator)\n/Producer(A producer)\n/CreationDate(D:"),
+            std::string::npos);
   EXPECT_EQ(bytes.find(std::string("(The title)\0", 12)), std::string::npos);
   EXPECT_EQ(Count(bytes, "/Producer"), 1u);
 }
