@@ -66,7 +66,8 @@ bool EncodeJpeg(const RasterImage& image, FILE* stream, uint8_t quality, uint32_
   cinfo.input_components = grey ? 1 : 3;
   cinfo.in_color_space = grey ? JCS_GRAYSCALE : (direct ? JCS_EXT_BGR : JCS_RGB);
   jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality < 1 ? 1 : (quality > 100 ? 100 : quality), TRUE);
+  // Baseline is not forced: at low qualities the tables keep values above 255.
+  jpeg_set_quality(&cinfo, quality < 1 ? 1 : (quality > 100 ? 100 : quality), FALSE);
   if (options & RasterImage::kJpegOptionOptimize) cinfo.optimize_coding = TRUE;
   if (options & RasterImage::kJpegOptionProgressive) jpeg_simple_progression(&cinfo);
   cinfo.write_JFIF_header = TRUE;

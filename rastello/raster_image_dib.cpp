@@ -189,6 +189,15 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
     lastError_ = "unsupported bit count";
     return false;
   }
+  // The image is created before its pixels are looked at: a size that
+  // creation refuses is reported as such, whatever the compression.
+  const uint32_t width = static_cast<uint32_t>(source.biWidth);
+  const uint32_t height = static_cast<uint32_t>(source.biHeight);
+  std::string error;
+  if (!detail::CreationAllowed(width, height, detail::RoundedBpp(bits), &error)) {
+    lastError_ = error;
+    return false;
+  }
   const uint32_t compression = source.biCompression;
   if (bits <= 8 && compression > 2) {
     lastError_ = "compression type not supported";
@@ -205,13 +214,6 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
   const uint32_t depthEntries = detail::PaletteEntries(bits);
   if (depthEntries != 0 && source.biClrUsed > depthEntries) {
     lastError_ = "too many palette entries";
-    return false;
-  }
-  const uint32_t width = static_cast<uint32_t>(source.biWidth);
-  const uint32_t height = static_cast<uint32_t>(source.biHeight);
-  std::string error;
-  if (!detail::CreationAllowed(width, height, detail::RoundedBpp(bits), &error)) {
-    lastError_ = error;
     return false;
   }
   // Where the pixel data starts and how many bytes it needs (run-length data

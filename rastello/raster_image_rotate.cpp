@@ -26,8 +26,10 @@ bool RasterImage::RotateWithSize(float angle, int* newWidth, int* newHeight, Ras
   const float maxX = *std::max_element(cornersX, cornersX + 4);
   const float minY = *std::min_element(cornersY, cornersY + 4);
   const float maxY = *std::max_element(cornersY, cornersY + 4);
-  const int turnedWidth = static_cast<int>(std::floor(maxX + 0.5f - minX));
-  const int turnedHeight = static_cast<int>(std::floor(maxY + 0.5f - minY));
+  // The corners are single precision, the size from them is not: summed in
+  // float, a span just short of a whole number can round up to it.
+  const int turnedWidth = static_cast<int>(std::floor(static_cast<double>(maxX) + 0.5 - minX));
+  const int turnedHeight = static_cast<int>(std::floor(static_cast<double>(maxY) + 0.5 - minY));
   if (newWidth != nullptr) *newWidth = turnedWidth;
   if (newHeight != nullptr) *newHeight = turnedHeight;
 

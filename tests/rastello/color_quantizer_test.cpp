@@ -82,6 +82,28 @@ TEST(ColorQuantizer, GreyRampWithSixteenColoursStaysGreyAndAscending) {
   EXPECT_GT(palette[written - 1].rgbRed, 128);
 }
 
+TEST(ColorQuantizer, MergeFoldsTheNewestNodeOfTheDeepestLevel) {
+  // With 8 colour bits the parent of greys 2j and 2j + 1 is a level-7 node.
+  // Greys 4, 6, ..., 26 open twelve of them, then 0, 1 and 2, 3 open two
+  // more with two leaves each: 16 leaves. Grey 5 joins the node of 4 and
+  // makes a 17th leaf; the newest level-7 node is the one of 2 and 3, which
+  // is folded into one entry (2 + 3) / 2 = 2. Folding the oldest (4 and 5)
+  // or a node of a higher level would give other entries.
+  std::vector<uint8_t> levels;
+  for (int grey = 4; grey <= 26; grey += 2) levels.push_back(static_cast<uint8_t>(grey));
+  for (int grey : {0, 1, 2, 3, 5}) levels.push_back(static_cast<uint8_t>(grey));
+  RasterImage image;
+  GreyRow(&image, levels);
+  const auto palette = Quantize(image, 16, 8);
+  const int expected[] = {0, 1, 2, 4, 5, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26};
+  ASSERT_EQ(palette.size(), std::size(expected));
+  for (size_t i = 0; i < palette.size(); ++i) {
+    EXPECT_TRUE(rastellotest::SameColor(palette[i], RgbQuad{uint8_t(expected[i]), uint8_t(expected[i]),
+                                                            uint8_t(expected[i]), 0}))
+        << i << ": " << int(palette[i].rgbRed);
+  }
+}
+
 TEST(ColorQuantizer, ManyColoursNeverExceedTheBuffer) {
   RasterImage image;
   rastellotest::Fill24(&image, 97, 61, [](uint32_t x, uint32_t y) {

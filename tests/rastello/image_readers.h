@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -173,6 +174,7 @@ struct JpegFacts {
   int width = 0, height = 0, components = 0;
   bool progressive = false;
   int densityUnit = -1, xDensity = 0, yDensity = 0;
+  int largestQuantValue = 0;  // over every quantization table in the file
 };
 
 struct JpegReadError {
@@ -203,6 +205,10 @@ inline JpegFacts ReadJpegFactsFrom(FILE* file) {
     facts.densityUnit = cinfo.density_unit;
     facts.xDensity = cinfo.X_density;
     facts.yDensity = cinfo.Y_density;
+  }
+  for (const JQUANT_TBL* table : cinfo.quant_tbl_ptrs) {
+    if (table == nullptr) continue;
+    for (const UINT16 value : table->quantval) facts.largestQuantValue = std::max<int>(facts.largestQuantValue, value);
   }
   facts.read = true;
   jpeg_destroy_decompress(&cinfo);

@@ -422,6 +422,21 @@ TEST_F(RasterOutputs, JpegFiles) {
   EXPECT_LT(testsupport::ReadFile(dir_ / "low.jpg").size(), testsupport::ReadFile(dir_ / "high.jpg").size());
 }
 
+TEST_F(RasterOutputs, LowJpegQualityIsNotHeldToBaselineTables) {
+  // Baseline is not forced: at a low quality the scaled quantization values
+  // pass 255 and are kept, rather than cut to fit 8-bit tables.
+  for (int grey : {0, 1}) {
+    const std::string path = dir_ / "low.jpg";
+    WritePage(page_, {rastello::kOutputJpeg, 24, grey, 150, 1}, path);
+    const rastellotest::JpegFacts facts = rastellotest::ReadJpegFacts(path);
+    ASSERT_TRUE(facts.read) << grey;
+    EXPECT_GT(facts.largestQuantValue, 255) << grey;
+    ASSERT_TRUE(rastellotest::ReadWith("jpegtopnm", path).valid()) << grey;
+  }
+  WritePage(page_, {rastello::kOutputJpeg, 24, 0, 150, 75}, dir_ / "usual.jpg");
+  EXPECT_LE(rastellotest::ReadJpegFacts(dir_ / "usual.jpg").largestQuantValue, 255);
+}
+
 TEST_F(RasterOutputs, RotationAndTargetSize) {
   struct Case {
     int type;

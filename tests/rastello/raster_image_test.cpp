@@ -202,6 +202,10 @@ TEST(RasterImageDib, RefusesWhatItCannotImport) {
       {"zero width", {0, 4, 24}, 0, 64, kZero},
       {"top-down height", {4, -4, 24}, 0, 64, kTooLarge},
       {"beyond the limit", {9460, 9459, 24}, 0, 64, kTooLarge},
+      // Creation refuses before the compression is looked at.
+      {"zero height with bit fields on 8 bits", {4, 0, 8, 3}, 256, 64, kZero},
+      {"top-down 32-bit rle8", {4, -4, 32, 1}, 0, 64, kTooLarge},
+      {"zero width 24-bit run-length", {0, 4, 24, 1}, 0, 64, kZero},
   };
   for (const RefusalCase& c : cases) {
     const auto dib = MakeDib(c.layout, rastellotest::GreyPalette(c.paletteEntries), std::vector<uint8_t>(c.dataBytes));

@@ -36,6 +36,30 @@ TEST(RasterImageRotate, TurnedSizes) {
   }
 }
 
+// Sizes whose span plus one half falls just short of a whole number. The
+// corners are single precision, but their span is summed exactly: with
+// 18 x 83 at 18 degrees the corners' y values are 78.9376907 and -5.56230593
+// (as floats), and 78.9376907 + 0.5 + 5.56230593 is 84.9999966, so 84 rows.
+TEST(RasterImageRotate, SizeIsSummedWithoutRoundingTheSpan) {
+  struct Case {
+    float angle;
+    uint32_t sourceWidth, sourceHeight;
+    int width, height;
+  } cases[] = {{18, 18, 83, 43, 84},     {23, 144, 148, 190, 192}, {36, 132, 79, 153, 141},
+               {108, 18, 83, 84, 43},    {-348, 1181, 2, 1156, 247}, {53, 89, 122, 151, 144}};
+  for (const Case& c : cases) {
+    RasterImage image;
+    ASSERT_TRUE(image.Create(c.sourceWidth, c.sourceHeight, 8));
+    int width = -1;
+    int height = -1;
+    ASSERT_TRUE(image.RotateWithSize(c.angle, &width, &height, nullptr)) << c.angle;
+    EXPECT_EQ(width, c.width) << c.angle << " " << c.sourceWidth << "x" << c.sourceHeight;
+    EXPECT_EQ(height, c.height) << c.angle << " " << c.sourceWidth << "x" << c.sourceHeight;
+    EXPECT_EQ(image.GetWidth(), static_cast<uint32_t>(c.width));
+    EXPECT_EQ(image.GetHeight(), static_cast<uint32_t>(c.height));
+  }
+}
+
 TEST(RasterImageRotate, NinetyDegreesMapsRowsToColumns) {
   RasterImage image;
   FillWithPositions(&image, 100, 50);
