@@ -260,6 +260,33 @@ TEST(TiffEncoder, RowsPerStripFollowLibtiffDefaultStripSize) {
   }
 }
 
+TEST(TiffEncoder, YCbCrStripsFollowEachOtherDownThePage) {
+  // 8 rows per strip: five strips, the last one of 5 rows. Every strip must
+  // hold its own rows, top first, for the page to read back as it was.
+  Picture picture(400, 37, 24);
+  tifftest::FillBlocks(picture);
+  testsupport::TempDir dir;
+  ASSERT_TRUE(EncodeToFile(dir / "strips.tif", picture.Page(rastello::kYCbCrJpegCompression, 90)));
+  const auto dirs = DumpTiff(dir / "strips.tif");
+  ASSERT_EQ(dirs.size(), 1u);
+  ASSERT_EQ(dirs[0].Number(kRowsPerStrip), 8);
+  ASSERT_EQ(dirs[0].counts.at(kStripByteCounts), 5);
+
+  const auto images = tifftest::DecodeTiff(dir / "strips.tif");
+  ASSERT_EQ(images.size(), 1u);
+  ASSERT_EQ(images[0].width, 400);
+  ASSERT_EQ(images[0].height, 37);
+  int worst = 0;
+  for (uint32_t y = 0; y < 37; ++y) {
+    for (uint32_t x = 0; x < 400; ++x) {
+      const Rgb expected = picture.Colour(x, y);
+      worst = std::max({worst, std::abs(images[0].At(x, y, 0) - expected.r),
+                        std::abs(images[0].At(x, y, 1) - expected.g), std::abs(images[0].At(x, y, 2) - expected.b)});
+    }
+  }
+  EXPECT_LE(worst, 2);
+}
+
 TEST(TiffEncoder, CompressionTheCodecCannotApplyFailsQuietly) {
   testsupport::TempDir dir;
   Picture rgb(16, 4, 24);

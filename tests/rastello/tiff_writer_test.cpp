@@ -278,6 +278,51 @@ TEST(TiffWriter, MultiPageFileIsCompleteAfterEveryPage) {
   EXPECT_EQ(tifftest::DecodeTiff(path).size(), 3u);
 }
 
+TEST(TiffWriter, SpilledPageOfAMultiPageFileIsDroppedAndItsSpillFileRemoved) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "doc.tif";
+  auto writer = std::make_unique<ImageWriter>();
+  PageOptions options;
+  options.multiPage = 1;
+  options.selector = 1;
+
+  std::vector<uint8_t> first = ColourfulPage(40, 24);
+  WritePage(*writer, first, 40, 24, path, options);
+
+  // A page that claims a size beyond the image object's limit: it is spilled,
+  // refused when loaded back, and cannot become a page of the file.
+  std::vector<uint8_t> huge = ColourfulPage(8, 8);
+  const int32_t hugeWidth = 9460;
+  const int32_t hugeHeight = 9459;
+  std::memcpy(&huge[18], &hugeWidth, 4);
+  std::memcpy(&huge[22], &hugeHeight, 4);
+  writer->Configure(hugeWidth, hugeHeight, 24, 0, rastello::kOutputTiff, path.c_str(), huge.data(),
+                    static_cast<int>(huge.size()), 1, 150, 150);
+  writer->SetCompression(1);
+  const std::string spill = writer->spillFileName();
+  ASSERT_FALSE(spill.empty());
+  writer->Write(path.c_str());
+  // The writer lives on for the next page; the spill file goes with this one.
+  EXPECT_TRUE(writer->spillFileName().empty());
+  EXPECT_FALSE(testsupport::FileExists(spill));
+  EXPECT_EQ(DumpTiff(path).size(), 1u);
+
+  // The next page starts a new numbering on the same file.
+  std::vector<uint8_t> third = ColourfulPage(56, 24);
+  WritePage(*writer, third, 56, 24, path, options);
+  writer.reset();
+  int status = -1;
+  const auto dirs = DumpTiff(path, &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(dirs.size(), 2u);
+  EXPECT_EQ(dirs[0].Value(kPageNumber), "1 1");
+  EXPECT_EQ(dirs[0].Number(kImageWidth), 40);
+  EXPECT_EQ(dirs[1].Value(kPageNumber), "1 1");
+  EXPECT_EQ(dirs[1].Value(kPageName), "Page 1\\0");
+  EXPECT_EQ(dirs[1].Number(kImageWidth), 56);
+  EXPECT_EQ(tifftest::DecodeTiff(path).size(), 2u);
+}
+
 TEST(TiffWriter, MultiPageFileThatCannotBeOpenedWritesNothing) {
   testsupport::TempDir dir;
   const std::string path = dir / "missing/doc.tif";

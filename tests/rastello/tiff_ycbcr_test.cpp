@@ -19,6 +19,8 @@ TEST(YCbCrStripWriter, ConvertsColoursToStoredCodes) {
       {{255, 255, 255}, {255, 128, 128}}, {{0, 0, 0}, {0, 128, 128}},   {{128, 128, 128}, {128, 128, 128}},
       {{255, 0, 0}, {76, 85, 255}},       {{0, 255, 0}, {150, 44, 21}}, {{0, 0, 255}, {29, 255, 107}},
       {{255, 255, 0}, {226, 1, 149}},
+      // Worked in single precision; in double these give luma 22 and Cr 71.
+      {{0, 36, 12}, {23, 122, 112}},      {{0, 115, 115}, {81, 147, 70}},
   };
   YCbCrStripWriter writer;
   writer.InitLumaTables();
