@@ -224,10 +224,10 @@ int main(int argc, char** argv) {
       << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, LargeImagePage()));
 
   const Output outputs[] = {
-      {"PNG", rastello::kOutputPng, 24, ".png", "-png"},
-      {"JPEG", rastello::kOutputJpeg, 24, ".jpg", "-jpeg"},
-      {"GIF 8", rastello::kOutputGif, 8, ".gif", nullptr},
-      {"BMP 1", rastello::kOutputBmp, 1, ".bmp", nullptr},
+      {"PNG", OutputPng, 24, ".png", "-png"},
+      {"JPEG", OutputJpeg, 24, ".jpg", "-jpeg"},
+      {"GIF 8", OutputGif, 8, ".gif", nullptr},
+      {"BMP 1", OutputBmp, 1, ".bmp", nullptr},
   };
 
   const bool settingsOnly = argc > 3 && std::strcmp(argv[3], "png-settings") == 0;

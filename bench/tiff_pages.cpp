@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     int size = 0;
     uint8_t* bmp = renderer.GetBmpImage(&size);
     const double rendered = NowMs();
-    writer->Configure(renderer.lastWidth, renderer.lastHeight, bits, 0, rastello::kOutputTiff, argv[2], bmp, size, 1,
+    writer->Configure(renderer.lastWidth, renderer.lastHeight, bits, 0, OutputTiff, argv[2], bmp, size, 1,
                       dpi, dpi);
     writer->SetCompression(selector);
     writer->SetQuality(75);

@@ -58,10 +58,10 @@ int ImageWriter::Configure(int width, int height, int requestedBits, int grey, i
   height_ = height;
   grey_ = grey != 0 ? 1 : 0;
   multiPage_ = multiPage != 0 ? 1 : 0;
-  outputType_ = (outputType >= kOutputBmp && outputType <= kOutputPcx) ? outputType : kOutputBmp;
+  outputType_ = (outputType >= OutputBmp && outputType <= OutputPcx) ? outputType : OutputBmp;
 
-  int depth = IsPaletteDepth(requestedBits) ? requestedBits : (outputType_ == kOutputGif ? 8 : 24);
-  if (outputType_ == kOutputJpeg) depth = grey_ ? 8 : 24;
+  int depth = IsPaletteDepth(requestedBits) ? requestedBits : (outputType_ == OutputGif ? 8 : 24);
+  if (outputType_ == OutputJpeg) depth = grey_ ? 8 : 24;
   targetBits_ = IsPaletteDepth(depth) ? depth : 0;
   workingBits_ = 24;
 
@@ -164,13 +164,13 @@ void ImageWriter::ReduceToTargetBits(RasterImage& image) {
 
 void ImageWriter::Write(const char* outputPath) {
   switch (outputType_) {
-    case kOutputEmf: WriteEmf(outputPath); break;
-    case kOutputWmf: WriteWmf(outputPath); break;
-    case kOutputJpeg: WriteJpeg(outputPath); break;
-    case kOutputPng: WritePng(outputPath); break;
-    case kOutputGif: WriteGif(outputPath); break;
-    case kOutputTiff: WriteTiff(outputPath); break;
-    case kOutputPcx: WritePcx(outputPath); break;
+    case OutputEmf: WriteEmf(outputPath); break;
+    case OutputWmf: WriteWmf(outputPath); break;
+    case OutputJpeg: WriteJpeg(outputPath); break;
+    case OutputPng: WritePng(outputPath); break;
+    case OutputGif: WriteGif(outputPath); break;
+    case OutputTiff: WriteTiff(outputPath); break;
+    case OutputPcx: WritePcx(outputPath); break;
     default: WriteBmp(outputPath); break;
   }
 }

@@ -9,22 +9,11 @@
 #include <string>
 
 #include "rastello/raster_image.h"
+#include "rastello/rastello.h"
 
 namespace rastello {
 
 class TiffImage;
-
-// Output types as the document's option 5 holds them.
-enum OutputTypeValue {
-  kOutputBmp = 1,
-  kOutputEmf = 2,
-  kOutputWmf = 3,
-  kOutputJpeg = 4,
-  kOutputPng = 5,
-  kOutputGif = 6,
-  kOutputTiff = 7,
-  kOutputPcx = 8,
-};
 
 // Pages whose 24-bit pixel data exceeds this many bytes go through a spill file.
 constexpr int64_t kSpillThresholdBytes = 268435456;
@@ -88,7 +77,7 @@ class ImageWriter {
   uint8_t* infoHeader_ = nullptr;  // page_ + 14
   std::string spillFileName_;
   std::string outputPath_;
-  int outputType_ = kOutputBmp;
+  int outputType_ = OutputBmp;
   int width_ = 0;
   int height_ = 0;
   int workingBits_ = 24;

@@ -87,7 +87,7 @@ Rgb PixelOf(const Picture& picture, int x, int yTop) {
 }
 
 struct Options {
-  int type = rastello::kOutputBmp;
+  int type = OutputBmp;
   int bits = 24;
   int grey = 0;
   int dpi = 120;
@@ -113,12 +113,12 @@ TEST(ImageWriterConfigure, DepthRulesPerType) {
   struct Case {
     int type, bits, grey, targetBits;
   } cases[] = {
-      {kOutputBmp, 1, 0, 1},  {kOutputBmp, 4, 1, 4},   {kOutputBmp, 8, 0, 8},  {kOutputBmp, 24, 1, 0},
-      {kOutputBmp, 16, 0, 0}, {kOutputBmp, 32, 0, 0},  {kOutputPng, 4, 0, 4},  {kOutputPng, 24, 0, 0},
-      {kOutputPcx, 8, 1, 8},  {kOutputPcx, 0, 0, 0},   {kOutputTiff, 1, 0, 1}, {kOutputTiff, 24, 1, 0},
-      {kOutputGif, 24, 0, 8}, {kOutputGif, 16, 1, 8},  {kOutputGif, 4, 0, 4},  {kOutputGif, 1, 1, 1},
-      {kOutputJpeg, 1, 0, 0}, {kOutputJpeg, 8, 0, 0},  {kOutputJpeg, 24, 1, 8}, {kOutputJpeg, 1, 1, 8},
-      {kOutputEmf, 4, 0, 4},  {kOutputWmf, 24, 0, 0},  {0, 24, 0, 0},          {9, 8, 0, 8},
+      {OutputBmp, 1, 0, 1},  {OutputBmp, 4, 1, 4},   {OutputBmp, 8, 0, 8},  {OutputBmp, 24, 1, 0},
+      {OutputBmp, 16, 0, 0}, {OutputBmp, 32, 0, 0},  {OutputPng, 4, 0, 4},  {OutputPng, 24, 0, 0},
+      {OutputPcx, 8, 1, 8},  {OutputPcx, 0, 0, 0},   {OutputTiff, 1, 0, 1}, {OutputTiff, 24, 1, 0},
+      {OutputGif, 24, 0, 8}, {OutputGif, 16, 1, 8},  {OutputGif, 4, 0, 4},  {OutputGif, 1, 1, 1},
+      {OutputJpeg, 1, 0, 0}, {OutputJpeg, 8, 0, 0},  {OutputJpeg, 24, 1, 8}, {OutputJpeg, 1, 1, 8},
+      {OutputEmf, 4, 0, 4},  {OutputWmf, 24, 0, 0},  {0, 24, 0, 0},          {9, 8, 0, 8},
       {9, 24, 0, 0},          {-3, 24, 0, 0},
   };
   for (const Case& c : cases) {
@@ -129,7 +129,7 @@ TEST(ImageWriterConfigure, DepthRulesPerType) {
     EXPECT_EQ(writer.outputType(), (c.type >= 1 && c.type <= 8) ? c.type : 1);
   }
   ImageWriter writer;
-  writer.Configure(10, 10, 24, 5, kOutputBmp, nullptr, nullptr, 0, 0, 300, 300);
+  writer.Configure(10, 10, 24, 5, OutputBmp, nullptr, nullptr, 0, 0, 300, 300);
   EXPECT_EQ(writer.grey(), 1);
   // Without a page the resolution is not taken.
   EXPECT_EQ(writer.resolutionX(), 120);
@@ -149,7 +149,7 @@ TEST(ImageWriterConfigure, ResolutionIsClampedAndWrittenIntoThePageHeader) {
   for (const Case& c : cases) {
     Page page = MakePage(4, 2, StripeColor);
     ImageWriter writer;
-    writer.Configure(4, 2, 24, 0, rastello::kOutputBmp, "x", page.start(), page.byteSize, 0, c.dpi, 120);
+    writer.Configure(4, 2, 24, 0, OutputBmp, "x", page.start(), page.byteSize, 0, c.dpi, 120);
     EXPECT_EQ(writer.resolutionX(), c.stored) << c.dpi;
     EXPECT_EQ(writer.resolutionY(), 120);
     int32_t x = 0;
@@ -189,11 +189,11 @@ class RasterOutputs : public ::testing::Test {
 
 TEST_F(RasterOutputs, BmpFiles) {
   const OutputCase cases[] = {
-      {"24", {rastello::kOutputBmp, 24, 0, 150}, "bmptoppm", 24, 0, true},
-      {"24 grey stays colour", {rastello::kOutputBmp, 24, 1, 150}, "bmptoppm", 24, 0, true},
-      {"8", {rastello::kOutputBmp, 8, 0, 72}, "bmptoppm", 8, 256, true},
-      {"4", {rastello::kOutputBmp, 4, 0, 600}, "bmptoppm", 4, 16, true},
-      {"1", {rastello::kOutputBmp, 1, 0, 300}, "bmptoppm", 1, 2, false},
+      {"24", {OutputBmp, 24, 0, 150}, "bmptoppm", 24, 0, true},
+      {"24 grey stays colour", {OutputBmp, 24, 1, 150}, "bmptoppm", 24, 0, true},
+      {"8", {OutputBmp, 8, 0, 72}, "bmptoppm", 8, 256, true},
+      {"4", {OutputBmp, 4, 0, 600}, "bmptoppm", 4, 16, true},
+      {"1", {OutputBmp, 1, 0, 300}, "bmptoppm", 1, 2, false},
       {"type 0", {0, 24, 0, 120}, "bmptoppm", 24, 0, true},
       {"type 9", {9, 24, 0, 120}, "bmptoppm", 24, 0, true},
   };
@@ -232,7 +232,7 @@ TEST_F(RasterOutputs, BmpFiles) {
 
 TEST_F(RasterOutputs, FourBitPaletteStartsWithThePageColoursInTreeOrder) {
   const std::string path = dir_ / "page.bmp";
-  WritePage(page_, {rastello::kOutputBmp, 4, 0, 120}, path);
+  WritePage(page_, {OutputBmp, 4, 0, 120}, path);
   const std::string file = testsupport::ReadFile(path);
   auto entry = [&](int i) {
     const size_t at = 54 + 4 * static_cast<size_t>(i);
@@ -246,12 +246,12 @@ TEST_F(RasterOutputs, FourBitPaletteStartsWithThePageColoursInTreeOrder) {
 
 TEST_F(RasterOutputs, GreyEightBitHoldsQuantizedGreys) {
   Page ramp = MakePage(256, 4, [](int x, int) { return Rgb{uint8_t(x), uint8_t(255 - x), uint8_t(x / 2)}; });
-  for (int type : {rastello::kOutputBmp, rastello::kOutputPng, rastello::kOutputGif, rastello::kOutputPcx}) {
+  for (int type : {OutputBmp, OutputPng, OutputGif, OutputPcx}) {
     const std::string path = dir_ / "grey";
-    WritePage(ramp, {type, type == rastello::kOutputGif ? 24 : 8, 1, 120}, path);
-    const char* converter = type == rastello::kOutputBmp   ? "bmptoppm"
-                            : type == rastello::kOutputPng ? "pngtopnm"
-                            : type == rastello::kOutputGif ? "giftopnm"
+    WritePage(ramp, {type, type == OutputGif ? 24 : 8, 1, 120}, path);
+    const char* converter = type == OutputBmp   ? "bmptoppm"
+                            : type == OutputPng ? "pngtopnm"
+                            : type == OutputGif ? "giftopnm"
                                                            : "pcxtoppm";
     const Picture picture = rastellotest::ReadWith(converter, path);
     ASSERT_TRUE(picture.valid()) << converter;
@@ -270,10 +270,10 @@ TEST_F(RasterOutputs, GreyEightBitHoldsQuantizedGreys) {
 
 TEST_F(RasterOutputs, PngFiles) {
   const OutputCase cases[] = {
-      {"24", {rastello::kOutputPng, 24, 0, 150}, "pngtopnm", 8, 0, true},
-      {"8", {rastello::kOutputPng, 8, 0, 300}, "pngtopnm", 8, 256, true},
-      {"4", {rastello::kOutputPng, 4, 0, 72}, "pngtopnm", 4, 16, true},
-      {"1", {rastello::kOutputPng, 1, 0, 600}, "pngtopnm", 1, 2, false},
+      {"24", {OutputPng, 24, 0, 150}, "pngtopnm", 8, 0, true},
+      {"8", {OutputPng, 8, 0, 300}, "pngtopnm", 8, 256, true},
+      {"4", {OutputPng, 4, 0, 72}, "pngtopnm", 4, 16, true},
+      {"1", {OutputPng, 1, 0, 600}, "pngtopnm", 1, 2, false},
   };
   for (const OutputCase& c : cases) {
     const std::string path = dir_ / "page.png";
@@ -306,9 +306,9 @@ TEST_F(RasterOutputs, PngFiles) {
 
 TEST_F(RasterOutputs, GifFiles) {
   const OutputCase cases[] = {
-      {"24 becomes 8", {rastello::kOutputGif, 24, 0, 150}, "giftopnm", 8, 256, true},
-      {"4", {rastello::kOutputGif, 4, 0, 150}, "giftopnm", 4, 16, true},
-      {"1", {rastello::kOutputGif, 1, 0, 150}, "giftopnm", 1, 2, false},
+      {"24 becomes 8", {OutputGif, 24, 0, 150}, "giftopnm", 8, 256, true},
+      {"4", {OutputGif, 4, 0, 150}, "giftopnm", 4, 16, true},
+      {"1", {OutputGif, 1, 0, 150}, "giftopnm", 1, 2, false},
   };
   for (const OutputCase& c : cases) {
     const std::string path = dir_ / "page.gif";
@@ -341,10 +341,10 @@ TEST_F(RasterOutputs, PcxFiles) {
     int bitsPerPlane, planes;
     bool exact;
   } cases[] = {
-      {"24", {rastello::kOutputPcx, 24, 0, 150}, 8, 3, true},
-      {"8", {rastello::kOutputPcx, 8, 0, 300}, 8, 1, true},
-      {"4", {rastello::kOutputPcx, 4, 0, 600}, 1, 4, true},
-      {"1", {rastello::kOutputPcx, 1, 0, 72}, 1, 1, false},
+      {"24", {OutputPcx, 24, 0, 150}, 8, 3, true},
+      {"8", {OutputPcx, 8, 0, 300}, 8, 1, true},
+      {"4", {OutputPcx, 4, 0, 600}, 1, 4, true},
+      {"1", {OutputPcx, 1, 0, 72}, 1, 1, false},
   };
   for (const PcxCase& c : cases) {
     const std::string path = dir_ / "page.pcx";
@@ -381,9 +381,9 @@ TEST_F(RasterOutputs, JpegFiles) {
     Options options;
     int components;
   } cases[] = {
-      {"colour", {rastello::kOutputJpeg, 24, 0, 150, 90}, 3},
-      {"depth ignored without grey", {rastello::kOutputJpeg, 1, 0, 300, 95}, 3},
-      {"grey", {rastello::kOutputJpeg, 24, 1, 200, 90}, 1},
+      {"colour", {OutputJpeg, 24, 0, 150, 90}, 3},
+      {"depth ignored without grey", {OutputJpeg, 1, 0, 300, 95}, 3},
+      {"grey", {OutputJpeg, 24, 1, 200, 90}, 1},
   };
   for (const JpegCase& c : cases) {
     const std::string path = dir_ / "page.jpg";
@@ -417,8 +417,8 @@ TEST_F(RasterOutputs, JpegFiles) {
     }
   }
   // A lower quality gives a smaller file.
-  WritePage(page_, {rastello::kOutputJpeg, 24, 0, 150, 10}, dir_ / "low.jpg");
-  WritePage(page_, {rastello::kOutputJpeg, 24, 0, 150, 100}, dir_ / "high.jpg");
+  WritePage(page_, {OutputJpeg, 24, 0, 150, 10}, dir_ / "low.jpg");
+  WritePage(page_, {OutputJpeg, 24, 0, 150, 100}, dir_ / "high.jpg");
   EXPECT_LT(testsupport::ReadFile(dir_ / "low.jpg").size(), testsupport::ReadFile(dir_ / "high.jpg").size());
 }
 
@@ -427,13 +427,13 @@ TEST_F(RasterOutputs, LowJpegQualityIsNotHeldToBaselineTables) {
   // pass 255 and are kept, rather than cut to fit 8-bit tables.
   for (int grey : {0, 1}) {
     const std::string path = dir_ / "low.jpg";
-    WritePage(page_, {rastello::kOutputJpeg, 24, grey, 150, 1}, path);
+    WritePage(page_, {OutputJpeg, 24, grey, 150, 1}, path);
     const rastellotest::JpegFacts facts = rastellotest::ReadJpegFacts(path);
     ASSERT_TRUE(facts.read) << grey;
     EXPECT_GT(facts.largestQuantValue, 255) << grey;
     ASSERT_TRUE(rastellotest::ReadWith("jpegtopnm", path).valid()) << grey;
   }
-  WritePage(page_, {rastello::kOutputJpeg, 24, 0, 150, 75}, dir_ / "usual.jpg");
+  WritePage(page_, {OutputJpeg, 24, 0, 150, 75}, dir_ / "usual.jpg");
   EXPECT_LE(rastellotest::ReadJpegFacts(dir_ / "usual.jpg").largestQuantValue, 255);
 }
 
@@ -444,14 +444,14 @@ TEST_F(RasterOutputs, RotationAndTargetSize) {
     int width, height;
     const char* converter;
   } cases[] = {
-      {rastello::kOutputPng, 90, 0, 0, 50, 100, "pngtopnm"},
-      {rastello::kOutputBmp, 90, 0, 0, 50, 100, "bmptoppm"},
-      {rastello::kOutputJpeg, 90, 0, 0, 50, 100, "jpegtopnm"},
-      {rastello::kOutputPng, 90, 30, 20, 30, 20, "pngtopnm"},
-      {rastello::kOutputGif, 0, 200, 25, 200, 25, "giftopnm"},
-      {rastello::kOutputJpeg, 0, 33, 17, 33, 17, "jpegtopnm"},
-      {rastello::kOutputPng, 0, 0, 500, 100, 50, "pngtopnm"},  // only a height: no resampling
-      {rastello::kOutputPcx, 180, 0, 0, 100, 50, "pcxtoppm"},
+      {OutputPng, 90, 0, 0, 50, 100, "pngtopnm"},
+      {OutputBmp, 90, 0, 0, 50, 100, "bmptoppm"},
+      {OutputJpeg, 90, 0, 0, 50, 100, "jpegtopnm"},
+      {OutputPng, 90, 30, 20, 30, 20, "pngtopnm"},
+      {OutputGif, 0, 200, 25, 200, 25, "giftopnm"},
+      {OutputJpeg, 0, 33, 17, 33, 17, "jpegtopnm"},
+      {OutputPng, 0, 0, 500, 100, 50, "pngtopnm"},  // only a height: no resampling
+      {OutputPcx, 180, 0, 0, 100, 50, "pcxtoppm"},
   };
   for (const Case& c : cases) {
     const std::string path = dir_ / "turned";
@@ -464,7 +464,7 @@ TEST_F(RasterOutputs, RotationAndTargetSize) {
     ASSERT_TRUE(picture.valid()) << c.converter << " " << c.rotation;
     EXPECT_EQ(picture.width, c.width) << c.converter << " " << c.rotation;
     EXPECT_EQ(picture.height, c.height) << c.converter << " " << c.rotation;
-    if (c.type == rastello::kOutputBmp) {
+    if (c.type == OutputBmp) {
       // Turned clockwise: the page's top left mark is now at the top right;
       // the top row of the file is the outside value.
       EXPECT_EQ(PixelOf(picture, 49, 1), kMark);
@@ -478,14 +478,14 @@ TEST_F(RasterOutputs, FailuresStaySilent) {
   {
     ImageWriter writer;
     const std::string path = dir_ / "empty.png";
-    writer.Configure(100, 50, 24, 0, rastello::kOutputPng, path.c_str(), nullptr, 0, 0, 120, 120);
+    writer.Configure(100, 50, 24, 0, OutputPng, path.c_str(), nullptr, 0, 0, 120, 120);
     writer.Write(path.c_str());
     EXPECT_TRUE(testsupport::FileExists(path));
     EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
   }
   // A folder that does not exist, and no path at all.
   for (int type = 0; type <= 9; ++type) {
-    if (type == rastello::kOutputEmf || type == rastello::kOutputWmf || type == rastello::kOutputTiff) continue;
+    if (type == OutputEmf || type == OutputWmf || type == OutputTiff) continue;
     ImageWriter writer;
     const std::string path = dir_ / "missing/page.out";
     writer.Configure(100, 50, 8, 0, type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120);
@@ -500,7 +500,7 @@ TEST_F(RasterOutputs, FailuresStaySilent) {
     std::memcpy(small.start() + 22, &claimed, 4);
     ImageWriter writer;
     const std::string path = dir_ / "short.bmp";
-    writer.Configure(10, 1000, 24, 0, rastello::kOutputBmp, path.c_str(), small.start(), small.byteSize, 0, 120, 120);
+    writer.Configure(10, 1000, 24, 0, OutputBmp, path.c_str(), small.start(), small.byteSize, 0, 120, 120);
     writer.Write(path.c_str());
     EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
   }
@@ -559,7 +559,7 @@ TEST(ImageWriterSpill, LargestPageIsSpilledAndWrittenEmpty) {
   const std::string output = dir / "page.png";
   {
     ImageWriter writer;
-    writer.Configure(width, height, 24, 0, rastello::kOutputPng, output.c_str(), page.data(),
+    writer.Configure(width, height, 24, 0, OutputPng, output.c_str(), page.data(),
                      static_cast<int>(byteSize), 0, 300, 300);
     const std::string spill = writer.spillFileName();
     ASSERT_FALSE(spill.empty());
@@ -609,7 +609,7 @@ TEST(ImageWriterSpill, TakenNamesAndLinksAreNeverReused) {
   const std::string output = dir / "page.bmp";
   {
     ImageWriter writer;
-    writer.Configure(9460, 9459, 24, 0, rastello::kOutputBmp, output.c_str(), page.start(), page.byteSize, 0, 120,
+    writer.Configure(9460, 9459, 24, 0, OutputBmp, output.c_str(), page.start(), page.byteSize, 0, 120,
                      120);
     const std::string spill = writer.spillFileName();
     ASSERT_FALSE(spill.empty());

@@ -142,7 +142,7 @@ TEST(MetafileWriter, EmfFrameFollowsTheScreenAndTheTurnedSize) {
     std::vector<uint8_t> bmp = MakeBmpImage(c.width, c.height);
     Options options;
     options.rotation = c.rotation;
-    WritePage(bmp, c.width, c.height, kOutputEmf, dir / "page.emf", options);
+    WritePage(bmp, c.width, c.height, OutputEmf, dir / "page.emf", options);
     const std::string emf = testsupport::ReadFile(dir / "page.emf");
     const PageRecords page = ReadEmf(emf);
     ASSERT_TRUE(page.complete);
@@ -170,13 +170,13 @@ TEST(MetafileWriter, DrawsThePageAtItsTurnedSize) {
     int32_t pelsX, pelsY;       // in the bitmap header handed over
   };
   const std::vector<Case> cases = {
-      {"emf", kOutputEmf, 0, 120, 120, 100, 80, 4724, 4724},
-      {"emf, own resolutions", kOutputEmf, 0, 150, 300, 100, 80, 5906, 11811},
-      {"emf turned: default resolution", kOutputEmf, 90, 150, 300, 80, 100, 3780, 3780},
-      {"emf turned back", kOutputEmf, 180, 150, 300, 100, 80, 3780, 3780},
-      {"wmf", kOutputWmf, 0, 120, 120, 100, 80, 4724, 4724},
-      {"wmf turned: writer's resolution", kOutputWmf, 90, 150, 300, 80, 100, 5906, 11811},
-      {"wmf turned, clamped resolution", kOutputWmf, 270, 50, 1200, 80, 100, 2835, 23622},
+      {"emf", OutputEmf, 0, 120, 120, 100, 80, 4724, 4724},
+      {"emf, own resolutions", OutputEmf, 0, 150, 300, 100, 80, 5906, 11811},
+      {"emf turned: default resolution", OutputEmf, 90, 150, 300, 80, 100, 3780, 3780},
+      {"emf turned back", OutputEmf, 180, 150, 300, 100, 80, 3780, 3780},
+      {"wmf", OutputWmf, 0, 120, 120, 100, 80, 4724, 4724},
+      {"wmf turned: writer's resolution", OutputWmf, 90, 150, 300, 80, 100, 5906, 11811},
+      {"wmf turned, clamped resolution", OutputWmf, 270, 50, 1200, 80, 100, 2835, 23622},
   };
   testsupport::TempDir dir;
   for (const Case& c : cases) {
@@ -186,10 +186,10 @@ TEST(MetafileWriter, DrawsThePageAtItsTurnedSize) {
     options.rotation = c.rotation;
     options.resolutionX = c.resolutionX;
     options.resolutionY = c.resolutionY;
-    const std::string path = dir / (c.type == kOutputEmf ? "page.emf" : "page.wmf");
+    const std::string path = dir / (c.type == OutputEmf ? "page.emf" : "page.wmf");
     WritePage(bmp, 100, 80, c.type, path, options);
     const std::string data = testsupport::ReadFile(path);
-    const PageRecords page = c.type == kOutputEmf ? ReadEmf(data) : ReadWmf(data);
+    const PageRecords page = c.type == OutputEmf ? ReadEmf(data) : ReadWmf(data);
     ASSERT_TRUE(page.complete);
     EXPECT_EQ(page.rectRight, c.width);
     EXPECT_EQ(page.rectBottom, c.height);
@@ -222,14 +222,14 @@ TEST(MetafileWriter, RasterOptionsLeaveThePageUnchanged) {
       {"quality", with([](Options& o) { o.quality = 5; })},
   };
   testsupport::TempDir dir;
-  for (int type : {kOutputEmf, kOutputWmf}) {
-    const std::string path = dir / (type == kOutputEmf ? "page.emf" : "page.wmf");
+  for (int type : {OutputEmf, OutputWmf}) {
+    const std::string path = dir / (type == OutputEmf ? "page.emf" : "page.wmf");
     std::vector<uint8_t> plainBmp = MakeBmpImage(60, 40);
     WritePage(plainBmp, 60, 40, type, path);
     const std::string plain = testsupport::ReadFile(path);
     ASSERT_FALSE(plain.empty());
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (type == kOutputEmf ? " emf" : " wmf"));
+      SCOPED_TRACE(std::string(c.name) + (type == OutputEmf ? " emf" : " wmf"));
       std::vector<uint8_t> bmp = MakeBmpImage(60, 40);
       WritePage(bmp, 60, 40, type, path, c.options);
       EXPECT_EQ(testsupport::ReadFile(path), plain);
@@ -247,19 +247,19 @@ TEST(MetafileWriter, SpilledPageGivesTheWhiteRectangleAlone) {
   std::memcpy(&bmp[18], &width, 4);
   std::memcpy(&bmp[22], &height, 4);
   testsupport::TempDir dir;
-  for (int type : {kOutputEmf, kOutputWmf}) {
+  for (int type : {OutputEmf, OutputWmf}) {
     for (int rotation : {0, 90}) {
       SCOPED_TRACE(std::to_string(type) + " turned " + std::to_string(rotation));
-      const std::string path = dir / (type == kOutputEmf ? "page.emf" : "page.wmf");
+      const std::string path = dir / (type == OutputEmf ? "page.emf" : "page.wmf");
       Options options;
       options.rotation = rotation;
       WritePage(bmp, width, height, type, path, options);
       const std::string data = testsupport::ReadFile(path);
-      const PageRecords page = type == kOutputEmf ? ReadEmf(data) : ReadWmf(data);
+      const PageRecords page = type == OutputEmf ? ReadEmf(data) : ReadWmf(data);
       ASSERT_TRUE(page.complete);
       EXPECT_EQ(page.rectRight, width);
       EXPECT_EQ(page.rectBottom, height);
-      if (type == kOutputEmf) {
+      if (type == OutputEmf) {
         EXPECT_EQ(page.types, (std::vector<uint32_t>{1, 38, 39, 37, 37, 43, 37, 37, 40, 40, 14}));
         EXPECT_EQ(page.frameRight, 250295);  // 508 x 9460 x 100 / 1920 = 250295.83, cut
       } else {
@@ -272,7 +272,7 @@ TEST(MetafileWriter, SpilledPageGivesTheWhiteRectangleAlone) {
 
 TEST(MetafileWriter, WritesToTheConfiguredPathOnly) {
   testsupport::TempDir dir;
-  for (int type : {kOutputEmf, kOutputWmf}) {
+  for (int type : {OutputEmf, OutputWmf}) {
     SCOPED_TRACE(type);
     std::vector<uint8_t> bmp = MakeBmpImage(8, 8);
     const std::string configured = dir / ("configured" + std::to_string(type));
@@ -314,7 +314,7 @@ TEST(MetafileWriter, IndependentReadersShowThePage) {
     options.rotation = c.rotation;
 
     std::vector<uint8_t> wmfBmp = MakeBmpImage(width, height);
-    WritePage(wmfBmp, width, height, kOutputWmf, dir / "page.wmf", options);
+    WritePage(wmfBmp, width, height, OutputWmf, dir / "page.wmf", options);
     const Picture wmf = RenderWmf(dir / "page.wmf", dir / "page.png");
     ASSERT_GT(wmf.width, 0);
     EXPECT_NEAR(wmf.width, c.drawnWidth, 1);
@@ -322,7 +322,7 @@ TEST(MetafileWriter, IndependentReadersShowThePage) {
     for (auto [x, y] : probes) EXPECT_TRUE(NearColour(wmf.At(x, y), expected(x, y))) << x << "," << y;
 
     std::vector<uint8_t> emfBmp = MakeBmpImage(width, height);
-    WritePage(emfBmp, width, height, kOutputEmf, dir / "page.emf", options);
+    WritePage(emfBmp, width, height, OutputEmf, dir / "page.emf", options);
     const std::string svg = RenderEmf(dir / "page.emf", dir / "page.svg");
     ASSERT_FALSE(svg.empty());
     EXPECT_NEAR(std::stod(SvgAttribute(svg, "svg", "width")), c.drawnWidth, 1);
