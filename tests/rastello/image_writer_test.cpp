@@ -86,6 +86,36 @@ Rgb PixelOf(const Picture& picture, int x, int yTop) {
   return Rgb{p[0], p[1], p[2]};
 }
 
+// How a written page is compared with the stripes it was made from.
+enum class StripeCheck {
+  Exact,                  // every pixel keeps its colour
+  BlackOrWhite,           // every pixel became black or white
+  NearerOfBlackAndWhite,  // every pixel became the nearer of black and white
+};
+
+::testing::AssertionResult MatchesStripes(const Picture& picture, StripeCheck check) {
+  for (int y = 0; y < 50; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const Rgb want = StripeColor(x, y);
+      const Rgb got = PixelOf(picture, x, y);
+      bool ok = false;
+      if (check == StripeCheck::Exact) {
+        ok = got == want;
+      } else if (check == StripeCheck::BlackOrWhite) {
+        ok = got == (Rgb{0, 0, 0}) || got == (Rgb{255, 255, 255});
+      } else {
+        const int sum = want.r * want.r + want.g * want.g + want.b * want.b;
+        const int toWhite = (255 - want.r) * (255 - want.r) + (255 - want.g) * (255 - want.g) +
+                            (255 - want.b) * (255 - want.b);
+        const uint8_t level = toWhite < sum ? 255 : 0;
+        ok = got == (Rgb{level, level, level});
+      }
+      if (!ok) return ::testing::AssertionFailure() << "pixel differs at " << x << "," << y;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 struct Options {
   int type = OutputBmp;
   int bits = 24;
@@ -211,22 +241,9 @@ TEST_F(RasterOutputs, BmpFiles) {
     ASSERT_TRUE(picture.valid()) << c.name;
     ASSERT_EQ(picture.width, 100);
     ASSERT_EQ(picture.height, 50);
-    for (int y = 0; y < 50; ++y) {
-      for (int x = 0; x < 100; ++x) {
-        const Rgb want = StripeColor(x, y);
-        const Rgb got = PixelOf(picture, x, y);
-        if (c.exactColors) {
-          ASSERT_EQ(got, want) << c.name << " at " << x << "," << y;
-        } else {
-          // Black or white by the nearer of the two.
-          const int sum = want.r * want.r + want.g * want.g + want.b * want.b;
-          const int toWhite = (255 - want.r) * (255 - want.r) + (255 - want.g) * (255 - want.g) +
-                              (255 - want.b) * (255 - want.b);
-          const uint8_t level = toWhite < sum ? 255 : 0;
-          ASSERT_EQ(got, (Rgb{level, level, level})) << c.name << " at " << x << "," << y;
-        }
-      }
-    }
+    ASSERT_TRUE(MatchesStripes(picture, c.exactColors ? StripeCheck::Exact
+                                                      : StripeCheck::NearerOfBlackAndWhite))
+        << c.name;
   }
 }
 
@@ -290,17 +307,8 @@ TEST_F(RasterOutputs, PngFiles) {
     EXPECT_EQ(facts.yPels, facts.xPels);
     const Picture picture = rastellotest::ReadWith(c.converter, path);
     ASSERT_TRUE(picture.valid()) << c.name;
-    for (int y = 0; y < 50; ++y) {
-      for (int x = 0; x < 100; ++x) {
-        const Rgb want = StripeColor(x, y);
-        const Rgb got = PixelOf(picture, x, y);
-        if (c.exactColors) {
-          ASSERT_EQ(got, want) << c.name << " at " << x << "," << y;
-        } else {
-          ASSERT_TRUE(got == (Rgb{0, 0, 0}) || got == (Rgb{255, 255, 255})) << c.name;
-        }
-      }
-    }
+    ASSERT_TRUE(MatchesStripes(picture, c.exactColors ? StripeCheck::Exact : StripeCheck::BlackOrWhite))
+        << c.name;
   }
 }
 
@@ -321,16 +329,8 @@ TEST_F(RasterOutputs, GifFiles) {
     EXPECT_EQ(facts.colorCount, c.paletteSize) << c.name;
     const Picture picture = rastellotest::ReadWith(c.converter, path);
     ASSERT_TRUE(picture.valid()) << c.name;
-    for (int y = 0; y < 50; ++y) {
-      for (int x = 0; x < 100; ++x) {
-        const Rgb got = PixelOf(picture, x, y);
-        if (c.exactColors) {
-          ASSERT_EQ(got, StripeColor(x, y)) << c.name << " at " << x << "," << y;
-        } else {
-          ASSERT_TRUE(got == (Rgb{0, 0, 0}) || got == (Rgb{255, 255, 255})) << c.name;
-        }
-      }
-    }
+    ASSERT_TRUE(MatchesStripes(picture, c.exactColors ? StripeCheck::Exact : StripeCheck::BlackOrWhite))
+        << c.name;
   }
 }
 
@@ -362,16 +362,8 @@ TEST_F(RasterOutputs, PcxFiles) {
     ASSERT_TRUE(picture.valid()) << c.name;
     ASSERT_EQ(picture.width, 100);
     ASSERT_EQ(picture.height, 50);
-    for (int y = 0; y < 50; ++y) {
-      for (int x = 0; x < 100; ++x) {
-        const Rgb got = PixelOf(picture, x, y);
-        if (c.exact) {
-          ASSERT_EQ(got, StripeColor(x, y)) << c.name << " at " << x << "," << y;
-        } else {
-          ASSERT_TRUE(got == (Rgb{0, 0, 0}) || got == (Rgb{255, 255, 255})) << c.name;
-        }
-      }
-    }
+    ASSERT_TRUE(MatchesStripes(picture, c.exact ? StripeCheck::Exact : StripeCheck::BlackOrWhite))
+        << c.name;
   }
 }
 

@@ -14,18 +14,6 @@ namespace {
 using namespace rastello;
 using namespace metafiletest;
 
-constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kBlue{0, 0, 255};
-constexpr Rgb kWhite{255, 255, 255};
-
-// A picture of three areas: the left quarter green, the rest blue above the
-// middle and red below it.
-Rgb ThreeAreas(int x, int y, int width, int height) {
-  if (x < width / 4) return kGreen;
-  return y < height / 2 ? kBlue : kRed;
-}
-
 std::vector<uint8_t> ThreeAreaDib(int width, int height, int32_t pelsPerMeter = 4724) {
   return MakeDib(width, height, pelsPerMeter,
                  [&](int x, int y) { return ThreeAreas(x, y, width, height); });

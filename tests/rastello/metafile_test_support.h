@@ -82,6 +82,18 @@ struct Rgb {
 };
 inline void PrintTo(const Rgb& c, std::ostream* os) { *os << "rgb(" << c.r << "," << c.g << "," << c.b << ")"; }
 
+inline constexpr Rgb kGreen{0, 255, 0};
+inline constexpr Rgb kRed{255, 0, 0};
+inline constexpr Rgb kBlue{0, 0, 255};
+inline constexpr Rgb kWhite{255, 255, 255};
+
+// The test picture: the left quarter green, the rest blue above the middle
+// and red below it (y counted from the top).
+inline Rgb ThreeAreas(int x, int y, int width, int height) {
+  if (x < width / 4) return kGreen;
+  return y < height / 2 ? kBlue : kRed;
+}
+
 // Renderers that smooth a picture may move a colour by a step or two.
 inline ::testing::AssertionResult NearColour(const Rgb& got, const Rgb& want) {
   auto close = [](int a, int b) { return a - b <= 8 && b - a <= 8; };

@@ -15,21 +15,10 @@ namespace {
 using namespace rastello;
 using namespace metafiletest;
 
-constexpr Rgb kGreen{0, 255, 0};
-constexpr Rgb kRed{255, 0, 0};
-constexpr Rgb kBlue{0, 0, 255};
-
-// The page picture: the left quarter green, the rest blue above the middle
-// and red below it (y counted from the top).
-Rgb PagePicture(int x, int y, int width, int height) {
-  if (x < width / 4) return kGreen;
-  return y < height / 2 ? kBlue : kRed;
-}
-
 // A BmpImage as the renderer hands it over: file header, info header, rows.
 std::vector<uint8_t> MakeBmpImage(int width, int height) {
   const std::vector<uint8_t> dib =
-      MakeDib(width, height, 0, [&](int x, int y) { return PagePicture(x, y, width, height); });
+      MakeDib(width, height, 0, [&](int x, int y) { return ThreeAreas(x, y, width, height); });
   std::vector<uint8_t> bmp(14 + dib.size(), 0);
   const uint32_t size = static_cast<uint32_t>(bmp.size());
   const uint32_t offset = 54;
@@ -301,9 +290,9 @@ TEST(MetafileWriter, IndependentReadersShowThePage) {
     SCOPED_TRACE(c.rotation);
     // The colour at (x, y) of the drawn picture, y from the top.
     auto expected = [&](int x, int y) {
-      if (c.rotation == 0) return PagePicture(x, y, width, height);
+      if (c.rotation == 0) return ThreeAreas(x, y, width, height);
       // Clockwise: the page's left edge becomes the top, its top the right.
-      return PagePicture(y, height - 1 - x, width, height);
+      return ThreeAreas(y, height - 1 - x, width, height);
     };
     const std::vector<std::pair<int, int>> probes = {
         {c.drawnWidth / 8, c.drawnHeight / 8},         {c.drawnWidth * 7 / 8, c.drawnHeight / 8},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/test_files.h"
+#include "tests/rastello/image_readers.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ TEST(PageBitmapTest, RefusesBitmapsThatCannotBeHeld) {
   }
 }
 
-// Reads a binary PPM (P6, maxval 255) as written by netpbm and poppler.
+// A decoded picture as netpbm and poppler write it, through the shared PNM reader.
 struct Ppm {
   int width = 0;
   int height = 0;
@@ -201,28 +202,12 @@ struct Ppm {
 };
 
 bool ParsePpmForBitmapTest(const std::string& bytes, Ppm* ppm) {
-  size_t at = 0;
-  auto token = [&]() {
-    while (at < bytes.size()) {
-      if (bytes[at] == '#') {
-        while (at < bytes.size() && bytes[at] != '\n') ++at;
-      } else if (isspace(static_cast<unsigned char>(bytes[at]))) {
-        ++at;
-      } else {
-        break;
-      }
-    }
-    const size_t start = at;
-    while (at < bytes.size() && !isspace(static_cast<unsigned char>(bytes[at]))) ++at;
-    return bytes.substr(start, at - start);
-  };
-  if (token() != "P6") return false;
-  ppm->width = std::stoi(token());
-  ppm->height = std::stoi(token());
-  if (token() != "255") return false;
-  ++at;
-  ppm->pixels = bytes.substr(at);
-  return ppm->pixels.size() == static_cast<size_t>(ppm->width) * ppm->height * 3;
+  const rastellotest::Picture picture = rastellotest::ParsePnm(bytes);
+  if (!picture.valid()) return false;
+  ppm->width = picture.width;
+  ppm->height = picture.height;
+  ppm->pixels.assign(picture.rgb.begin(), picture.rgb.end());
+  return true;
 }
 
 TEST(PageBitmapTest, BmpImageIsAFileAnIndependentReaderOpens) {

@@ -16,6 +16,7 @@
 
 #include "tests/support/pdf_maker.h"
 #include "tests/support/test_files.h"
+#include "tests/rastello/image_readers.h"
 
 namespace {
 
@@ -28,28 +29,14 @@ struct RenderedPpm {
   std::string pixels;  // red, green, blue, top row first
 };
 
-// Reads a binary PPM (P6, maxval 255).
+// Reads a picture through the shared PNM reader.
 bool ParseRenderedPpm(const std::string& bytes, RenderedPpm* ppm) {
-  size_t at = 0;
-  auto token = [&]() {
-    while (at < bytes.size() && (bytes[at] == '#' || isspace(static_cast<unsigned char>(bytes[at])))) {
-      if (bytes[at] == '#') {
-        while (at < bytes.size() && bytes[at] != '\n') ++at;
-      } else {
-        ++at;
-      }
-    }
-    const size_t start = at;
-    while (at < bytes.size() && !isspace(static_cast<unsigned char>(bytes[at]))) ++at;
-    return bytes.substr(start, at - start);
-  };
-  if (token() != "P6") return false;
-  ppm->width = std::stoi(token());
-  ppm->height = std::stoi(token());
-  if (token() != "255") return false;
-  ++at;
-  ppm->pixels = bytes.substr(at);
-  return ppm->pixels.size() == static_cast<size_t>(ppm->width) * ppm->height * 3;
+  const rastellotest::Picture picture = rastellotest::ParsePnm(bytes);
+  if (!picture.valid()) return false;
+  ppm->width = picture.width;
+  ppm->height = picture.height;
+  ppm->pixels.assign(picture.rgb.begin(), picture.rgb.end());
+  return true;
 }
 
 uint32_t Le32(const uint8_t* at) {
