@@ -8,8 +8,6 @@
 // Without a file it converts a generated sample of text and image pages.
 // Each side runs --runs times (alternating); the fastest run of each is shown.
 #include <dlfcn.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +22,7 @@
 
 #include "platform/paths.h"
 #include "rastello/rastello.h"
-#include "tests/support/pdf_maker.h"
-
-extern char** environ;
+#include "bench/support/bench_support.h"
 
 namespace {
 
@@ -116,16 +112,9 @@ bool ConvertWithReference(const std::string& pdf, const TypeInfo& type, int dpi,
   if (type.referenceFormat[0] != '\0') args.push_back(type.referenceFormat);
   args.push_back(pdf);
   args.push_back(prefix);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t child = 0;
-  if (posix_spawnp(&child, "pdftoppm", nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(child, &status, 0);
-  totalMs = Milliseconds(std::chrono::steady_clock::now() - start);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  bool ok = false;
+  totalMs = bench::MillisecondsOf([&] { ok = bench::RunTool(args); });
+  return ok;
 }
 
 std::string SamplePdf(const std::string& folder) {
@@ -178,9 +167,8 @@ int main(int argc, char** argv) {
   Entries lib;
   if (!Bind(lib)) return 1;
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "bench-pages-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::string work = pattern + "/";
+  const std::string work = bench::MakeWorkFolder("bench-pages");
+  if (work.empty()) return 1;
   const bool sample = pdf.empty();
   if (sample) pdf = SamplePdf(work);
   const std::string out = work + "out/";

@@ -8,9 +8,7 @@
 // With "png-settings" only the second table is made.
 #include <png.h>
 #include <zlib.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,19 +26,11 @@
 #include "rastello/page_renderer.h"
 #include "rastello/raster_image.h"
 #include "rastello/raster_image_internal.h"
-#include "tests/support/pdf_maker.h"
-
-extern char** environ;
+#include "bench/support/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsOf(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
+using bench::MillisecondsOf;
 
 uint64_t FileBytes(const std::string& path) {
   struct stat info;
@@ -63,22 +53,6 @@ testsupport::PdfPage ReportPage() {
   }
   content += "q 160 0 0 120 400 130 cm /Im1 Do Q\n";
   page.content = content;
-  return page;
-}
-
-testsupport::PdfPage DenseTextPage() {
-  testsupport::PdfPage page;
-  std::string content = "0 g BT /F1 10 Tf 12 TL 54 750 Td\n";
-  const char* line = "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.";
-  for (int i = 0; i < 58; ++i) content += std::string("(") + line + ") '\n";
-  content += "ET\n";
-  page.content = content;
-  return page;
-}
-
-testsupport::PdfPage LargeImagePage() {
-  testsupport::PdfPage page = testsupport::ImagePage(900, 700);
-  page.content = "q 540 0 0 720 36 36 cm /Im1 Do Q\n";
   return page;
 }
 
@@ -121,17 +95,10 @@ double OurRun(const std::string& pdf, int pages, int dpi, const Output& output, 
 
 double ReferenceRun(const std::string& pdf, int pages, int dpi, const Output& output, const std::string& dir,
                     uint64_t* bytes) {
-  const std::string root = dir + "reference";
-  std::vector<std::string> args = {"pdftoppm", output.reference, "-r", std::to_string(dpi), pdf, root};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  const std::vector<std::string> args = {"pdftoppm", output.reference, "-r", std::to_string(dpi), pdf,
+                                         dir + "reference"};
   const double ms = MillisecondsOf([&] {
-    pid_t child = 0;
-    if (posix_spawnp(&child, "pdftoppm", nullptr, nullptr, argv.data(), environ) != 0) std::abort();
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    if (!bench::RunTool(args)) std::abort();
   });
   *bytes = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -206,9 +173,8 @@ int main(int argc, char** argv) {
   const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "bench-export-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::string dir = pattern + "/";
+  const std::string dir = bench::MakeWorkFolder("bench-export");
+  if (dir.empty()) return 1;
 
   struct Document {
     const char* name;
@@ -217,11 +183,11 @@ int main(int argc, char** argv) {
   std::vector<Document> documents = {
       {"text", dir + "text.pdf"}, {"report", dir + "report.pdf"}, {"image", dir + "image.pdf"}};
   std::ofstream(documents[0].path, std::ios::binary)
-      << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, DenseTextPage()));
+      << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, bench::DenseTextPage()));
   std::ofstream(documents[1].path, std::ios::binary)
       << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, ReportPage()));
   std::ofstream(documents[2].path, std::ios::binary)
-      << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, LargeImagePage()));
+      << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, bench::LargeImagePage()));
 
   const Output outputs[] = {
       {"PNG", OutputPng, 24, ".png", "-png"},

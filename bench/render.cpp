@@ -11,8 +11,6 @@
 #include <GlobalParams.h>
 #include <PDFDoc.h>
 #include <goo/GooString.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,38 +24,11 @@
 #include <vector>
 
 #include "rastello/page_renderer.h"
-#include "tests/support/pdf_maker.h"
-
-extern char** environ;
+#include "bench/support/bench_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double MillisecondsOf(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// A page filled with lines of text in three base-14 faces, as a letter or a
-// report would be.
-testsupport::PdfPage DenseTextPage() {
-  testsupport::PdfPage page;
-  std::string content = "0 g BT /F1 10 Tf 12 TL 54 750 Td\n";
-  const char* line =
-      "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.";
-  for (int i = 0; i < 58; ++i) content += std::string("(") + line + ") '\n";
-  content += "ET\n";
-  page.content = content;
-  return page;
-}
-
-testsupport::PdfPage LargeImagePage() {
-  testsupport::PdfPage page = testsupport::ImagePage(900, 700);
-  page.content = "q 540 0 0 720 36 36 cm /Im1 Do Q\n";
-  return page;
-}
+using bench::MillisecondsOf;
 
 bool WriteBytes(const std::string& path, const uint8_t* bytes, int size) {
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -104,18 +75,10 @@ double EngineRun(const std::string& pdf, int pages, int dpi) {
 }
 
 double ReferenceRun(const std::string& pdf, int dpi, const std::string& outDir) {
-  const std::string resolution = std::to_string(dpi);
-  const std::string root = outDir + "reference";
-  std::vector<std::string> args = {"pdftoppm", "-r", resolution, "-cropbox", pdf, root};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  const std::vector<std::string> args = {"pdftoppm", "-r", std::to_string(dpi), "-cropbox", pdf,
+                                         outDir + "reference"};
   return MillisecondsOf([&] {
-    pid_t child = 0;
-    if (posix_spawnp(&child, "pdftoppm", nullptr, nullptr, argv.data(), environ) != 0) std::abort();
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    if (!bench::RunTool(args)) std::abort();
   });
 }
 
@@ -125,9 +88,8 @@ int main(int argc, char** argv) {
   const int pages = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
   const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
 
-  std::string pattern = (std::filesystem::temp_directory_path() / "bench-render-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::string dir = pattern + "/";
+  const std::string dir = bench::MakeWorkFolder("bench-render");
+  if (dir.empty()) return 1;
 
   struct Document {
     const char* name;
@@ -136,9 +98,9 @@ int main(int argc, char** argv) {
   std::vector<Document> documents = {{"text", dir + "text.pdf"}, {"image", dir + "image.pdf"}};
   {
     std::ofstream(documents[0].path, std::ios::binary)
-        << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, DenseTextPage()));
+        << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, bench::DenseTextPage()));
     std::ofstream(documents[1].path, std::ios::binary)
-        << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, LargeImagePage()));
+        << testsupport::MakePdf(std::vector<testsupport::PdfPage>(pages, bench::LargeImagePage()));
   }
 
   std::printf("%d pages a document, best of %d runs; milliseconds per page\n\n", pages,

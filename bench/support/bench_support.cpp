@@ -1,0 +1,57 @@
+#include "bench/support/bench_support.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+extern char** environ;
+
+namespace bench {
+
+double MillisecondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool RunTool(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  std::vector<std::string> copies = args;
+  std::vector<char*> argv;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string MakeWorkFolder(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) return std::string();
+  return pattern + "/";
+}
+
+testsupport::PdfPage DenseTextPage() {
+  testsupport::PdfPage page;
+  std::string content = "0 g BT /F1 10 Tf 12 TL 54 750 Td\n";
+  const char* line =
+      "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.";
+  for (int i = 0; i < 58; ++i) content += std::string("(") + line + ") '\n";
+  content += "ET\n";
+  page.content = content;
+  return page;
+}
+
+testsupport::PdfPage LargeImagePage() {
+  testsupport::PdfPage page = testsupport::ImagePage(900, 700);
+  page.content = "q 540 0 0 720 36 36 cm /Im1 Do Q\n";
+  return page;
+}
+
+}  // namespace bench
