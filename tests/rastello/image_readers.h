@@ -92,6 +92,23 @@ inline Picture ParsePnm(const std::string& data) {
   return picture;
 }
 
+// The same picture with its samples as one string, for tests that compare
+// whole pictures or slices of them.
+struct PixelText {
+  int width = 0;
+  int height = 0;
+  std::string pixels;  // red, green, blue, top row first
+};
+
+inline bool ParsePixelText(const std::string& bytes, PixelText* picture) {
+  const Picture decoded = ParsePnm(bytes);
+  if (!decoded.valid()) return false;
+  picture->width = decoded.width;
+  picture->height = decoded.height;
+  picture->pixels.assign(decoded.rgb.begin(), decoded.rgb.end());
+  return true;
+}
+
 // Decodes a file with one of netpbm's converters (bmptoppm, pngtopnm, ...).
 inline Picture ReadWith(const std::string& converter, const std::string& path) {
   int status = -1;

@@ -194,21 +194,7 @@ TEST(PageBitmapTest, RefusesBitmapsThatCannotBeHeld) {
   }
 }
 
-// A decoded picture as netpbm and poppler write it, through the shared PNM reader.
-struct Ppm {
-  int width = 0;
-  int height = 0;
-  std::string pixels;  // red, green, blue, top row first
-};
-
-bool ParsePpmForBitmapTest(const std::string& bytes, Ppm* ppm) {
-  const rastellotest::Picture picture = rastellotest::ParsePnm(bytes);
-  if (!picture.valid()) return false;
-  ppm->width = picture.width;
-  ppm->height = picture.height;
-  ppm->pixels.assign(picture.rgb.begin(), picture.rgb.end());
-  return true;
-}
+using Ppm = rastellotest::PixelText;
 
 TEST(PageBitmapTest, BmpImageIsAFileAnIndependentReaderOpens) {
   // Width 5 gives one filler byte a row; every pixel gets its own colour.
@@ -233,7 +219,7 @@ TEST(PageBitmapTest, BmpImageIsAFileAnIndependentReaderOpens) {
   const std::string out = testsupport::RunCommand({"bmptoppm", path}, &status);
   ASSERT_EQ(status, 0);
   Ppm ppm;
-  ASSERT_TRUE(ParsePpmForBitmapTest(out, &ppm));
+  ASSERT_TRUE(rastellotest::ParsePixelText(out, &ppm));
   ASSERT_EQ(ppm.width, width);
   ASSERT_EQ(ppm.height, height);
   for (int y = 0; y < height; ++y) {

@@ -23,21 +23,7 @@ namespace {
 using rastello::PageRenderer;
 using testsupport::PdfPage;
 
-struct RenderedPpm {
-  int width = 0;
-  int height = 0;
-  std::string pixels;  // red, green, blue, top row first
-};
-
-// Reads a picture through the shared PNM reader.
-bool ParseRenderedPpm(const std::string& bytes, RenderedPpm* ppm) {
-  const rastellotest::Picture picture = rastellotest::ParsePnm(bytes);
-  if (!picture.valid()) return false;
-  ppm->width = picture.width;
-  ppm->height = picture.height;
-  ppm->pixels.assign(picture.rgb.begin(), picture.rgb.end());
-  return true;
-}
+using RenderedPpm = rastellotest::PixelText;
 
 uint32_t Le32(const uint8_t* at) {
   return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
@@ -106,7 +92,7 @@ class PageRendererTest : public ::testing::Test {
     testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(bmp), size));
     int status = -1;
     RenderedPpm ppm;
-    EXPECT_TRUE(ParseRenderedPpm(testsupport::RunCommand({"bmptoppm", path}, &status), &ppm));
+    EXPECT_TRUE(rastellotest::ParsePixelText(testsupport::RunCommand({"bmptoppm", path}, &status), &ppm));
     EXPECT_EQ(status, 0);
     return ppm;
   }
@@ -360,7 +346,7 @@ TEST_F(PageRendererTest, PixelsEqualTheReferenceRasteriser) {
     int status = -1;
     RenderedPpm reference;
     const std::string page = std::to_string(c.page);
-    ASSERT_TRUE(ParseRenderedPpm(
+    ASSERT_TRUE(rastellotest::ParsePixelText(
         testsupport::RunCommand({"pdftoppm", "-rx", std::to_string(c.resolutionX), "-ry",
                                  std::to_string(c.resolutionY), "-f", page, "-l", page,
                                  "-cropbox", Path(c.file)},
@@ -430,7 +416,7 @@ TEST_F(PageRendererTest, PrintingModeLeavesOutScreenOnlyAnnotations) {
   const RenderedPpm ours = OursThroughBmpReader(renderer, "annotated");
   int status = -1;
   RenderedPpm onScreen;
-  ASSERT_TRUE(ParseRenderedPpm(
+  ASSERT_TRUE(rastellotest::ParsePixelText(
       testsupport::RunCommand({"pdftoppm", "-r", "72", Path("annotated.pdf")}, &status),
       &onScreen));
   ASSERT_EQ(status, 0);
