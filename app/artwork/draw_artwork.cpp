@@ -156,8 +156,9 @@ QImage DrawCaptionButton(bool close, bool hot) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box(2.5, 3.5, 25, 16);
   QLinearGradient shade(0, box.top(), 0, box.bottom());
-  QColor top = close ? (hot ? QColor(235, 95, 70) : QColor(150, 60, 45))
-                     : (hot ? QColor(150, 205, 95) : QColor(60, 100, 45));
+  // Both rest in the title bar's dark green; under the cursor the close
+  // picture turns red and the minimise picture light green.
+  QColor top = !hot ? QColor(60, 100, 45) : close ? QColor(225, 75, 55) : QColor(150, 205, 95);
   shade.setColorAt(0, top.lighter(125));
   shade.setColorAt(1, top.darker(115));
   p.setPen(QPen(QColor(20, 35, 18), 1));
