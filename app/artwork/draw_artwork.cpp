@@ -319,6 +319,19 @@ QImage DrawMarker() {
 // Button icons, 32 x 32.
 enum class ButtonIcon { Add, Remove, Up, Down, Start, Stop };
 
+// A shaded ball filling a 32 x 32 icon; leaves the painter ready to draw a
+// white sign on it.
+void DrawBall(QPainter& p, const QColor& colour) {
+  QRadialGradient ball(QPointF(12, 11), 20);
+  ball.setColorAt(0, colour.lighter(160));
+  ball.setColorAt(1, colour);
+  p.setPen(QPen(colour.darker(150), 1));
+  p.setBrush(ball);
+  p.drawEllipse(QRectF(2.5, 2.5, 27, 27));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+}
+
 QImage DrawButtonIcon(ButtonIcon icon) {
   QImage image = NewImage(32, 32);
   QPainter p(&image);
@@ -359,30 +372,14 @@ QImage DrawButtonIcon(ButtonIcon icon) {
       p.restore();
       break;
     }
-    case ButtonIcon::Start: {
-      QRadialGradient ball(QPointF(12, 11), 20);
-      ball.setColorAt(0, green.lighter(160));
-      ball.setColorAt(1, green);
-      p.setPen(QPen(green.darker(150), 1));
-      p.setBrush(ball);
-      p.drawEllipse(QRectF(2.5, 2.5, 27, 27));
-      p.setPen(Qt::NoPen);
-      p.setBrush(Qt::white);
+    case ButtonIcon::Start:
+      DrawBall(p, green);
       p.drawPolygon(QPolygonF({QPointF(12, 9), QPointF(23, 16), QPointF(12, 23)}));
       break;
-    }
-    case ButtonIcon::Stop: {
-      QRadialGradient ball(QPointF(12, 11), 20);
-      ball.setColorAt(0, red.lighter(160));
-      ball.setColorAt(1, red);
-      p.setPen(QPen(red.darker(150), 1));
-      p.setBrush(ball);
-      p.drawEllipse(QRectF(2.5, 2.5, 27, 27));
-      p.setPen(Qt::NoPen);
-      p.setBrush(Qt::white);
+    case ButtonIcon::Stop:
+      DrawBall(p, red);
       p.drawRect(QRectF(10.5, 10.5, 11, 11));
       break;
-    }
   }
   p.end();
   return image;
