@@ -1,0 +1,54 @@
+// The folder-monitor page's run: passes over an input folder, converting every
+// XPS document found and then deleting or moving it as set.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "engine/conversion_run.h"
+
+namespace engine {
+
+inline constexpr char kNoDocumentsText[] = "Please add more supported files to the folder!";
+
+class MonitorRun : public ConversionRun {
+ public:
+  explicit MonitorRun(MonitorRunView& view);
+
+  // The worker's body: RunMonitor, then the end of the run (the widgets
+  // through FinishMonitorControls, flags cleared, log flushed, converting
+  // state 0).
+  void RunMonitorToEnd();
+
+  // One pass, or passes separated by the interval until stopped; the
+  // after-conversion action after a single unstopped pass.
+  void RunMonitor();
+  void MonitorPass();
+  // Append the XPS documents of `folder` (and its subfolders) to `records`.
+  // A folder text without a trailing '/' gets one.
+  void ScanFolderFlat(std::string& folder);
+  void ScanFolderRecursive(std::string& folder);
+
+  void ConvertMonitorFile(int index);
+  std::string ResolveMonitorOutputName(const std::string& candidate);
+  // "Current: %s" into the status line; an empty text clears it.
+  void ShowMonitorStatus(const std::string& text);
+  void FlushMonitorLog();
+  void ApplyMonitorOptions(DocumentHandle handle);
+  // Fills `job` from the settings file (the monitor has no option widgets).
+  void LoadImageOptions();
+
+  std::atomic<int> running{0};
+  std::string inputFolder;   // taken from the input edit when a run starts
+  std::string outputFolder;  // taken from the output edit when a run starts
+  int includeSubfolders = 0; // "subdir"
+  int deleteSource = 0;      // "del_success"
+  int keepSubfolder = 0;     // "keepsub"
+  int interval = 0;          // "runsec": repeat the pass
+  int intervalSeconds = 5;   // the seconds edit, read when a run starts
+
+ protected:
+  MonitorRunView& monitorView_;
+};
+
+}  // namespace engine
