@@ -265,6 +265,26 @@ TEST_F(MonitorRunTest, AMoveNeverReplacesAFileAndTakesANumberedName) {
   EXPECT_FALSE(FileExists(in_ + "a.xps"));
 }
 
+TEST_F(MonitorRunTest, ASourceThatCouldNotBeMovedAwayIsNotConvertedAtEveryPass) {
+  // A file stands where the "_converted" folder goes: the source could not
+  // be moved there, so repeated passes would convert it again and again.
+  Put("a.xps", enginetest::InchPagesXps(1));
+  Put("_converted", "a file");
+  page_.run.interval = 1;
+  page_.run.MonitorPass();
+  page_.run.MonitorPass();
+  EXPECT_EQ(Entries(out_), Strings{});
+  EXPECT_TRUE(FileExists(in_ + "a.xps"));
+  page_.run.FlushMonitorLog();
+  EXPECT_NE(Log().find(LoggedEntry("[Input]", in_ + "a.xps") + LoggedEntry("[State]", "Failed")),
+            std::string::npos);
+  // Deleting needs no such folder.
+  page_.run.deleteSource = 1;
+  page_.run.MonitorPass();
+  EXPECT_EQ(Entries(out_), Strings{"a.png"});
+  EXPECT_FALSE(FileExists(in_ + "a.xps"));
+}
+
 TEST_F(MonitorRunTest, AStopWhileSleepingEndsTheRunBeforeTheNextSecond) {
   page_.run.interval = 1;
   page_.run.intervalSeconds = 5;
