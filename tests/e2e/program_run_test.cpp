@@ -4,6 +4,7 @@
 // netpbm's and libtiff's own tools), the log file, the sources and the exit
 // status.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -32,10 +33,10 @@ constexpr bool kAllFormats = std::string_view(BRK_EDITION) == "vantorx";
 // A guard against a run that hangs, far above what a run takes.
 constexpr int kRunLimitSeconds = 180;
 
-// The pages are 5 by 3 inches; at 100 by 50 dpi that is 500 by 150 pixels,
+// The pages are 5 by 3 inches; at 100 by 72 dpi that is 500 by 216 pixels,
 // so a swapped resolution shows.
 constexpr double kPageWidth = 480, kPageHeight = 288;  // XPS units, 1/96 inch
-constexpr int kImageWidth = 500, kImageHeight = 150;
+constexpr int kImageWidth = 500, kImageHeight = 216;
 
 // Every page is red on its left half and white on its right half.
 std::string MakeDocument(int pages) {
@@ -187,7 +188,7 @@ class ProgramRun : public ::testing::Test {
     return {
         {"autorun", "1"},     {"input", in_},   {"doutput", out_},  {"runsec", std::to_string(repeat)},
         {"second", "1"},      {"after", "5"},   {"log", "1"},       {"logpath", logs_},
-        {"xdpi", "100"},      {"ydpi", "50"},   {"type", "4"},
+        {"xdpi", "100"},      {"ydpi", "72"},   {"type", "4"},
     };
   }
 
@@ -275,6 +276,9 @@ TEST_F(ProgramRun, SinglePassConvertsTheFolderLogsAndExits) {
   for (const LogEntry& entry : ParseLog(log)) times += entry.tag == "[Time]";
   EXPECT_EQ(times, 1);
   EXPECT_EQ(program.OpenCalls(), "");
+  // The process's temporary PDF went with it.
+  EXPECT_EQ(FileNames(program.temporaryFolder() + "brackenfold-" + std::to_string(getuid())),
+            std::set<std::string>{});
 }
 
 TEST_F(ProgramRun, MultiPageTiffsAndDeletedSources) {
