@@ -128,7 +128,8 @@ void CDirectory::BuildPage() {
 
   // The seconds: digits only, right-aligned, at most three typed.
   secondsEdit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  secondsEdit_->setValidator(new app::SecondsValidator(secondsEdit_, kSecondsTypedLimit));
+  secondsValidator_ = new app::SecondsValidator(secondsEdit_, kSecondsTypedLimit);
+  secondsEdit_->setValidator(secondsValidator_);
   for (QLineEdit* folder : {inputEdit_, outputEdit_}) {
     folder->setValidator(new app::ByteLimitValidator(folder, static_cast<int>(kMaxPathBytes)));
   }
@@ -210,7 +211,7 @@ void CDirectory::LoadMonitorSettings() {
   autoRun = settings::Read(path, settings::kAutoRun);
   startWithSystem = settings::Read(path, settings::kStartWithSystem);
   interval = settings::Read(path, settings::kRepeat);
-  secondsEdit_->setText(QString::fromStdString(settings::Read(path, settings::kRepeatSeconds)));
+  secondsValidator_->SetText(QString::fromStdString(settings::Read(path, settings::kRepeatSeconds)));
   const std::string input = settings::Read(path, settings::kInput);
   inputEdit_->setText(QString::fromStdString(input));
   engine::CreateDirectories(input);

@@ -35,6 +35,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+namespace app {
+class SecondsValidator;
+}
 
 // The page interface comes before the run among the bases, so that it
 // exists when the run is given it.
@@ -156,6 +159,7 @@ class CDirectory : public CPage, public engine::MonitorRunView, public engine::M
   QLineEdit* inputEdit_ = nullptr;
   QLineEdit* outputEdit_ = nullptr;
   QLineEdit* secondsEdit_ = nullptr;
+  app::SecondsValidator* secondsValidator_ = nullptr;
   QPushButton* browseInputButton_ = nullptr;
   QPushButton* browseOutputButton_ = nullptr;
   QLabel* statusLine_ = nullptr;

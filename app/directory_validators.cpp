@@ -22,9 +22,22 @@ bool IsDeletionOf(const QString& shorter, const QString& text) {
 
 }  // namespace
 
+SecondsValidator::SecondsValidator(QLineEdit* edit, int limit)
+    : QValidator(edit), edit_(edit), accepted_(edit->text()), limit_(limit) {
+  // Texts the page sets and edits that were let through alike.
+  QObject::connect(edit, &QLineEdit::textChanged, this,
+                   [this](const QString& text) { accepted_ = text; });
+}
+
+void SecondsValidator::SetText(const QString& text) {
+  // The edit validates the new text too; it must count as valid, or the
+  // edit would let the next typed text through unchecked.
+  accepted_ = text;
+  edit_->setText(text);
+}
+
 QValidator::State SecondsValidator::validate(QString& input, int&) const {
-  const QString current = edit_->text();
-  if (input == current || IsDeletionOf(input, current)) return Acceptable;
+  if (input == accepted_ || IsDeletionOf(input, accepted_)) return Acceptable;
   return AllDigits(input) && input.size() <= limit_ ? Acceptable : Invalid;
 }
 

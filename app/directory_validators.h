@@ -11,11 +11,17 @@ namespace app {
 // is and may be shortened, but never grown or replaced by a longer one.
 class SecondsValidator : public QValidator {
  public:
-  SecondsValidator(QLineEdit* edit, int limit) : QValidator(edit), edit_(edit), limit_(limit) {}
+  SecondsValidator(QLineEdit* edit, int limit);
   State validate(QString& input, int& position) const override;
+  // Puts a text of the page's own (a stored value) into the edit, whatever
+  // its length.
+  void SetText(const QString& text);
 
  private:
+  // The edit's text before the change being validated: the edit itself
+  // already holds the new text while it asks.
   QLineEdit* edit_;
+  QString accepted_;
   int limit_;
 };
 
