@@ -37,8 +37,8 @@ bool IsRegularFile(const std::string& path) {
 
 }  // namespace
 
-const char CAbout::kHomePage[] = "https://www.tarnwick.example/";
-const char CAbout::kSupportAddress[] = "help@tarnwick.example";
+const char CAbout::kHomePage[] = "https://www.tarnwick.test/";
+const char CAbout::kSupportAddress[] = "support@tarnwick.test";
 
 CAbout::CAbout(CConverterDlg* mainWindow, QWidget* parent)
     : CPage(mainWindow, parent, QSize(396, 276)) {
@@ -76,8 +76,11 @@ QString CAbout::VersionLine() {
 
 void CAbout::OpenLink(const QString& target) { platform::ShellOpen(target.toStdString()); }
 
-void CAbout::OnHelp() {
-  // A missing help file opens nothing, as the opener would show nothing for it.
-  const std::string path = platform::ExecutableFolder() + kHelpFile;
-  if (IsRegularFile(path)) platform::ShellOpen(path);
+void CAbout::OnHelp() { OpenHelpIn(platform::ExecutableFolder()); }
+
+bool CAbout::OpenHelpIn(const std::string& folder) {
+  // A missing help file opens nothing: the opener would only show an error.
+  const std::string path = folder + kHelpFile;
+  if (!IsRegularFile(path)) return false;
+  return platform::ShellOpen(path);
 }

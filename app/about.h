@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "app/page.h"
 
@@ -21,6 +22,10 @@ class CAbout : public CPage {
   static QString VersionLine();
   static const char kHomePage[];
   static const char kSupportAddress[];
+
+  // Opens "help.html" of `folder` (ending with '/') with the desktop's
+  // default application; false, opening nothing, when there is no such file.
+  static bool OpenHelpIn(const std::string& folder);
 
  private:
   void OnHelp();

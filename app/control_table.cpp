@@ -52,6 +52,18 @@ QComboBox* MakeDropDownList(QWidget* parent, const ControlSpec& spec) {
   return combo;
 }
 
+// A group box whose frame runs through the middle of its title, which
+// stands on it with the page's white behind it.
+QGroupBox* MakeGroupBox(QWidget* parent, const QString& title) {
+  auto* box = new QGroupBox(title, parent);
+  box->setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 1px solid #c3cbbf; border-radius: 3px; margin-top: %1px; }"
+      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+      " left: 6px; padding: 0px 2px; background-color: white; }")
+                         .arg(dlu::DialogBaseUnits().y / 2));
+  return box;
+}
+
 QWidget* MakeWidget(QWidget* parent, const ControlSpec& spec) {
   const QString text = QString::fromUtf8(spec.text ? spec.text : "");
   switch (spec.kind) {
@@ -69,7 +81,7 @@ QWidget* MakeWidget(QWidget* parent, const ControlSpec& spec) {
     case ControlKind::Frame:
       return MakeFrame(parent);
     case ControlKind::GroupBox:
-      return new QGroupBox(text, parent);
+      return MakeGroupBox(parent, text);
     case ControlKind::PushButton: {
       auto* button = new QPushButton(text, parent);
       button->setAutoDefault(false);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -84,7 +85,13 @@ void Click(QWidget* widget, QPoint point) {
   QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, point);
 }
 
-void MoveMouse(QWidget* widget, QPoint point) { QTest::mouseMove(widget, point); }
+void MoveMouse(QWidget* widget, QPoint point) {
+  // Sent directly: the platform drops a move to where the cursor already is,
+  // which another window of an earlier test may have left there.
+  QMouseEvent move(QEvent::MouseMove, point, widget->mapToGlobal(point), Qt::NoButton,
+                   Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+}
 
 void PressEnterAndEscape(QWidget* widget) {
   QTest::keyClick(widget, Qt::Key_Return);
