@@ -313,7 +313,9 @@ int CDirectory::ValidateMonitorFolders() {
 }
 
 void CDirectory::OnStartStop() {
-  if (running) {
+  // Once the run has given the page back, the button starts a new run even
+  // while its worker is still leaving.
+  if (running && locked_) {
     // The worker finishes the current document or page, then gives the
     // button back.
     startButton_->setEnabled(false);
@@ -361,6 +363,7 @@ void CDirectory::SetMonitorControlsEnabled(bool enable) {
 }
 
 void CDirectory::SetControlsEnabled(bool enable, bool stopped) {
+  locked_ = !enable;
   for (QWidget* widget : std::initializer_list<QWidget*>{
            browseInputButton_, browseOutputButton_, subfoldersCheck_, deleteSourceCheck_,
            keepSubfolderCheck_, startWithSystemCheck_, autoRunCheck_, intervalCheck_}) {

@@ -166,6 +166,8 @@ class CDirectory : public CPage, public engine::MonitorRunView, public engine::M
   QComboBox* typeCombo_ = nullptr;
   QRect statusRect_;
   bool bound_ = false;
+  // The page is locked for a run: from Start until the run gives it back.
+  bool locked_ = false;
 
   // Set by the worker as the last thing it does; shared with it so that it
   // outlives the page if it must.

@@ -86,9 +86,10 @@ bool CDirectory::StartWorker() {
 }
 
 void CDirectory::WaitForWorker() {
-  // The worker's calls onto this thread must still be served while it ends.
+  // The worker's calls onto this thread must still be served while it
+  // ends; the user's clicks wait until it has.
   while (WorkerActive()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     QThread::msleep(1);
   }
 }

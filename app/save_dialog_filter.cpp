@@ -12,7 +12,8 @@ QStringList SaveDialogNameFilters(const std::string& windowsFilter) {
     if (description.endsWith('(' + pattern + ')')) {
       filters << description;
     } else {
-      filters << description + " (" + pattern + ')';
+      // Qt separates the patterns of one filter by blanks.
+      filters << description + " (" + QString(pattern).replace(';', ' ') + ')';
     }
   }
   return filters;

@@ -10,7 +10,8 @@ namespace app {
 
 // One Qt name filter per description and pattern pair: the description when
 // it already ends with its pattern in parentheses, else
-// "description (pattern)". An empty list when the text holds no pair.
+// "description (patterns)" with the patterns' ';' turned into blanks. An
+// empty list when the text holds no pair.
 QStringList SaveDialogNameFilters(const std::string& windowsFilter);
 
 }  // namespace app

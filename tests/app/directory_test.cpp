@@ -24,6 +24,7 @@
 #include "app/edition.h"
 #include "platform/autostart.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/xps_maker.h"
 
 namespace {
 
@@ -473,6 +474,39 @@ TEST_F(MonitorPage, ARunThatEndsByItselfKeepsItsLastStatus) {
   page.hide();
   page.show();
   EXPECT_EQ(Ctl<QLabel>(&page, D::kStatusLine)->text(), "");
+}
+
+// "Ask always" with an existing image: the worker asks through a save
+// dialog on the GUI thread and waits for the answer; Cancel gives the
+// numbered name.
+TEST_F(MonitorPage, AskAlwaysAsksFromTheRunAndCancelNumbersTheName) {
+  WriteValidFolders();
+  WriteInt("exists", 0);
+  WriteInt("type", 4);
+  const std::string extension = app::IsAllFormatsEdition() ? ".png" : ".tif";
+  testsupport::WriteFile(in_ + "one.xps",
+                         testsupport::MakeXps({{96, 96, testsupport::XpsRectangle(0, 0, 48, 96,
+                                                                                   "#FF0000FF")}}));
+  testsupport::WriteFile(out_ + "one" + extension, "taken");
+  CDirectory page(nullptr, nullptr);
+  page.show();
+  bool nonNative = false;
+  apptest::ModalAnswer answer([&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
+      EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+      EXPECT_EQ(dialog->nameFilters().join('|').toStdString(),
+                app::IsAllFormatsEdition() ? "PNG File(*.png)" : "TIFF File(*.tif)");
+    }
+    static_cast<QDialog*>(modal)->reject();
+  });
+  ClickStart(&page);
+  ASSERT_TRUE(PumpUntil([&] { return !page.WorkerActive(); }));
+  ASSERT_TRUE(answer.answered());
+  EXPECT_EQ(answer.title(), app::kProductName);
+  EXPECT_TRUE(nonNative);
+  EXPECT_EQ(testsupport::ReadFile(out_ + "one" + extension), "taken");
+  EXPECT_TRUE(testsupport::FileExists(out_ + "one001" + extension));
 }
 
 TEST_F(MonitorPage, TheTiffEditionsTypeComboStaysDisabled) {
