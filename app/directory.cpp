@@ -30,6 +30,8 @@ using app::ControlKind;
 // Folders and the program's path are kept in at most this many bytes; a
 // longer text would be cut into another path when it is read back.
 constexpr size_t kMaxPathBytes = settings::kTextBuffer - 1;
+// Enough to read any stored folder whole.
+constexpr size_t kWholeTextBuffer = 65536;
 
 // The type combo's items, one a line.
 QString ImageTypeItems() {
@@ -128,11 +130,14 @@ void CDirectory::BuildPage() {
 
   // The seconds: digits only, right-aligned, at most three typed.
   secondsEdit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  secondsValidator_ = new app::SecondsValidator(secondsEdit_, kSecondsTypedLimit);
-  secondsEdit_->setValidator(secondsValidator_);
-  for (QLineEdit* folder : {inputEdit_, outputEdit_}) {
-    folder->setValidator(new app::ByteLimitValidator(folder, static_cast<int>(kMaxPathBytes)));
-  }
+  using app::TypedTextValidator;
+  secondsText_ = new TypedTextValidator(secondsEdit_, kSecondsTypedLimit,
+                                        TypedTextValidator::Measure::kCharacters, true);
+  // Folders beyond what the settings file keeps whole cannot be typed.
+  inputText_ = new TypedTextValidator(inputEdit_, static_cast<int>(kMaxPathBytes),
+                                      TypedTextValidator::Measure::kUtf8Bytes, false);
+  outputText_ = new TypedTextValidator(outputEdit_, static_cast<int>(kMaxPathBytes),
+                                       TypedTextValidator::Measure::kUtf8Bytes, false);
 }
 
 void CDirectory::ConnectHandlers() {
@@ -211,15 +216,20 @@ void CDirectory::LoadMonitorSettings() {
   autoRun = settings::Read(path, settings::kAutoRun);
   startWithSystem = settings::Read(path, settings::kStartWithSystem);
   interval = settings::Read(path, settings::kRepeat);
-  secondsValidator_->SetText(QString::fromStdString(settings::Read(path, settings::kRepeatSeconds)));
-  const std::string input = settings::Read(path, settings::kInput);
-  inputEdit_->setText(QString::fromStdString(input));
-  engine::CreateDirectories(input);
-  const std::string output = settings::Read(path, settings::kMonitorOutput);
-  outputEdit_->setText(QString::fromStdString(output));
-  engine::CreateDirectories(output);
+  secondsText_->SetText(QString::fromStdString(settings::Read(path, settings::kRepeatSeconds)));
+  LoadStoredFolder(settings::kInput, inputText_);
+  LoadStoredFolder(settings::kMonitorOutput, outputText_);
   secondsEdit_->setEnabled(interval == 1);
   DoDataExchange(false);
+}
+
+void CDirectory::LoadStoredFolder(const settings::TextKey& key, app::TypedTextValidator* edit) {
+  // Read whole: a folder longer than the page keeps is shown as it is and
+  // refused at Start, never cut into another folder and made.
+  const settings::TextKey whole{key.name, key.defaultValue, kWholeTextBuffer};
+  const std::string folder = settings::Read(SettingsPath(), whole);
+  edit->SetText(QString::fromStdString(folder));
+  if (folder.size() <= kMaxPathBytes) engine::CreateDirectories(folder);
 }
 
 void CDirectory::SaveMonitorSettings() {
@@ -252,7 +262,7 @@ void CDirectory::OnDestroy() {
   ReleaseRenderLibrary();
 }
 
-void CDirectory::BrowseInto(QLineEdit* edit, const char* title) {
+void CDirectory::BrowseInto(app::TypedTextValidator* edit, const char* title) {
   QFileDialog dialog(this, QString::fromUtf8(title));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
@@ -262,12 +272,12 @@ void CDirectory::BrowseInto(QLineEdit* edit, const char* title) {
   if (chosen.isEmpty() || chosen.first().isEmpty()) return;
   QString folder = chosen.first();
   if (!folder.endsWith('/')) folder += '/';
-  edit->setText(folder);
+  edit->SetText(folder);
 }
 
-void CDirectory::OnBrowseInput() { BrowseInto(inputEdit_, kSelectInputTitle); }
+void CDirectory::OnBrowseInput() { BrowseInto(inputText_, kSelectInputTitle); }
 
-void CDirectory::OnBrowseOutput() { BrowseInto(outputEdit_, kSelectOutputTitle); }
+void CDirectory::OnBrowseOutput() { BrowseInto(outputText_, kSelectOutputTitle); }
 
 void CDirectory::OnOpenInput() { platform::ShellOpen(EditText(inputEdit_)); }
 

@@ -36,7 +36,10 @@ class QLineEdit;
 class QPushButton;
 class QToolButton;
 namespace app {
-class SecondsValidator;
+class TypedTextValidator;
+}
+namespace settings {
+struct TextKey;
 }
 
 // The page interface comes before the run among the bases, so that it
@@ -138,7 +141,9 @@ class CDirectory : public CPage, public engine::MonitorRunView, public engine::M
  private:
   void BuildPage();
   void ConnectHandlers();
-  void BrowseInto(QLineEdit* edit, const char* title);
+  void BrowseInto(app::TypedTextValidator* edit, const char* title);
+  // Puts the stored folder of `key` into its edit and makes it.
+  void LoadStoredFolder(const settings::TextKey& key, app::TypedTextValidator* edit);
   // Starts the worker; false when no thread could be made.
   bool StartWorker();
   void WaitForWorker();
@@ -159,7 +164,10 @@ class CDirectory : public CPage, public engine::MonitorRunView, public engine::M
   QLineEdit* inputEdit_ = nullptr;
   QLineEdit* outputEdit_ = nullptr;
   QLineEdit* secondsEdit_ = nullptr;
-  app::SecondsValidator* secondsValidator_ = nullptr;
+  // The edits' input rules, which also put the stored texts in.
+  app::TypedTextValidator* secondsText_ = nullptr;
+  app::TypedTextValidator* inputText_ = nullptr;
+  app::TypedTextValidator* outputText_ = nullptr;
   QPushButton* browseInputButton_ = nullptr;
   QPushButton* browseOutputButton_ = nullptr;
   QLabel* statusLine_ = nullptr;

@@ -22,27 +22,36 @@ bool IsDeletionOf(const QString& shorter, const QString& text) {
 
 }  // namespace
 
-SecondsValidator::SecondsValidator(QLineEdit* edit, int limit)
-    : QValidator(edit), edit_(edit), accepted_(edit->text()), limit_(limit) {
+TypedTextValidator::TypedTextValidator(QLineEdit* edit, int limit, Measure measure,
+                                       bool digitsOnly)
+    : QValidator(edit),
+      edit_(edit),
+      accepted_(edit->text()),
+      limit_(limit),
+      measure_(measure),
+      digitsOnly_(digitsOnly) {
   // Texts the page sets and edits that were let through alike.
   QObject::connect(edit, &QLineEdit::textChanged, this,
                    [this](const QString& text) { accepted_ = text; });
+  edit->setValidator(this);
 }
 
-void SecondsValidator::SetText(const QString& text) {
+void TypedTextValidator::SetText(const QString& text) {
   // The edit validates the new text too; it must count as valid, or the
   // edit would let the next typed text through unchecked.
   accepted_ = text;
   edit_->setText(text);
 }
 
-QValidator::State SecondsValidator::validate(QString& input, int&) const {
-  if (input == accepted_ || IsDeletionOf(input, accepted_)) return Acceptable;
-  return AllDigits(input) && input.size() <= limit_ ? Acceptable : Invalid;
+int TypedTextValidator::Length(const QString& text) const {
+  return measure_ == Measure::kUtf8Bytes ? static_cast<int>(text.toUtf8().size())
+                                         : static_cast<int>(text.size());
 }
 
-QValidator::State ByteLimitValidator::validate(QString& input, int&) const {
-  return input.toUtf8().size() <= maxBytes_ ? Acceptable : Invalid;
+QValidator::State TypedTextValidator::validate(QString& input, int&) const {
+  if (input == accepted_ || IsDeletionOf(input, accepted_)) return Acceptable;
+  if (digitsOnly_ && !AllDigits(input)) return Invalid;
+  return Length(input) <= limit_ ? Acceptable : Invalid;
 }
 
 }  // namespace app

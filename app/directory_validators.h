@@ -1,4 +1,8 @@
-// Input rules of the folder-monitor page's edits.
+// The input rule of the folder-monitor page's edits: what the user types may
+// not make the text longer than a limit (and, for the seconds, may only be
+// digits), as a limit on typed text works on Windows. A longer text that the
+// page puts there itself (a stored value) stays whole; the user may shorten
+// it but never grow it.
 #pragma once
 
 #include <QLineEdit>
@@ -6,33 +10,26 @@
 
 namespace app {
 
-// The seconds edit: the user types digits only, and at most `limit` of
-// them. A longer text that the page put there (a stored value) stays as it
-// is and may be shortened, but never grown or replaced by a longer one.
-class SecondsValidator : public QValidator {
+class TypedTextValidator : public QValidator {
  public:
-  SecondsValidator(QLineEdit* edit, int limit);
+  enum class Measure { kCharacters, kUtf8Bytes };
+
+  // Becomes the validator of `edit`.
+  TypedTextValidator(QLineEdit* edit, int limit, Measure measure, bool digitsOnly);
   State validate(QString& input, int& position) const override;
-  // Puts a text of the page's own (a stored value) into the edit, whatever
-  // its length.
+  // Puts a text of the page's own into the edit, whatever its length.
   void SetText(const QString& text);
 
  private:
+  int Length(const QString& text) const;
+
+  QLineEdit* edit_;
   // The edit's text before the change being validated: the edit itself
   // already holds the new text while it asks.
-  QLineEdit* edit_;
   QString accepted_;
   int limit_;
-};
-
-// Refuses an edit whose text would grow past `maxBytes` bytes of UTF-8.
-class ByteLimitValidator : public QValidator {
- public:
-  ByteLimitValidator(QObject* parent, int maxBytes) : QValidator(parent), maxBytes_(maxBytes) {}
-  State validate(QString& input, int& position) const override;
-
- private:
-  int maxBytes_;
+  Measure measure_;
+  bool digitsOnly_;
 };
 
 }  // namespace app

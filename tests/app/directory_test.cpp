@@ -149,6 +149,30 @@ TEST_F(MonitorPage, FirstShowingLoadsTheSettingsAndMakesTheFolders) {
   EXPECT_EQ(page.running.load(), 0);
 }
 
+// A stored folder longer than the page keeps is never cut into another
+// folder: it is shown whole, not made, refused at Start and not typed longer.
+TEST_F(MonitorPage, AStoredFolderTooLongIsShownWholeAndRefused) {
+  std::string tooLong = dir_ / "";
+  while (tooLong.size() <= 255) tooLong += "level/";
+  WriteText("input", tooLong);
+  WriteText("doutput", out_);
+  CDirectory page(nullptr, nullptr);
+  page.show();
+  auto* edit = Ctl<QLineEdit>(&page, D::kInputEdit);
+  EXPECT_EQ(edit->text().toStdString(), tooLong);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "level"));
+  edit->setFocus();
+  edit->end(false);
+  QTest::keyClicks(edit, "x");
+  EXPECT_EQ(edit->text().toStdString(), tooLong);
+  apptest::ModalAnswer answer(apptest::PressButton("OK"));
+  ClickStart(&page);
+  EXPECT_EQ(answer.text().toStdString(), D::kNoInputFolderText);
+  EXPECT_EQ(page.running.load(), 0);
+  page.hide();
+  EXPECT_EQ(ReadText("input"), tooLong);
+}
+
 TEST_F(MonitorPage, SavesWhenHiddenOnlyAfterItsFirstShowing) {
   WriteValidFolders();
   WriteInt("type", 3);
