@@ -66,7 +66,8 @@ std::string ProgramPath() {
 }  // namespace
 
 CDirectory::CDirectory(CConverterDlg* mainWindow, QWidget* parent)
-    : CPage(mainWindow, parent, QSize(396, 276)), engine::MonitorRun(static_cast<engine::MonitorRunView&>(*this)) {
+    : CPage(mainWindow, parent, QSize(396, 276)),
+      engine::MonitorRun(static_cast<engine::MonitorRunView&>(*this)) {
   SetSettingsPath(app::SettingsPath());
   BuildPage();
   ConnectHandlers();

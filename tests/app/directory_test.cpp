@@ -86,7 +86,8 @@ TEST(DirectoryLayout, ControlsStandWhereDialogNineSays) {
     QRect geometry;
   } controls[] = {
       {D::kInputGroup, QRect(18, 10, 558, 88)},        {D::kInputEdit, QRect(117, 39, 324, 20)},
-      {D::kBrowseInputButton, QRect(450, 39, 63, 23)}, {D::kOpenOutputButton, QRect(522, 137, 36, 23)},
+      {D::kBrowseInputButton, QRect(450, 39, 63, 23)},
+      {D::kOpenOutputButton, QRect(522, 137, 36, 23)},
       {D::kSecondsEdit, QRect(153, 280, 54, 20)},      {D::kStatusLine, QRect(36, 341, 522, 20)},
       {D::kStartButton, QRect(216, 380, 153, 59)},     {D::kIntervalCheck, QRect(36, 281, 113, 16)},
   };
@@ -101,7 +102,8 @@ TEST(DirectoryLayout, ControlsStandWhereDialogNineSays) {
   for (int id : ids) EXPECT_NE(app::Control(&page, id), nullptr) << id;
   EXPECT_EQ(Ctl<QLabel>(&page, D::kStatusLine)->text(), "Static");
   EXPECT_EQ(StartButton(&page)->text(), "Start");
-  EXPECT_EQ(Ctl<QCheckBox>(&page, D::kDeleteSourceCheck)->text(), "Delete source file when success");
+  EXPECT_EQ(Ctl<QCheckBox>(&page, D::kDeleteSourceCheck)->text(),
+            "Delete source file when success");
   EXPECT_EQ(Ctl<QLineEdit>(&page, D::kSecondsEdit)->alignment() & Qt::AlignHorizontal_Mask,
             Qt::AlignRight);
   auto* combo = Ctl<QComboBox>(&page, D::kTypeCombo);

@@ -156,7 +156,9 @@ TiffFacts ReadTiffFacts(const std::string& path) {
   while (std::getline(lines, line)) {
     if (line.rfind("TIFF Directory at offset", 0) == 0) ++facts.directories;
     const size_t at = line.find("Compression Scheme: ");
-    if (at != std::string::npos && facts.compression.empty()) facts.compression = line.substr(at + 20);
+    if (at != std::string::npos && facts.compression.empty()) {
+      facts.compression = line.substr(at + 20);
+    }
   }
   if (status != 0) facts.directories = -1;
   return facts;
@@ -186,9 +188,10 @@ class ProgramRun : public ::testing::Test {
   // The settings a user writes by hand for monitoring at program start.
   std::map<std::string, std::string> Settings(int repeat) const {
     return {
-        {"autorun", "1"},     {"input", in_},   {"doutput", out_},  {"runsec", std::to_string(repeat)},
-        {"second", "1"},      {"after", "5"},   {"log", "1"},       {"logpath", logs_},
-        {"xdpi", "100"},      {"ydpi", "72"},   {"type", "4"},
+        {"autorun", "1"},  {"input", in_},     {"doutput", out_},
+        {"runsec", std::to_string(repeat)},   {"second", "1"},
+        {"after", "5"},    {"log", "1"},       {"logpath", logs_},
+        {"xdpi", "100"},   {"ydpi", "72"},     {"type", "4"},
     };
   }
 
@@ -320,7 +323,9 @@ TEST_F(ProgramRun, MultiPageTiffsAndDeletedSources) {
 std::string WhereIs(const std::string& folder, const std::string& name, const std::string& bytes) {
   for (const char* place : {"", "_converted/", "_failed/"}) {
     const std::string path = folder + place + name;
-    if (FileExists(path)) return ReadFile(path) == bytes ? (*place ? place : "in place") : "changed";
+    if (!FileExists(path)) continue;
+    if (ReadFile(path) != bytes) return "changed";
+    return *place ? place : "in place";
   }
   return "lost";
 }
