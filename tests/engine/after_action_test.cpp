@@ -18,15 +18,10 @@
 
 namespace {
 
-// Before any test runs, the system bus of this process is one that cannot
-// exist, so no call can ever reach the real machine by mistake.
-const bool kRealBusUnreachable =
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", testsupport::kNoSystemBus, 1) == 0;
-
 class AfterActionOnBus : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kRealBusUnreachable);
+    ASSERT_TRUE(testsupport::kRealBusUnreachable);
     std::string why;
     ASSERT_TRUE(bus_.Start(&why)) << why;
   }
@@ -109,7 +104,7 @@ TEST_F(AfterActionOnBus, OtherCodesSendNothing) {
 class OpenOutput : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kRealBusUnreachable);
+    ASSERT_TRUE(testsupport::kRealBusUnreachable);
     ASSERT_TRUE(opener_.installed());
   }
   std::string WaitForRecord() { return opener_.WaitForRecord(); }

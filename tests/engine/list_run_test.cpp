@@ -18,36 +18,25 @@
 #include "tests/engine/fake_opener.h"
 #include "tests/engine/private_bus.h"
 #include "tests/engine/run_fixture.h"
+#include "tests/support/image_files.h"
 
 namespace {
 
-using enginetest::Entries;
-using enginetest::ImageSize;
 using enginetest::ListPage;
 using enginetest::LoggedEntry;
 using testsupport::FileExists;
+using testsupport::FolderEntries;
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 using Strings = std::vector<std::string>;
 
-// No call may reach the real machine's bus.
-const bool kRealBusUnreachable =
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", testsupport::kNoSystemBus, 1) == 0;
-
-class ListRunTest : public ::testing::Test {
+class ListRunTest : public enginetest::RunTest<ListPage> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kRealBusUnreachable);
+    RunTest::SetUp();
     std::filesystem::create_directories(src_);
-    page_.run.SetSettingsPath(settings_);
-    page_.run.SetRenderLibraryPath(enginetest::RealLibrary());
-    ASSERT_TRUE(page_.run.LoadRenderLibrary());
-    page_.run.job = enginetest::PngJob();
-    page_.run.logFlag = 1;
-    page_.run.logFolder = logs_;
   }
-  void TearDown() override { engine::RemoveTemporaryPdf(); }
 
   // Today's log file of the file list.
   std::string Log() const { return ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix())); }
@@ -66,11 +55,7 @@ class ListRunTest : public ::testing::Test {
   }
   Strings Statuses(int row) const { return page_.view.Statuses(row); }
 
-  TempDir dir_;
   const std::string src_ = dir_ / "in/";
-  const std::string settings_ = dir_ / "Settings.ini";
-  const std::string logs_ = dir_ / "logs/";
-  ListPage page_;
 };
 
 TEST_F(ListRunTest, AOnePageDocumentGetsItsNameThenNumberedNames) {
@@ -80,9 +65,9 @@ TEST_F(ListRunTest, AOnePageDocumentGetsItsNameThenNumberedNames) {
     Batch();
     EXPECT_EQ(Statuses(0), (Strings{"1", "100", "Completed"})) << run;
   }
-  EXPECT_EQ(Entries(src_), (Strings{"a.jpg", "a.xps", "a001.jpg", "a002.jpg"}));
+  EXPECT_EQ(FolderEntries(src_), (Strings{"a.jpg", "a.xps", "a001.jpg", "a002.jpg"}));
   for (const char* name : {"a.jpg", "a001.jpg", "a002.jpg"}) {
-    EXPECT_EQ(ImageSize(src_ + name), std::make_pair(72, 72)) << name;
+    EXPECT_EQ(testsupport::ReadImageSize(src_ + name), (testsupport::ImageSize{72, 72})) << name;
   }
   // The end of each batch: flags down, the page unlocked.
   EXPECT_EQ(page_.view.events.back(), "finish");
@@ -95,8 +80,8 @@ TEST_F(ListRunTest, SeveralPagesGetFourDigitPageNumbersAndTheirProgress) {
   Add("a.xps", enginetest::InchPagesXps(3));
   Batch();
   EXPECT_EQ(Statuses(0), (Strings{"1", "33", "66", "100", "Completed"}));
-  EXPECT_EQ(Entries(src_), (Strings{"a.xps", "a0001.png", "a0002.png", "a0003.png"}));
-  EXPECT_EQ(ImageSize(src_ + "a0003.png"), std::make_pair(72, 72));
+  EXPECT_EQ(FolderEntries(src_), (Strings{"a.xps", "a0001.png", "a0002.png", "a0003.png"}));
+  EXPECT_EQ(testsupport::ReadImageSize(src_ + "a0003.png"), (testsupport::ImageSize{72, 72}));
 }
 
 TEST_F(ListRunTest, AMultiPageTiffTakesTheDocumentsNameUnlessItIsTaken) {
@@ -106,9 +91,9 @@ TEST_F(ListRunTest, AMultiPageTiffTakesTheDocumentsNameUnlessItIsTaken) {
   Batch();
   Batch();
   EXPECT_EQ(Statuses(0), (Strings{"1", "33", "66", "100", "Completed"}));
-  EXPECT_EQ(Entries(src_), (Strings{"a.tif", "a.xps", "a001.tif"}));
-  EXPECT_EQ(enginetest::TiffPages(src_ + "a.tif"), 3);
-  EXPECT_EQ(enginetest::TiffPages(src_ + "a001.tif"), 3);
+  EXPECT_EQ(FolderEntries(src_), (Strings{"a.tif", "a.xps", "a001.tif"}));
+  EXPECT_EQ(testsupport::TiffPageCount(src_ + "a.tif"), 3);
+  EXPECT_EQ(testsupport::TiffPageCount(src_ + "a001.tif"), 3);
 }
 
 TEST_F(ListRunTest, TheDestinationFolderGetsItsSlashAndIsMade) {
@@ -117,7 +102,7 @@ TEST_F(ListRunTest, TheDestinationFolderGetsItsSlashAndIsMade) {
   Add("a.xps", enginetest::InchPagesXps(1));
   Batch();
   EXPECT_EQ(page_.run.destinationFolder, dir_ / "out/deeper/");
-  EXPECT_EQ(Entries(dir_ / "out/deeper"), Strings{"a.png"});
+  EXPECT_EQ(FolderEntries(dir_ / "out/deeper"), Strings{"a.png"});
 }
 
 // The measured output path: a multi-page TIFF and every page of a document
@@ -155,7 +140,7 @@ TEST_F(ListRunTest, OutputPathsLongerThan250AreNotConverted) {
     Add(name + ".xps", enginetest::InchPagesXps(c.pages));
     Batch();
     EXPECT_EQ(Statuses(0), c.statuses) << c.label;
-    EXPECT_EQ(Entries(folder).size(), c.files) << c.label;
+    EXPECT_EQ(FolderEntries(folder).size(), c.files) << c.label;
     std::filesystem::remove(src_ + name + ".xps");
   }
 }
@@ -169,7 +154,7 @@ struct PolicyCase {
 };
 
 TEST_F(ListRunTest, EachExistingFilePolicy) {
-  testsupport::TempDir elsewhere;
+  TempDir elsewhere;
   const PolicyCase cases[] = {
       {"overwrite", engine::kExistsOverwrite, false, {"a.png", "a.xps"}, false},
       {"numbered", engine::kExistsNumbered, false, {"a.png", "a.xps", "a001.png"}, false},
@@ -180,7 +165,7 @@ TEST_F(ListRunTest, EachExistingFilePolicy) {
   };
   Add("a.xps", enginetest::InchPagesXps(1));
   for (const PolicyCase& c : cases) {
-    for (const std::string& name : Entries(src_)) {
+    for (const std::string& name : FolderEntries(src_)) {
       if (name != "a.xps") std::filesystem::remove(src_ + name);
     }
     WriteFile(src_ + "a.png", "an older file");
@@ -188,14 +173,14 @@ TEST_F(ListRunTest, EachExistingFilePolicy) {
     page_.view.saveAnswer = c.saveAnswer;
     page_.view.savePath = elsewhere / "chosen.jpg";
     Batch();
-    EXPECT_EQ(Entries(src_), c.entries) << c.label;
+    EXPECT_EQ(FolderEntries(src_), c.entries) << c.label;
     const Strings asked{"ask PNG File(*.png)|*.png|| " + std::string(engine::kProductName)};
     Strings questions;
     for (const std::string& event : page_.view.events) {
       if (event.rfind("ask ", 0) == 0) questions.push_back(event);
     }
     EXPECT_EQ(questions, c.asked ? asked : Strings{}) << c.label;
-    EXPECT_EQ(Entries(elsewhere.path()), Strings{}) << c.label;
+    EXPECT_EQ(FolderEntries(elsewhere.path()), Strings{}) << c.label;
     const bool overwritten = c.policy == engine::kExistsOverwrite;
     EXPECT_EQ(ReadFile(src_ + "a.png") == "an older file", !overwritten) << c.label;
   }
@@ -214,7 +199,7 @@ TEST_F(ListRunTest, StopBetweenPagesAbortsTheDocumentAndTheBatch) {
   EXPECT_EQ(Statuses(0), (Strings{"1", "33", "Aborted"}));
   EXPECT_EQ(Statuses(1), Strings{});
   EXPECT_EQ(page_.run.records[0].processed, 0);
-  EXPECT_EQ(Entries(src_), (Strings{"a.xps", "a0001.png", "b.xps"}));
+  EXPECT_EQ(FolderEntries(src_), (Strings{"a.xps", "a0001.png", "b.xps"}));
   // The log is written all the same; no action follows a stopped batch.
   const std::string log = Log();
   EXPECT_NE(log.find(LoggedEntry("[State]", "Failed")), std::string::npos) << log;
@@ -238,7 +223,7 @@ TEST_F(ListRunTest, StopDuringTheLastPageCompletesTheDocument) {
   EXPECT_EQ(Statuses(0), (Strings{"1", "33", "66", "100", "Completed"}));
   EXPECT_EQ(page_.run.records[0].processed, 1);
   EXPECT_EQ(Statuses(1), Strings{});
-  EXPECT_EQ(Entries(src_),
+  EXPECT_EQ(FolderEntries(src_),
             (Strings{"a.xps", "a0001.png", "a0002.png", "a0003.png", "a0003001.png", "b.xps"}));
 }
 
@@ -253,7 +238,7 @@ TEST_F(ListRunTest, TheContinueAnswerSkipsProcessedRows) {
   EXPECT_EQ(page_.view.events,
             (Strings{"select 0", "select 1", "select 2", "cell 2 2 1", "cell 2 2 100",
                      "cell 2 2 Completed", "finish"}));
-  EXPECT_EQ(Entries(src_), (Strings{"a.xps", "b.xps", "c.png", "c.xps"}));
+  EXPECT_EQ(FolderEntries(src_), (Strings{"a.xps", "b.xps", "c.png", "c.xps"}));
   const std::string log = Log();
   const std::regex time("\r\r\n\\[Time\\]: \\d{4}/\\d\\d/\\d\\d \\d{1,2}:\\d\\d:\\d\\d\r\r\n");
   const std::string expected = LoggedEntry("[Input]", src_ + "c.xps") +
@@ -273,7 +258,7 @@ TEST_F(ListRunTest, TheLogFileIsNamedForTheEdition) {
   page_.run.logFolder = dir_ / "logs";  // no trailing '/'
   Batch();
   Batch();
-  const Strings names = Entries(dir_ / "logs");
+  const Strings names = FolderEntries(dir_ / "logs");
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].rfind(prefix, 0), 0u) << names[0];
   const std::string log = ReadFile(dir_ / "logs/" + names[0]);
@@ -345,7 +330,7 @@ TEST_F(ListRunTest, DocumentsTheFrontEndCannotReadFailWithoutAnOutputEntry) {
   EXPECT_EQ(log.find("[Output]"), log.rfind("[Output]")) << log;
   EXPECT_NE(log.find(LoggedEntry("[Output]", src_) + LoggedEntry("[State]", "Succeed")),
             std::string::npos) << log;
-  EXPECT_EQ(Entries(src_), (Strings{"broken.xps", "empty.xps", "good.png", "good.xps", "pipe.xps",
+  EXPECT_EQ(FolderEntries(src_), (Strings{"broken.xps", "empty.xps", "good.png", "good.xps", "pipe.xps",
                                     "text.xps"}));
 }
 
@@ -385,7 +370,7 @@ TEST_F(ListRunTest, APathThatDoesNotFitIsNeverCut) {
   Batch();
   EXPECT_EQ(Statuses(0), (Strings{"1", "Path too long"}));
   EXPECT_EQ(Statuses(1), (Strings{"1", "100", "Completed"}));
-  EXPECT_EQ(Entries(folder), Strings{"a.xps"});
+  EXPECT_EQ(FolderEntries(folder), Strings{"a.xps"});
   // The entry is whole, and the document failed.
   EXPECT_NE(Log().find(LoggedEntry("[Input]", folder + "a.xps") + LoggedEntry("[State]", "Failed")),
             std::string::npos);

@@ -21,39 +21,28 @@
 #include "tests/engine/fake_opener.h"
 #include "tests/engine/private_bus.h"
 #include "tests/engine/run_fixture.h"
+#include "tests/support/image_files.h"
 
 namespace {
 
-using enginetest::Entries;
-using enginetest::ImageSize;
 using enginetest::LoggedEntry;
 using enginetest::MonitorPage;
 using testsupport::FileExists;
+using testsupport::FolderEntries;
 using testsupport::ReadFile;
-using testsupport::TempDir;
 using testsupport::WriteFile;
 using Strings = std::vector<std::string>;
 
-const bool kRealBusUnreachable =
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", testsupport::kNoSystemBus, 1) == 0;
-
-class MonitorRunTest : public ::testing::Test {
+class MonitorRunTest : public enginetest::RunTest<MonitorPage> {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kRealBusUnreachable);
+    RunTest::SetUp();
     std::filesystem::create_directories(in_);
     std::filesystem::create_directories(out_);
-    page_.run.SetSettingsPath(dir_ / "Settings.ini");
-    page_.run.SetRenderLibraryPath(enginetest::RealLibrary());
-    ASSERT_TRUE(page_.run.LoadRenderLibrary());
-    page_.run.job = enginetest::PngJob();
     page_.run.inputFolder = dir_ / "in";  // as typed, without '/'
     page_.run.outputFolder = out_;
-    page_.run.logFlag = 1;
-    page_.run.logFolder = logs_;
     page_.run.running = 1;
   }
-  void TearDown() override { engine::RemoveTemporaryPdf(); }
 
   std::string Put(const std::string& relative, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(in_ + relative).parent_path());
@@ -74,11 +63,8 @@ class MonitorRunTest : public ::testing::Test {
   }
   std::string Log() const { return ReadFile(enginetest::TodaysLog(logs_, engine::kMonitorLogPrefix)); }
 
-  TempDir dir_;
   const std::string in_ = dir_ / "in/";
   const std::string out_ = dir_ / "out/";
-  const std::string logs_ = dir_ / "logs/";
-  MonitorPage page_;
 };
 
 // The names of the entries the file system lists, in its order, that a
@@ -167,13 +153,13 @@ TEST_F(MonitorRunTest, ARecursiveScanEntersNoFolderTwice) {
 TEST_F(MonitorRunTest, ASinglePassConvertsLeavesSourcesAndRunsTheAction) {
   Put("a.xps", enginetest::InchPagesXps(1));
   Put("b.xps", enginetest::InchPagesXps(2));
-  settings::Write(dir_ / "Settings.ini", settings::kAfter, engine::kAfterOpenOutput);
+  settings::Write(settings_, settings::kAfter, engine::kAfterOpenOutput);
   testsupport::FakeOpener opener;
   ASSERT_TRUE(opener.installed());
   page_.run.RunMonitorToEnd();
-  EXPECT_EQ(Entries(out_), (Strings{"a.png", "b0001.png", "b0002.png"}));
-  EXPECT_EQ(ImageSize(out_ + "b0002.png"), std::make_pair(72, 72));
-  EXPECT_EQ(Entries(in_), (Strings{"a.xps", "b.xps"}));
+  EXPECT_EQ(FolderEntries(out_), (Strings{"a.png", "b0001.png", "b0002.png"}));
+  EXPECT_EQ(testsupport::ReadImageSize(out_ + "b0002.png"), (testsupport::ImageSize{72, 72}));
+  EXPECT_EQ(FolderEntries(in_), (Strings{"a.xps", "b.xps"}));
   EXPECT_EQ(opener.WaitForRecord(), "1\n[" + out_ + "]\n");
   // Each document shown while it is converted, then the line cleared.
   Strings expected;
@@ -208,8 +194,8 @@ TEST_F(MonitorRunTest, KeepSubfoldersMapsTheInputFolderOntoTheOutputFolder) {
   page_.run.keepSubfolder = 1;
   page_.run.outputFolder = dir_ / "out";  // typed without '/'
   page_.run.MonitorPass();
-  EXPECT_EQ(Entries(out_), (Strings{"c.png", "x"}));
-  EXPECT_EQ(Entries(out_ + "x/y"), Strings{"b.png"});
+  EXPECT_EQ(FolderEntries(out_), (Strings{"c.png", "x"}));
+  EXPECT_EQ(FolderEntries(out_ + "x/y"), Strings{"b.png"});
   page_.run.FlushMonitorLog();
   EXPECT_NE(Log().find(LoggedEntry("[Output]", out_ + "x/y/")), std::string::npos) << Log();
   EXPECT_NE(Log().find(LoggedEntry("[Output]", out_)), std::string::npos);
@@ -222,8 +208,8 @@ TEST_F(MonitorRunTest, AMultiPageTiffIsAlwaysNumbered) {
   Put("a.xps", enginetest::InchPagesXps(2));
   page_.run.MonitorPass();
   page_.run.MonitorPass();
-  EXPECT_EQ(Entries(out_), (Strings{"a001.tif", "a002.tif"}));
-  EXPECT_EQ(enginetest::TiffPages(out_ + "a001.tif"), 2);
+  EXPECT_EQ(FolderEntries(out_), (Strings{"a001.tif", "a002.tif"}));
+  EXPECT_EQ(testsupport::TiffPageCount(out_ + "a001.tif"), 2);
 }
 
 TEST_F(MonitorRunTest, WithTheIntervalSourcesMoveAndAreNotConvertedAgain) {
@@ -236,11 +222,11 @@ TEST_F(MonitorRunTest, WithTheIntervalSourcesMoveAndAreNotConvertedAgain) {
   page_.run.stopInSleep = 4;  // in the second pause, after two passes
   page_.run.RunMonitorToEnd();
   EXPECT_EQ(page_.run.sleeps, 4);
-  EXPECT_EQ(Entries(in_), (Strings{"_converted", "_failed", "bad.xps", "x"}));
-  EXPECT_EQ(Entries(in_ + "_converted"), Strings{"a.xps"});
-  EXPECT_EQ(Entries(in_ + "x/_converted"), Strings{"b.xps"});
+  EXPECT_EQ(FolderEntries(in_), (Strings{"_converted", "_failed", "bad.xps", "x"}));
+  EXPECT_EQ(FolderEntries(in_ + "_converted"), Strings{"a.xps"});
+  EXPECT_EQ(FolderEntries(in_ + "x/_converted"), Strings{"b.xps"});
   // Converted once only.
-  EXPECT_EQ(Entries(out_), (Strings{"a.png", "b.png"}));
+  EXPECT_EQ(FolderEntries(out_), (Strings{"a.png", "b.png"}));
   // The document the front end cannot read stays and is tried at every pass.
   const std::string log = Log();
   size_t tries = 0;
@@ -259,7 +245,7 @@ TEST_F(MonitorRunTest, AMoveNeverReplacesAFileAndTakesANumberedName) {
   Put("_converted/a001.xps", "another earlier document");
   page_.run.interval = 1;
   page_.run.MonitorPass();
-  EXPECT_EQ(Entries(in_ + "_converted"), (Strings{"a.xps", "a001.xps", "a002.xps"}));
+  EXPECT_EQ(FolderEntries(in_ + "_converted"), (Strings{"a.xps", "a001.xps", "a002.xps"}));
   EXPECT_EQ(ReadFile(in_ + "_converted/a.xps"), "an earlier document");
   EXPECT_EQ(ReadFile(in_ + "_converted/a002.xps"), enginetest::InchPagesXps(1));
   EXPECT_FALSE(FileExists(in_ + "a.xps"));
@@ -273,7 +259,7 @@ TEST_F(MonitorRunTest, ASourceThatCouldNotBeMovedAwayIsNotConvertedAtEveryPass) 
   page_.run.interval = 1;
   page_.run.MonitorPass();
   page_.run.MonitorPass();
-  EXPECT_EQ(Entries(out_), Strings{});
+  EXPECT_EQ(FolderEntries(out_), Strings{});
   EXPECT_TRUE(FileExists(in_ + "a.xps"));
   page_.run.FlushMonitorLog();
   EXPECT_NE(Log().find(LoggedEntry("[Input]", in_ + "a.xps") + LoggedEntry("[State]", "Failed")),
@@ -281,7 +267,7 @@ TEST_F(MonitorRunTest, ASourceThatCouldNotBeMovedAwayIsNotConvertedAtEveryPass) 
   // Deleting needs no such folder.
   page_.run.deleteSource = 1;
   page_.run.MonitorPass();
-  EXPECT_EQ(Entries(out_), Strings{"a.png"});
+  EXPECT_EQ(FolderEntries(out_), Strings{"a.png"});
   EXPECT_FALSE(FileExists(in_ + "a.xps"));
 }
 
@@ -314,13 +300,13 @@ TEST_F(MonitorRunTest, NoIntervalMeansPassesBackToBack) {
 TEST_F(MonitorRunTest, AStoppedSinglePassRunsNoAction) {
   Put("a.xps", enginetest::InchPagesXps(1));
   Put("b.xps", enginetest::InchPagesXps(1));
-  settings::Write(dir_ / "Settings.ini", settings::kAfter, engine::kAfterOpenOutput);
+  settings::Write(settings_, settings::kAfter, engine::kAfterOpenOutput);
   testsupport::FakeOpener opener;
   page_.view.onEvent = [&](const std::string& event) {
     if (event.rfind("status Current: ", 0) == 0) page_.run.stop = 1;
   };
   page_.run.RunMonitorToEnd();
-  EXPECT_EQ(Entries(out_).size(), 1u);
+  EXPECT_EQ(FolderEntries(out_).size(), 1u);
   EXPECT_FALSE(opener.Ran());
 }
 
@@ -338,8 +324,8 @@ TEST_F(MonitorRunTest, DeleteOnSuccessDeletesOnlyCompleteDocuments) {
     if (event.rfind("ask ", 0) == 0) page_.run.stop = 1;
   };
   for (int i = 0; i < 3; ++i) page_.run.ConvertMonitorFile(i);
-  EXPECT_EQ(Entries(in_), (Strings{"b.xps", "bad.xps"}));
-  EXPECT_EQ(Entries(out_), (Strings{"a.png", "b0001.png", "b0002.png", "b0002001.png"}));
+  EXPECT_EQ(FolderEntries(in_), (Strings{"b.xps", "bad.xps"}));
+  EXPECT_EQ(FolderEntries(out_), (Strings{"a.png", "b0001.png", "b0002.png", "b0002001.png"}));
   EXPECT_EQ(page_.run.logBuffer, "[Input]: " + in_ + "a.xps\r\n[Output]: " + out_ +
                                      "\r\n[State]: Succeed\r\n[Input]: " + in_ + "b.xps\r\n[Output]: " +
                                      out_ + "\r\n[State]: Failed\r\n[Input]: " + in_ +
@@ -358,7 +344,7 @@ TEST_F(MonitorRunTest, APageThatIsNotWrittenKeepsItsSource) {
     EXPECT_TRUE(FileExists(in_ + "a.xps")) << interval;
   }
   page_.run.FlushMonitorLog();
-  EXPECT_EQ(Entries(in_ + "_converted"), Strings{});
+  EXPECT_EQ(FolderEntries(in_ + "_converted"), Strings{});
   EXPECT_NE(Log().find(LoggedEntry("[State]", "Failed")), std::string::npos);
   EXPECT_EQ(Log().find("Succeed"), std::string::npos);
 }
@@ -371,7 +357,7 @@ TEST_F(MonitorRunTest, APathThatDoesNotFitLeavesTheSourceInPlace) {
   page_.run.includeSubfolders = 1;
   page_.run.MonitorPass();
   EXPECT_TRUE(FileExists(in_ + deep + "a.xps"));
-  EXPECT_EQ(Entries(out_), Strings{});
+  EXPECT_EQ(FolderEntries(out_), Strings{});
   page_.run.FlushMonitorLog();
   EXPECT_NE(Log().find(LoggedEntry("[Input]", in_ + deep + "a.xps") + LoggedEntry("[State]", "Failed")),
             std::string::npos);
@@ -397,7 +383,7 @@ TEST_F(MonitorRunTest, TheLogFileGetsEveryPassWhenMonitoringEnds) {
 }
 
 TEST_F(MonitorRunTest, ImageOptionsComeFromTheSettings) {
-  const std::string file = dir_ / "Settings.ini";
+  const std::string& file = settings_;
   settings::Write(file, settings::kImageType, engine::kImageJpeg);
   settings::Write(file, settings::kXDpi, 300);
   settings::Write(file, settings::kColorText, "256 Grayscale (8bits)");
@@ -447,7 +433,7 @@ TEST_F(MonitorWithStandInTest, ADocumentTheLibraryCannotOpenMovesIntoFailed) {
   page_.run.deleteSource = 1;  // does not apply to a failed open
   reset_(ErrorOpenFailed, 1, 0);
   page_.run.MonitorPass();
-  EXPECT_EQ(Entries(in_ + "_failed"), (Strings{"a.xps", "a001.xps"}));
+  EXPECT_EQ(FolderEntries(in_ + "_failed"), (Strings{"a.xps", "a001.xps"}));
   EXPECT_EQ(ReadFile(in_ + "_failed/a.xps"), "an earlier one");
   EXPECT_EQ(std::string(record_()), "OpenDocument path null null\n");
 }
@@ -457,7 +443,7 @@ TEST_F(MonitorWithStandInTest, APdfWithoutPagesCountsAsAFailedOpen) {
   page_.run.interval = 1;
   reset_(7, 0, 0);
   page_.run.MonitorPass();
-  EXPECT_EQ(Entries(in_ + "_failed"), Strings{"a.xps"});
+  EXPECT_EQ(FolderEntries(in_ + "_failed"), Strings{"a.xps"});
   EXPECT_NE(std::string(record_()).find("CloseDocument 7"), std::string::npos);
 }
 

@@ -1,9 +1,6 @@
 #include "tests/engine/run_fixture.h"
 
-#include <algorithm>
 #include <ctime>
-#include <filesystem>
-#include <sstream>
 
 #include "engine/run_log.h"
 #include "tests/support/xps_maker.h"
@@ -46,53 +43,6 @@ engine::JobSettings PngJob() {
   job.jpegQuality = 75;
   job.tiffQuality = 75;
   return job;
-}
-
-std::pair<int, int> ImageSize(const std::string& path) {
-  const std::string extension = std::filesystem::path(path).extension().string();
-  int status = -1;
-  if (extension == ".tif") {
-    const std::string info = testsupport::RunCommand({"tiffinfo", path}, &status);
-    const size_t at = info.find("Image Width: ");
-    if (status != 0 || at == std::string::npos) return {-1, -1};
-    std::istringstream in(info.substr(at));
-    std::string word;
-    int width = -1;
-    int height = -1;
-    in >> word >> word >> width >> word >> word >> height;
-    return {width, height};
-  }
-  const char* reader = extension == ".png" ? "pngtopnm" : extension == ".jpg" ? "jpegtopnm" : nullptr;
-  if (reader == nullptr) return {-1, -1};
-  const std::string pnm = testsupport::RunCommand({reader, path}, &status);
-  if (status != 0 || pnm.size() < 2 || pnm[0] != 'P') return {-1, -1};
-  std::istringstream in(pnm.substr(2, 100));
-  int width = -1;
-  int height = -1;
-  in >> width >> height;
-  return {width, height};
-}
-
-int TiffPages(const std::string& path) {
-  int status = -1;
-  const std::string info = testsupport::RunCommand({"tiffinfo", path}, &status);
-  if (status != 0) return -1;
-  int pages = 0;
-  for (size_t at = info.find("TIFF Directory at"); at != std::string::npos;
-       at = info.find("TIFF Directory at", at + 1)) {
-    ++pages;
-  }
-  return pages;
-}
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::string RealLibrary() { return testsupport::BinaryDir() + "librastello.so"; }

@@ -2,6 +2,8 @@
 // documents made by the tests, and readers of what a run wrote.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,6 +12,8 @@
 #include "engine/list_run.h"
 #include "engine/monitor_run.h"
 #include "engine/run_view.h"
+#include "engine/temporary_pdf.h"
+#include "tests/engine/private_bus.h"
 #include "tests/support/test_files.h"
 
 namespace enginetest {
@@ -100,14 +104,6 @@ std::string MalformedPageXps();
 // The job of most tests: PNG, 24 bits, 72 dpi.
 engine::JobSettings PngJob();
 
-// Width and height of an image file by an independent reader (netpbm for
-// PNG and JPEG, tiffinfo for TIFF); {-1, -1} when it refused the file.
-std::pair<int, int> ImageSize(const std::string& path);
-// The number of pages tiffinfo finds in a TIFF file.
-int TiffPages(const std::string& path);
-
-// The names in a folder, sorted.
-std::vector<std::string> Entries(const std::string& folder);
 
 // The path of the real library in the build.
 std::string RealLibrary();
@@ -118,5 +114,27 @@ std::string TodaysLog(const std::string& folder, const char* prefix);
 // The bytes a log entry leaves in a log file: each "\n" of "<tag>: <value>\r\n"
 // becomes "\r\n".
 std::string LoggedEntry(const std::string& tag, const std::string& value);
+
+// The start of every whole-run test: the page bound to the real library,
+// the PNG job, and logging on into logs_.
+template <typename Page>
+class RunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(testsupport::kRealBusUnreachable);
+    page_.run.SetSettingsPath(settings_);
+    page_.run.SetRenderLibraryPath(RealLibrary());
+    ASSERT_TRUE(page_.run.LoadRenderLibrary());
+    page_.run.job = PngJob();
+    page_.run.logFlag = 1;
+    page_.run.logFolder = logs_;
+  }
+  void TearDown() override { engine::RemoveTemporaryPdf(); }
+
+  testsupport::TempDir dir_;
+  const std::string settings_ = dir_ / "Settings.ini";
+  const std::string logs_ = dir_ / "logs/";
+  Page page_;
+};
 
 }  // namespace enginetest
