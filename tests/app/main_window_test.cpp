@@ -3,6 +3,7 @@
 // request, hover pictures, dragging, and the keys that must close nothing.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "app/control_table.h"
@@ -157,6 +159,14 @@ TEST_F(MainWindowTest, CloseRequestMadeDuringSetUpEndsTheModalRun) {
 
 TEST_F(MainWindowTest, AutorunStartsOnTheMonitorPageAsConverting) {
   WriteInt("autorun", 1);
+  // Valid folders and a long interval: the monitor page starts monitoring
+  // and goes on until it is stopped.
+  std::filesystem::create_directories(dir_ / "in");
+  std::filesystem::create_directories(dir_ / "out");
+  WriteText("input", dir_ / "in/");
+  WriteText("doutput", dir_ / "out/");
+  WriteInt("runsec", 1);
+  WriteText("second", "600");
   CConverterDlg window(settingsPath());
   EXPECT_EQ(window.CurrentPage(), 2);
   EXPECT_EQ(window.ConvertingState(), 1);
@@ -168,9 +178,10 @@ TEST_F(MainWindowTest, AutorunStartsOnTheMonitorPageAsConverting) {
     EXPECT_TRUE(answer.answered());
     EXPECT_EQ(window.CurrentPage(), 2);
   }
-  // The monitor page ends its run (or finds its folders invalid).
-  window.OnConvertingState(0);
-  EXPECT_EQ(window.ConvertingState(), 0);
+  // The monitor page ends its run when it is stopped.
+  QTest::mouseClick(app::Control<QAbstractButton>(window.MonitorPage(), CDirectory::kStartButton),
+                    Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.ConvertingState() == 0; }, 20000));
   EXPECT_EQ(ShownPage(window), 2);
   ClickTab(window, 1);
   EXPECT_EQ(window.CurrentPage(), 1);
