@@ -1,0 +1,6 @@
+#include "app/directory.h"
+
+CDirectory::CDirectory(CConverterDlg* mainWindow, QWidget* parent)
+    : CPage(mainWindow, parent, QSize(396, 276)) {}
+
+CDirectory::~CDirectory() { DestroyPage(); }
