@@ -60,6 +60,11 @@ inline constexpr int kCompressionRadioCount = 7;
 // (-1: none selected) is passed on unchanged.
 int CompressionSelectorForRadio(int radioIndex);
 
+// The extension and the save dialog's filter of an image type. A type
+// outside the table is BMP, as the library writes it.
+const char* ExtensionForImageType(int type);
+const char* SaveDialogFilterForImageType(int type);
+
 // The image options of one run. Each converting page holds one; it is filled
 // before a run starts and only read while the run goes on.
 struct JobSettings {

@@ -39,6 +39,13 @@ class ListRun : public ConversionRun {
   int lastPercent = 0;
 
  protected:
+  bool ChooseOutputFolder(const std::string& source, std::string* folder) override;
+  std::string ResolveOutputPath(const std::string& candidate) override;
+  void SendOptions(DocumentHandle handle) override;
+  void OnPageDone(int index, int page, int count) override;
+  void OnSinglePageDone(int index) override;
+  void FinishDocument(int index, DocumentEnd end) override;
+
   ListRunView& listView_;
 };
 

@@ -2,8 +2,12 @@
 // XPS document found and then deleting or moving it as set.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/conversion_run.h"
 
@@ -48,7 +52,21 @@ class MonitorRun : public ConversionRun {
   int intervalSeconds = 5;   // the seconds edit, read when a run starts
 
  protected:
+  bool CanTakeSourceAway(const std::string& source) override;
+  bool ChooseOutputFolder(const std::string& source, std::string* folder) override;
+  std::string ResolveOutputPath(const std::string& candidate) override;
+  bool NumbersEveryMultiPageTiff() const override { return true; }
+  void SendOptions(DocumentHandle handle) override;
+  void FinishDocument(int index, DocumentEnd end) override;
+
   MonitorRunView& monitorView_;
+
+ private:
+  // The recursive scan, entering no folder twice (a link may lead back up).
+  void ScanTree(std::string& folder, std::vector<std::pair<dev_t, ino_t>>& visited);
+  // Moves the source into `subfolder` of its own folder, under its own name
+  // or, where that is taken, the first free numbered one; never replaces.
+  void MoveIntoSubfolder(const std::string& source, const char* subfolder);
 };
 
 }  // namespace engine
