@@ -206,7 +206,7 @@ class CMaindlg : public CPage, public engine::ListRunView, public engine::ListRu
   void AfterListGrew();
   std::vector<int> SelectedRows() const;
   void MoveRow(int from, int to);
-  void MarkMovedRows(const std::vector<int>& rows);
+  void MarkMovedRows(std::vector<int> rows);
   bool AskOkCancel(const char* question);
   void AddFolderTree(std::string folder, std::set<std::pair<dev_t, ino_t>>& entered);
   void SelectListItemNow(int row);

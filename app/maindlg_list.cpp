@@ -273,13 +273,15 @@ void CMaindlg::MoveRow(int from, int to) {
   std::swap(records[from], records[to]);
 }
 
-void CMaindlg::MarkMovedRows(const std::vector<int>& rows) {
+void CMaindlg::MarkMovedRows(std::vector<int> rows) {
   QItemSelectionModel* selection = list_->selectionModel();
   selection->clearSelection();
   selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-  // From the last noted to the first: the first noted row ends with the focus.
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    QTreeWidgetItem* item = list_->topLevelItem(*row);
+  // From the highest index to the lowest: the topmost moved row ends with
+  // the focus.
+  std::sort(rows.rbegin(), rows.rend());
+  for (int row : rows) {
+    QTreeWidgetItem* item = list_->topLevelItem(row);
     const QModelIndex index = list_->indexFromItem(item);
     selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
