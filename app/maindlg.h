@@ -205,6 +205,7 @@ class CMaindlg : public CPage, public engine::ListRunView, public engine::ListRu
   void RefreshHeader();
   void AfterListGrew();
   std::vector<int> SelectedRows() const;
+  int InsertRow(int row, const QStringList& texts);
   void MoveRow(int from, int to);
   void MarkMovedRows(std::vector<int> rows);
   bool AskOkCancel(const char* question);

@@ -80,10 +80,20 @@ void CMaindlg::AddFileToList(const std::string& path) {
   record.sizeText = std::to_string(engine::GetFileSizeKB(path)) + " KB";
   record.processed = 0;
   records.push_back(record);
-  const int row = list_->InsertItem(list_->GetItemCount(), QString::fromStdString(path));
-  list_->SetItemText(row, 1, QString::fromStdString(record.sizeText));
-  list_->SetItemText(row, 2, QString::fromLatin1(kStatusNotConverted));
+  const int row = InsertRow(list_->GetItemCount(),
+                            {QString::fromStdString(path), QString::fromStdString(record.sizeText),
+                             QString::fromLatin1(kStatusNotConverted)});
   SelectListItemNow(row);
+}
+
+int CMaindlg::InsertRow(int row, const QStringList& texts) {
+  row = list_->InsertItem(row, texts[0]);
+  for (int column = 1; column < texts.size(); ++column) {
+    list_->SetItemText(row, column, texts[column]);
+    // The size and status columns are centred.
+    list_->topLevelItem(row)->setTextAlignment(column, Qt::AlignCenter);
+  }
+  return row;
 }
 
 void CMaindlg::SelectListItem(int row) {
@@ -267,9 +277,7 @@ void CMaindlg::MoveRow(int from, int to) {
   QStringList texts;
   for (int column = 0; column < 3; ++column) texts << list_->GetItemText(from, column);
   list_->DeleteItem(from);
-  list_->InsertItem(to, texts[0]);
-  list_->SetItemText(to, 1, texts[1]);
-  list_->SetItemText(to, 2, texts[2]);
+  InsertRow(to, texts);
   std::swap(records[from], records[to]);
 }
 

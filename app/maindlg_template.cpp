@@ -110,7 +110,7 @@ void CMaindlg::BuildTemplate() {
       {-1, ControlKind::Text, "Y:", 323, 202, 8, 8},
       // Size: the check box stands on the group's top edge as its title.
       {-1, ControlKind::GroupBox, nullptr, 249, 222, 140, 52},
-      {kCustomSizeCheck, ControlKind::CheckBox, "Custom Image Size", 255, 222, 74, 10},
+      {kCustomSizeCheck, ControlKind::CheckBox, "Custom Image Size", 255, 222, 84, 10},
       {kSizeCombo, ControlKind::DropDownList, sizeText.constData(), 257, 236, 60, 120, kDisabled},
       {-1, ControlKind::Text, "Width:", 257, 256, 24, 8},
       {kWidthEdit, ControlKind::Edit, nullptr, 283, 254, 30, 12, kDisabled},

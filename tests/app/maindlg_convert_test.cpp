@@ -202,8 +202,9 @@ TEST_F(ListPageConvert, StopThenContinueWithYes) {
   for (int row = 1; row < 4; ++row) {
     EXPECT_EQ(statuses.Row(row), Statuses({"1", "33", "66", "100", "Completed"})) << row;
   }
-  // The first document was written once: no numbered second copy.
-  const std::string extension = app::IsTiffEdition() ? ".tif" : ".png";
+  // The first document was written once: no numbered second copy. (The
+  // type is TIFF in both editions unless "type" says otherwise.)
+  const std::string extension = ".tif";
   EXPECT_TRUE(testsupport::FileExists(Out("d00001" + extension)));
   EXPECT_FALSE(testsupport::FileExists(Out("d00001001" + extension)));
   EXPECT_TRUE(testsupport::FileExists(Out("d10003" + extension)));
@@ -221,7 +222,7 @@ TEST_F(ListPageConvert, AskAlwaysShowsTheSaveDialogOnTheGuiThread) {
   UseOutputFolder();
   WriteInt("exists", 0);
   const std::string b = MakeDocument("b.xps", 1);
-  const std::string extension = app::IsTiffEdition() ? ".tif" : ".png";
+  const std::string extension = ".tif";  // the type of fresh settings
   QDir().mkpath(QString::fromStdString(dir_ / "out"));
   testsupport::WriteFile(Out("b" + extension), "taken");
   CMaindlg* page = MakePage();
