@@ -270,6 +270,31 @@ TEST_F(ListPageConvert, WithoutTheLibraryNothingIsConverted) {
   EXPECT_TRUE(Enabled(CMaindlg::kAddButton));
 }
 
+TEST_F(ListPageConvert, AFailedBindingAsksTheMainWindowToClose) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  ModalAnswer ok(PressButton("OK"));
+  CMaindlg page(&window, nullptr, dir_ / "nowhere/librastello.so");
+  EXPECT_TRUE(ok.answered());
+  QDeadlineTimer deadline(10000);
+  while (window.isVisible() && !deadline.hasExpired()) QCoreApplication::processEvents();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.result(), QDialog::Rejected);
+}
+
+TEST_F(ListPageConvert, DestroyingThePageStopsItsBatchFirst) {
+  UseOutputFolder();
+  std::vector<std::string> documents;
+  for (const char* name : {"d0.xps", "d1.xps", "d2.xps"}) documents.push_back(MakeDocument(name, 3));
+  MakePage();
+  Drop(page(), documents);
+  page()->OnConvert();
+  EXPECT_TRUE(page()->WorkerRunning());
+  DestroyPage();  // waits for the worker, which stops at its next page
+  EXPECT_EQ(ReadInt("outMode"), 1);
+  EXPECT_FALSE(testsupport::FileExists(Out("d20003.tif")));
+}
+
 TEST_F(ListPageConvert, ConvertWithAnEmptyListDoesNothing) {
   MakePage();
   page()->OnConvert();

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include "app/edition.h"
 #include "engine/file_helpers.h"
@@ -280,6 +282,21 @@ TEST_F(ListPageEditing, AddingAFolderFlatAndWithSubfolders) {
   EXPECT_EQ(RecordNames(), RowNames());
 }
 
+TEST_F(ListPageEditing, TheWindowStaysResponsiveWhileAFolderIsAdded) {
+  MakePage();
+  for (const char* name : {"f/a.xps", "f/b.xps", "f/c.xps"}) {
+    QDir().mkpath(QString::fromStdString(dir_ / "f"));
+    MakeFile(name);
+  }
+  // A posted event is served after the first file, not after the last.
+  int rowsWhenServed = -1;
+  QTimer::singleShot(0, page(), [&] { rowsWhenServed = Rows(); });
+  std::string folder = dir_ / "f";
+  page()->AddFolderFlat(folder);
+  EXPECT_EQ(Rows(), 3);
+  EXPECT_EQ(rowsWhenServed, 1);
+}
+
 TEST_F(ListPageEditing, AddingAFolderThroughTheChooser) {
   MakePage();
   MakeFile("a.xps");
@@ -382,6 +399,32 @@ TEST_F(ListPageEditing, TheContextMenu) {
   // A command runs its handler.
   menu->actions()[6]->trigger();  // Up
   EXPECT_EQ(RowNames(), Names({"n1.xps", "n0.xps"}));
+}
+
+TEST_F(ListPageEditing, ARightClickOpensTheMenu) {
+  MakePage();
+  AddDocuments(2);
+  QString opened;
+  QTimer close;
+  QObject::connect(&close, &QTimer::timeout, [&] {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+      opened = popup->objectName();
+      popup->close();
+    }
+  });
+  close.start(10);
+  const QRect row = List()->visualItemRect(List()->topLevelItem(0));
+  QTest::mouseClick(List()->viewport(), Qt::RightButton, {}, row.center());
+  EXPECT_EQ(opened, "170");
+  EXPECT_EQ(SelectedRows(), Rows_({0}));
+  EXPECT_TRUE(ItemButtonsEnabled());
+  // None while a batch runs.
+  opened.clear();
+  page()->converting = 1;
+  QTest::mouseClick(List()->viewport(), Qt::RightButton, {}, row.center());
+  QTest::qWait(30);
+  EXPECT_EQ(opened, "");
+  page()->converting = 0;
 }
 
 TEST_F(ListPageEditing, KeysOfTheList) {
