@@ -16,6 +16,7 @@ namespace engine {
 class ConversionRun {
  public:
   explicit ConversionRun(RunView& view);
+  // Releases a binding the page did not release itself.
   virtual ~ConversionRun();
   ConversionRun(const ConversionRun&) = delete;
   ConversionRun& operator=(const ConversionRun&) = delete;

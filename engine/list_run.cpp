@@ -79,6 +79,9 @@ bool ListRun::ChooseOutputFolder(const std::string& source, std::string* folder)
   } else {
     const platform::PathParts parts = platform::SplitPath(source);
     *folder = parts.drive + parts.folder;
+    // A document named without a folder is in the current one; an empty
+    // folder would leave the images beside the temporary PDF.
+    if (folder->empty()) *folder = "./";
   }
   return FitsRunBuffer(*folder);
 }

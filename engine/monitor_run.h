@@ -28,8 +28,12 @@ class MonitorRun : public ConversionRun {
   // after-conversion action after a single unstopped pass.
   void RunMonitor();
   void MonitorPass();
-  // Append the XPS documents of `folder` (and its subfolders) to `records`.
-  // A folder text without a trailing '/' gets one.
+  // Append the XPS documents of `folder` (and its subfolders) to `records`:
+  // regular files, or links to them, whose names end in ".xps" in any case,
+  // in the order the file system lists them. A folder text without a
+  // trailing '/' gets one. With the interval on, each scanned folder gets its
+  // "_converted" and "_failed" folders, which no scan enters; the recursive
+  // scan enters no folder twice (a link may lead back up).
   void ScanFolderFlat(std::string& folder);
   void ScanFolderRecursive(std::string& folder);
 

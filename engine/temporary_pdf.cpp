@@ -26,8 +26,10 @@ std::string TemporaryPdfPath() {
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
   // A folder left by an earlier process of the same number is ours too (the
   // parent is the user's alone); anything else there is not used.
+  // Looked at without its trailing '/', which would follow a link.
+  const std::string name = folder.substr(0, folder.size() - 1);
   struct stat info;
-  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
+  if (lstat(name.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()) {
     return std::string();
   }
   return folder + kTemporaryPdfName;

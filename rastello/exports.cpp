@@ -18,11 +18,23 @@ struct DocumentTable {
   DocumentHandle lastHandle = 0;
 };
 
-// Made on first use, so that loading the library runs nothing. It is never
-// destroyed: documents a caller left open stay as they were until exit.
+// Made on first use, so that loading the library runs nothing. Documents a
+// caller left open stay as they were until exit.
+DocumentTable* gDocuments = nullptr;
+
 DocumentTable& Documents() {
-  static DocumentTable* table = new DocumentTable();
-  return *table;
+  if (gDocuments == nullptr) gDocuments = new DocumentTable();
+  return *gDocuments;
+}
+
+// When the library is unloaded with every document closed, its table goes
+// with it; a caller that binds and unbinds it again would otherwise lose a
+// table each time.
+__attribute__((destructor)) void FreeEmptyDocumentTable() {
+  if (gDocuments != nullptr && gDocuments->live.empty()) {
+    delete gDocuments;
+    gDocuments = nullptr;
+  }
 }
 
 RenderDocument* Find(DocumentHandle handle) {
