@@ -15,16 +15,16 @@
 namespace app {
 namespace {
 
-QLabel* MakeText(QWidget* parent, const ControlSpec& spec) {
-  auto* label = new QLabel(QString::fromUtf8(spec.text ? spec.text : ""), parent);
+QLabel* MakeText(QWidget* parent, const ControlEntry& entry) {
+  auto* label = new QLabel(QString::fromUtf8(entry.text ? entry.text : ""), parent);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
 }
 
-QLabel* MakePicture(QWidget* parent, const ControlSpec& spec) {
+QLabel* MakePicture(QWidget* parent, const ControlEntry& entry) {
   auto* label = new QLabel(parent);
-  const QPixmap picture = artwork::Picture(spec.picture);
+  const QPixmap picture = artwork::Picture(entry.picture);
   label->setPixmap(picture);
   // Mouse events go to the window beneath, as they do for a picture control.
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -43,10 +43,10 @@ QFrame* MakeFrame(QWidget* parent) {
   return frame;
 }
 
-QComboBox* MakeDropDownList(QWidget* parent, const ControlSpec& spec) {
+QComboBox* MakeDropDownList(QWidget* parent, const ControlEntry& entry) {
   auto* combo = new QComboBox(parent);
-  if (spec.text != nullptr && spec.text[0] != '\0') {
-    combo->addItems(QString::fromUtf8(spec.text).split(QLatin1Char('\n')));
+  if (entry.text != nullptr && entry.text[0] != '\0') {
+    combo->addItems(QString::fromUtf8(entry.text).split(QLatin1Char('\n')));
   }
   combo->setCurrentIndex(-1);
   return combo;
@@ -64,20 +64,20 @@ QGroupBox* MakeGroupBox(QWidget* parent, const QString& title) {
   return box;
 }
 
-QWidget* MakeWidget(QWidget* parent, const ControlSpec& spec) {
-  const QString text = QString::fromUtf8(spec.text ? spec.text : "");
-  switch (spec.kind) {
+QWidget* MakeWidget(QWidget* parent, const ControlEntry& entry) {
+  const QString text = QString::fromUtf8(entry.text ? entry.text : "");
+  switch (entry.kind) {
     case ControlKind::Text:
-      return MakeText(parent, spec);
+      return MakeText(parent, entry);
     case ControlKind::Link: {
-      QLabel* label = MakeText(parent, spec);
+      QLabel* label = MakeText(parent, entry);
       label->setTextFormat(Qt::RichText);
       label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
       label->setOpenExternalLinks(false);
       return label;
     }
     case ControlKind::Picture:
-      return MakePicture(parent, spec);
+      return MakePicture(parent, entry);
     case ControlKind::Frame:
       return MakeFrame(parent);
     case ControlKind::GroupBox:
@@ -94,7 +94,7 @@ QWidget* MakeWidget(QWidget* parent, const ControlSpec& spec) {
     case ControlKind::Edit:
       return new QLineEdit(text, parent);
     case ControlKind::DropDownList:
-      return MakeDropDownList(parent, spec);
+      return MakeDropDownList(parent, entry);
   }
   return new QWidget(parent);
 }
@@ -103,25 +103,25 @@ QWidget* MakeWidget(QWidget* parent, const ControlSpec& spec) {
 
 int DropDownBoxHeight() { return dlu::DialogBaseUnits().y + 8; }
 
-QWidget* BuildControl(QWidget* parent, const ControlSpec& spec) {
-  QWidget* widget = MakeWidget(parent, spec);
+QWidget* BuildControl(QWidget* parent, const ControlEntry& entry) {
+  QWidget* widget = MakeWidget(parent, entry);
   widget->setFont(dlu::DialogFont());
-  dlu::Place(widget, spec.id, QRect(spec.x, spec.y, spec.width, spec.height));
-  if (spec.kind == ControlKind::Picture) {
+  dlu::Place(widget, entry.id, QRect(entry.x, entry.y, entry.width, entry.height));
+  if (entry.kind == ControlKind::Picture) {
     // A picture control takes the size of its bitmap.
     const QPixmap picture = static_cast<QLabel*>(widget)->pixmap();
     if (!picture.isNull()) widget->resize(picture.size());
-  } else if (spec.kind == ControlKind::DropDownList) {
+  } else if (entry.kind == ControlKind::DropDownList) {
     widget->resize(widget->width(), DropDownBoxHeight());
   }
-  if (spec.flags & kHidden) widget->hide();
-  if (spec.flags & kDisabled) widget->setEnabled(false);
+  if (entry.flags & kHidden) widget->hide();
+  if (entry.flags & kDisabled) widget->setEnabled(false);
   return widget;
 }
 
-QList<QWidget*> BuildControls(QWidget* parent, std::initializer_list<ControlSpec> table) {
+QList<QWidget*> BuildControls(QWidget* parent, std::initializer_list<ControlEntry> table) {
   QList<QWidget*> widgets;
-  for (const ControlSpec& spec : table) widgets.append(BuildControl(parent, spec));
+  for (const ControlEntry& entry : table) widgets.append(BuildControl(parent, entry));
   for (QWidget* widget : widgets) {
     if (qobject_cast<QGroupBox*>(widget) != nullptr) widget->lower();
   }

@@ -31,7 +31,7 @@ enum ControlFlags : unsigned {
   kDisabled = 1u << 1,
 };
 
-struct ControlSpec {
+struct ControlEntry {
   int id;
   ControlKind kind;
   const char* text;  // caption, items of a drop-down list, or nullptr
@@ -43,8 +43,8 @@ struct ControlSpec {
 // Creates the controls of `table` as children of `parent`, in table order.
 // Group boxes are lowered beneath their siblings so that the controls that
 // stand on their edges (a check box as a title) stay visible.
-QList<QWidget*> BuildControls(QWidget* parent, std::initializer_list<ControlSpec> table);
-QWidget* BuildControl(QWidget* parent, const ControlSpec& spec);
+QList<QWidget*> BuildControls(QWidget* parent, std::initializer_list<ControlEntry> table);
+QWidget* BuildControl(QWidget* parent, const ControlEntry& entry);
 
 // The child of `root` (at any depth) that carries control id `id`, or null.
 template <typename T = QWidget>

@@ -78,7 +78,8 @@ BaseUnits BaseUnitsOf(const QFont& font) {
 }
 
 BaseUnits DialogBaseUnits() {
-  static const BaseUnits units = BaseUnitsOf(DialogFont());
+  // The fallback face has other metrics; the layout keeps Tahoma's.
+  static const BaseUnits units = DialogFontLoaded() ? BaseUnitsOf(DialogFont()) : kStandardUnits;
   return units;
 }
 

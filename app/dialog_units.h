@@ -26,14 +26,15 @@ const QFont& DialogFont();
 // True when the Tahoma file was found and loaded.
 bool DialogFontLoaded();
 
-// Base units of DialogFont(): x is the average width of "A".."Z" "a".."z"
-// rounded as the system rounds it, y the font's height from its OS/2 table
-// (win ascent plus win descent, each rounded to pixels). When the font has no
-// OS/2 table the standard 6 x 13 are used, so the layout never changes with
-// the fallback face.
+// Base units of DialogFont(), computed once by BaseUnitsOf. With the
+// fallback face the standard 6 x 13 of Tahoma 8 are used instead, so the
+// layout does not change with the face.
 BaseUnits DialogBaseUnits();
 
-// Base units computed for any font (exposed for the tests).
+// Base units of any font: x is the average width of "A".."Z" "a".."z"
+// rounded as the system rounds it ((width / 26 + 1) / 2), y the font's height
+// from its OS/2 table (win ascent plus win descent, each rounded to pixels);
+// 6 x 13 when the font has no OS/2 table.
 BaseUnits BaseUnitsOf(const QFont& font);
 
 // The pixel size of a font whose cell height (ascent plus descent) is

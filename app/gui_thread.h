@@ -2,6 +2,8 @@
 // worker sends (status texts, list cells, the converting state) becomes a call
 // that runs on the thread of the receiving object and waits for it; on that
 // thread itself the call is made directly, since waiting there would deadlock.
+// The GUI thread must keep handling events while a worker may call it: it
+// must never wait for the worker (join it) while the worker waits here.
 #pragma once
 
 #include <QMetaObject>

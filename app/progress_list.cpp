@@ -12,8 +12,9 @@ const QColor kBarColor(51, 153, 255);
 
 int ProgressValueOf(const QString& text) {
   const QByteArray bytes = text.toUtf8();
-  // strtol reads exactly what atoi reads, without atoi's undefined overflow;
-  // a value out of int's range is no percentage either way.
+  // strtol reads exactly what atoi reads, without atoi's undefined overflow.
+  // Values far outside 1..100 are clamped so that they fit an int; they are
+  // no percentage either way.
   const long value = std::strtol(bytes.constData(), nullptr, 10);
   if (value > 1000 || value < -1000) return value > 0 ? 1001 : -1001;
   return static_cast<int>(value);

@@ -14,6 +14,7 @@ class QPainter;
 
 // The number a cell's text stands for, read the way atoi reads it: leading
 // white space skipped, an optional sign, the leading digits; 0 without any.
+// Values beyond +-1000 come back as +-1001.
 int ProgressValueOf(const QString& text);
 
 // Draws one progress cell `cell` holding `text` onto `painter`. `window` is

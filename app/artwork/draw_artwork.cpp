@@ -156,8 +156,9 @@ QImage DrawCaptionButton(bool close, bool hot) {
   p.setRenderHint(QPainter::Antialiasing);
   const QRectF box(2.5, 3.5, 25, 16);
   QLinearGradient shade(0, box.top(), 0, box.bottom());
-  QColor top = close ? (hot ? QColor(235, 95, 70) : QColor(150, 60, 45))
-                     : (hot ? QColor(150, 205, 95) : QColor(60, 100, 45));
+  // Both rest in the title bar's dark green; under the cursor the close
+  // picture turns red and the minimise picture light green.
+  QColor top = !hot ? QColor(60, 100, 45) : close ? QColor(225, 75, 55) : QColor(150, 205, 95);
   shade.setColorAt(0, top.lighter(125));
   shade.setColorAt(1, top.darker(115));
   p.setPen(QPen(QColor(20, 35, 18), 1));
@@ -318,6 +319,19 @@ QImage DrawMarker() {
 // Button icons, 32 x 32.
 enum class ButtonIcon { Add, Remove, Up, Down, Start, Stop };
 
+// A shaded ball filling a 32 x 32 icon; leaves the painter ready to draw a
+// white sign on it.
+void DrawBall(QPainter& p, const QColor& colour) {
+  QRadialGradient ball(QPointF(12, 11), 20);
+  ball.setColorAt(0, colour.lighter(160));
+  ball.setColorAt(1, colour);
+  p.setPen(QPen(colour.darker(150), 1));
+  p.setBrush(ball);
+  p.drawEllipse(QRectF(2.5, 2.5, 27, 27));
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::white);
+}
+
 QImage DrawButtonIcon(ButtonIcon icon) {
   QImage image = NewImage(32, 32);
   QPainter p(&image);
@@ -358,30 +372,14 @@ QImage DrawButtonIcon(ButtonIcon icon) {
       p.restore();
       break;
     }
-    case ButtonIcon::Start: {
-      QRadialGradient ball(QPointF(12, 11), 20);
-      ball.setColorAt(0, green.lighter(160));
-      ball.setColorAt(1, green);
-      p.setPen(QPen(green.darker(150), 1));
-      p.setBrush(ball);
-      p.drawEllipse(QRectF(2.5, 2.5, 27, 27));
-      p.setPen(Qt::NoPen);
-      p.setBrush(Qt::white);
+    case ButtonIcon::Start:
+      DrawBall(p, green);
       p.drawPolygon(QPolygonF({QPointF(12, 9), QPointF(23, 16), QPointF(12, 23)}));
       break;
-    }
-    case ButtonIcon::Stop: {
-      QRadialGradient ball(QPointF(12, 11), 20);
-      ball.setColorAt(0, red.lighter(160));
-      ball.setColorAt(1, red);
-      p.setPen(QPen(red.darker(150), 1));
-      p.setBrush(ball);
-      p.drawEllipse(QRectF(2.5, 2.5, 27, 27));
-      p.setPen(Qt::NoPen);
-      p.setBrush(Qt::white);
+    case ButtonIcon::Stop:
+      DrawBall(p, red);
       p.drawRect(QRectF(10.5, 10.5, 11, 11));
       break;
-    }
   }
   p.end();
   return image;

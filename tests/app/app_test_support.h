@@ -10,12 +10,16 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "app/control_table.h"
 #include "tests/support/test_files.h"
 
 class QTimer;
+
+// Readable QStrings in the tests' failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 namespace apptest {
 
