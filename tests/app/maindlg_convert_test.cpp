@@ -15,6 +15,7 @@
 #include "app/edition.h"
 #include "engine/run_log.h"
 #include "tests/app/maindlg_fixture.h"
+#include "tests/support/image_files.h"
 #include "tests/support/xps_maker.h"
 
 namespace {
@@ -130,20 +131,17 @@ TEST_F(ListPageConvert, ABatchOfTwoDocumentsThroughTheMainWindow) {
   EXPECT_EQ(page->records[1].processed, 1);
 
   // The images, read by independent tools: 2 x 1 inches at 150 dpi.
-  int status = -1;
+  const testsupport::ImageSize size{300, 150};
   if (tiff) {
-    const std::string info = testsupport::RunCommand({"tiffinfo", Out("a.tif")}, &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(Count(info, "TIFF Directory at offset"), 2);
-    EXPECT_EQ(Count(info, "Image Width: 300 Image Length: 150"), 2);
+    EXPECT_EQ(testsupport::TiffPageCount(Out("a.tif")), 2);
+    EXPECT_EQ(testsupport::TiffPageCount(Out("b.tif")), 1);
+    EXPECT_EQ(testsupport::ReadImageSize(Out("a.tif")), size);
+    // The stored compression of fresh settings is the "Packbits" radio.
+    const std::string info = testsupport::RunCommand({"tiffinfo", Out("a.tif")});
     EXPECT_EQ(Count(info, "Compression Scheme: PackBits"), 2);
-    const std::string single = testsupport::RunCommand({"tiffinfo", Out("b.tif")}, &status);
-    EXPECT_EQ(Count(single, "TIFF Directory at offset"), 1);
   } else {
     for (const char* name : {"a0001.png", "a0002.png", "b.png"}) {
-      const std::string pnm = testsupport::RunCommand({"pngtopnm", Out(name)}, &status);
-      EXPECT_EQ(status, 0) << name;
-      EXPECT_EQ(pnm.substr(0, 15), "P6\n300 150\n255\n") << name;
+      EXPECT_EQ(testsupport::ReadImageSize(Out(name)), size) << name;
     }
     EXPECT_FALSE(testsupport::FileExists(Out("a.png")));
   }
