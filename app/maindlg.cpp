@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +20,7 @@
 #include "app/control_table.h"
 #include "app/converter_dlg.h"
 #include "app/edition.h"
+#include "app/folder_dialog.h"
 #include "app/image_options.h"
 #include "app/progress_list.h"
 #include "app/settings_path.h"
@@ -172,10 +172,7 @@ void CMaindlg::LoadListSettings() {
     engine::CreateDirectories(output);
   }
   destinationEdit_->setText(FromUtf8(output));
-  const bool destination = outMode_ == 1;
-  destinationEdit_->setEnabled(destination);
-  app::Control(this, kBrowseButton)->setEnabled(destination);
-  app::Control(this, kOpenButton)->setEnabled(destination);
+  EnableDestination(outMode_ == 1);
 
   SelectByPrefix(xDpiCombo_, std::to_string(settings::Read(path, settings::kXDpi)), true);
   SelectByPrefix(yDpiCombo_, std::to_string(settings::Read(path, settings::kYDpi)), true);
@@ -254,25 +251,19 @@ void CMaindlg::OnDestroy() {
 // ---------------------------------------------------------------------------
 // Output widgets
 
-void CMaindlg::OnSameFolder() {
-  destinationEdit_->setEnabled(false);
-  app::Control(this, kBrowseButton)->setEnabled(false);
-  app::Control(this, kOpenButton)->setEnabled(false);
+void CMaindlg::EnableDestination(bool enable) {
+  destinationEdit_->setEnabled(enable);
+  app::Control(this, kBrowseButton)->setEnabled(enable);
+  app::Control(this, kOpenButton)->setEnabled(enable);
 }
 
-void CMaindlg::OnDestinationFolder() {
-  destinationEdit_->setEnabled(true);
-  app::Control(this, kBrowseButton)->setEnabled(true);
-  app::Control(this, kOpenButton)->setEnabled(true);
-}
+void CMaindlg::OnSameFolder() { EnableDestination(false); }
+
+void CMaindlg::OnDestinationFolder() { EnableDestination(true); }
 
 void CMaindlg::OnBrowseDestination() {
-  QFileDialog dialog(this, QStringLiteral("Please choose destination folder:"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setFileMode(QFileDialog::Directory);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  QString folder = dialog.selectedFiles().first();
+  QString folder = app::ChooseFolder(this, QStringLiteral("Please choose destination folder:"));
+  if (folder.isEmpty()) return;
   if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
   destinationEdit_->setText(folder);
 }

@@ -202,6 +202,7 @@ class CMaindlg : public CPage, public engine::ListRunView, public engine::ListRu
   static void CheckIndex(QButtonGroup* group, int index);
   engine::JobSettings JobFromWidgets() const;
   void SelectByPrefix(QComboBox* combo, const std::string& text, bool append);
+  void EnableDestination(bool enable);
   void RefreshHeader();
   void AfterListGrew();
   std::vector<int> SelectedRows() const;
