@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,6 +9,7 @@
 
 #include "app/control_table.h"
 #include "app/edition.h"
+#include "app/folder_dialog.h"
 #include "app/settings_path.h"
 #include "engine/settings.h"
 #include "platform/paths.h"
@@ -135,12 +135,7 @@ void CPPre::OnRecordLog() {
 }
 
 void CPPre::OnBrowseLogFolder() {
-  QFileDialog dialog(this, QStringLiteral("Select Log Folder"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setFileMode(QFileDialog::Directory);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString folder = dialog.selectedFiles().first();
+  const QString folder = app::ChooseFolder(this, QStringLiteral("Select Log Folder"));
   if (folder.isEmpty()) return;
   if (folder.toUtf8().size() > kMaxFolderBytes) {
     QMessageBox::warning(this, QString::fromUtf8(app::kProductName),

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cstdlib>
 
 #include "app/dialog_units.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -24,6 +26,10 @@ int main(int argc, char** argv) {
   // Listing the tests (at build time) needs no window system.
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   standardHandler = qInstallMessageHandler(QuietMessages);
+  // The pages make folders in the user's home (the file list's default
+  // destination); the tests get a home of their own.
+  testsupport::TempDir home;
+  setenv("HOME", home.path().c_str(), 1);
   QApplication application(argc, argv);
   QApplication::setFont(dlu::DialogFont());
   return RUN_ALL_TESTS();

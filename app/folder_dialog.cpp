@@ -1,0 +1,16 @@
+#include "app/folder_dialog.h"
+
+#include <QFileDialog>
+
+namespace app {
+
+QString ChooseFolder(QWidget* owner, const QString& title) {
+  QFileDialog dialog(owner, title);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setFileMode(QFileDialog::Directory);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+  return dialog.selectedFiles().first();
+}
+
+}  // namespace app

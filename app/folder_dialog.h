@@ -1,0 +1,15 @@
+// The program's folder browser: Qt's own (non-native) dialog that shows and
+// returns folders only.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace app {
+
+// Shows the browser owned by `owner` with `title`; the chosen folder, or an
+// empty text when the user cancelled.
+QString ChooseFolder(QWidget* owner, const QString& title);
+
+}  // namespace app

@@ -1,0 +1,143 @@
+// Convert on the file-list page: the start and stop of a batch, the worker
+// thread that runs it, and the page's side of the run's view, whose calls
+// come from the worker and run on the GUI thread while the worker waits.
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QToolButton>
+#include <thread>
+
+#include "app/artwork.h"
+#include "app/converter_dlg.h"
+#include "app/edition.h"
+#include "app/file_dialog_filter.h"
+#include "app/gui_thread.h"
+#include "app/maindlg.h"
+#include "app/progress_list.h"
+#include "engine/render_library_binding.h"
+
+namespace {
+
+constexpr char kContinueQuestion[] =
+    "Some files has been processed,\r\nYes = Continue convert, No = New convert";
+constexpr char kNotConverted[] = "-";
+constexpr int kStatusColumn = 2;
+
+// The batch's worker: runs the whole batch on the page and ends.
+void ConvertThreadProc(CMaindlg* page, std::atomic<int>* running) {
+  page->RunBatch();
+  // The last touch of the page: from here on it may be destroyed.
+  running->store(0);
+}
+
+QMessageBox::Icon BoxIcon(engine::MessageIcon icon) {
+  switch (icon) {
+    case engine::MessageIcon::kStop:
+      return QMessageBox::Critical;
+    case engine::MessageIcon::kInformation:
+      return QMessageBox::Information;
+    case engine::MessageIcon::kExclamation:
+      return QMessageBox::Warning;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void CMaindlg::OnConvert() {
+  DoDataExchange(true);
+  if (converting.load() != 0) {
+    // The batch ends itself at its next document or page.
+    stop = 1;
+    return;
+  }
+  continueAnswer = engine::kAnswerNo;
+  const int rows = list_->GetItemCount();
+  if (rows == 0) return;
+  // A run never calls into a binding that is not complete: say so instead.
+  if (!binding.complete()) {
+    ShowMessage(engine::kRenderLibraryMissingText, engine::kRenderLibraryMissingCaption,
+                engine::MessageIcon::kStop);
+    return;
+  }
+  ReadJobSettings();
+  converting = 1;
+  SetListControlsEnabled(false);
+  convertButton_->setIcon(artwork::Icon(kStopIcon));
+  convertButton_->setText(QStringLiteral("Stop"));
+
+  int processed = 0;
+  for (int row = 0; row < rows; ++row) processed += records[row].processed == 1 ? 1 : 0;
+  if (processed > 0 && processed < rows) {
+    QMessageBox box(QMessageBox::Information, QString::fromUtf8(app::kProductName),
+                    QString::fromUtf8(kContinueQuestion), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    continueAnswer = box.exec() == QMessageBox::Yes ? engine::kAnswerYes : engine::kAnswerNo;
+  }
+  if (continueAnswer == engine::kAnswerNo) {
+    for (int row = 0; row < rows; ++row) {
+      list_->SetItemText(row, kStatusColumn, QString::fromLatin1(kNotConverted));
+      records[row].processed = 0;
+    }
+  }
+  outputMode = outMode_;
+  StartWorker();
+}
+
+void CMaindlg::StartWorker() {
+  workerRunning_ = 1;
+  std::thread(ConvertThreadProc, this, &workerRunning_).detach();
+}
+
+// ---------------------------------------------------------------------------
+// The run's view
+
+void CMaindlg::ShowMessage(const std::string& text, const std::string& caption,
+                           engine::MessageIcon icon) {
+  app::RunOnGuiThread(this, [&] {
+    QMessageBox box(BoxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, this);
+    box.exec();
+  });
+}
+
+void CMaindlg::RequestMainWindowClose() {
+  if (CConverterDlg* window = MainWindow()) window->RequestClose();
+}
+
+void CMaindlg::SetConvertingState(int state) {
+  if (CConverterDlg* window = MainWindow()) window->SendConvertingState(state);
+}
+
+bool CMaindlg::AskSavePath(const std::string& filter, const std::string& title,
+                           std::string* chosenPath) {
+  return app::RunOnGuiThreadWithResult<bool>(this, [&] {
+    QFileDialog dialog(this, QString::fromStdString(title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The policy asks because the file exists: choosing it is the answer.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    app::SetDialogFilter(&dialog, filter.c_str());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    *chosenPath = dialog.selectedFiles().first().toStdString();
+    return true;
+  });
+}
+
+void CMaindlg::SetListCell(int row, int column, const std::string& text) {
+  app::RunOnGuiThread(this, [&] { list_->SetItemText(row, column, QString::fromStdString(text)); });
+}
+
+std::string CMaindlg::DestinationText() {
+  return app::RunOnGuiThreadWithResult<std::string>(
+      this, [this] { return destinationEdit_->text().toStdString(); });
+}
+
+void CMaindlg::FinishBatchControls() {
+  app::RunOnGuiThread(this, [this] {
+    convertButton_->setIcon(artwork::Icon(kConvertIcon));
+    convertButton_->setText(QStringLiteral("Convert"));
+    SetListControlsEnabledNow(true);
+  });
+}
