@@ -7,10 +7,16 @@
 #include <QtEndian>
 #include <cmath>
 
+#include "platform/paths.h"
+
 namespace dlu {
 namespace {
 
-constexpr char kTahomaFile[] = "/usr/share/wine/fonts/tahoma.ttf";
+// The program carries its dialog font beside itself, so a copied program
+// folder looks the same everywhere; the system's copy serves a build tree
+// run from elsewhere.
+constexpr char kTahomaName[] = "tahoma.ttf";
+constexpr char kSystemTahomaFile[] = "/usr/share/wine/fonts/tahoma.ttf";
 // 8 points at 96 dots per inch, as a negative font height asks for it.
 constexpr int kDialogPixelSize = 11;
 constexpr BaseUnits kStandardUnits{6, 13};
@@ -22,7 +28,9 @@ struct LoadedFont {
 
 LoadedFont LoadDialogFont() {
   LoadedFont loaded;
-  const int id = QFontDatabase::addApplicationFont(kTahomaFile);
+  int id = QFontDatabase::addApplicationFont(
+      QString::fromStdString(platform::ExecutableFolder() + kTahomaName));
+  if (id < 0) id = QFontDatabase::addApplicationFont(kSystemTahomaFile);
   const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
   if (!families.isEmpty()) {
     loaded.font = QFont(families.first());

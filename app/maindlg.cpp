@@ -269,11 +269,9 @@ void CMaindlg::OnBrowseDestination() {
 }
 
 void CMaindlg::OnOpenDestination() {
-  std::string target = destinationEdit_->text().toStdString();
+  const std::string target = destinationEdit_->text().toStdString();
   // A text that does not fit the page's buffer would open another folder.
   if (target.size() > kMaxPathBytes) return;
-  // The opener takes a leading '-' as an option of its own.
-  if (!target.empty() && target[0] == '-') target = "./" + target;
   platform::ShellOpen(target);
 }
 

@@ -12,7 +12,10 @@ namespace platform {
 
 bool ShellOpen(const std::string& target) {
   std::string program = "xdg-open";
-  char* argv[] = {program.data(), const_cast<char*>(target.c_str()), nullptr};
+  // The opener reads a leading '-' as an option of its own: such a target is
+  // handed over as a path relative to the current folder instead.
+  std::string argument = !target.empty() && target[0] == '-' ? "./" + target : target;
+  char* argv[] = {program.data(), argument.data(), nullptr};
   pid_t child = 0;
   if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return false;
   // The opener may stay as long as the application it starts; wait for it

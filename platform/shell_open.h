@@ -5,7 +5,8 @@
 
 namespace platform {
 
-// Starts "xdg-open" (found through PATH) with `target` as its only argument,
+// Starts "xdg-open" (found through PATH) with `target` as its only argument
+// ("./" put before a target that starts with '-', so it is never an option),
 // without a shell, and returns at once; the child is reaped in the
 // background. False when the program could not be started.
 bool ShellOpen(const std::string& target);
