@@ -132,8 +132,8 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
   std::vector<Choice> choices;
   const struct {
     const char* name;
-    int flags;
-  } filters[] = {{"none", PNG_FILTER_NONE}, {"up", PNG_FILTER_UP}, {"paeth", PNG_FILTER_PAETH}, {"all", PNG_ALL_FILTERS}};
+    rastello::detail::PngRowFilter filter;
+  } filters[] = {{"none", rastello::detail::PngRowFilter::None}, {"up", rastello::detail::PngRowFilter::Up}};
   const struct {
     const char* name;
     int value;
@@ -141,8 +141,11 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
   for (int level : {1, 4, 6, 9}) {
     for (const auto& filter : filters) {
       for (const auto& strategy : strategies) {
-        choices.push_back({"z" + std::to_string(level) + " " + filter.name + " " + strategy.name,
-                           {level, filter.flags, strategy.value}});
+        for (unsigned threads : {1u, 2u, 0u}) {
+          choices.push_back({"z" + std::to_string(level) + " " + filter.name + " " + strategy.name + " t" +
+                                 (threads == 0 ? std::string("all") : std::to_string(threads)),
+                             {level, filter.filter, strategy.value, threads}});
+        }
       }
     }
   }
@@ -160,7 +163,8 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
     std::printf("%-6s %4d  %-22s %9.2f ms  %9.1f KB%s\n", pageName, dpi, choice.name.c_str(), best,
                 static_cast<double>(FileBytes(path)) / 1024.0,
                 choice.settings.zlibLevel == rastello::detail::DefaultPngSettings().zlibLevel &&
-                        choice.settings.filters == rastello::detail::DefaultPngSettings().filters &&
+                        choice.settings.filter == rastello::detail::DefaultPngSettings().filter &&
+                        choice.settings.threads == rastello::detail::DefaultPngSettings().threads &&
                         choice.settings.strategy == rastello::detail::DefaultPngSettings().strategy
                     ? "   <- used"
                     : "");

@@ -64,12 +64,14 @@ inline uint8_t Luminance(uint8_t red, uint8_t green, uint8_t blue) {
 bool EncodeBmp(const RasterImage& image, FILE* stream, std::string* error);
 bool EncodePcx(const RasterImage& image, FILE* stream, std::string* error);
 bool EncodePng(const RasterImage& image, FILE* stream, std::string* error);
-// The same with a chosen zlib level and PNG filter set (for the benchmarks
-// that measure the choice EncodePng makes).
+// The same with a chosen zlib level, row filter and number of threads (for
+// the benchmarks that measure the choice EncodePng makes).
+enum class PngRowFilter : uint8_t { None = 0, Up = 2 };
 struct PngSettings {
   int zlibLevel;
-  int filters;   // PNG_FILTER_* flags
-  int strategy;  // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
+  PngRowFilter filter;
+  int strategy;      // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
+  unsigned threads;  // 0: every core the process may use
 };
 PngSettings DefaultPngSettings();
 bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& settings, std::string* error);
