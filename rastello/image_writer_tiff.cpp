@@ -56,6 +56,8 @@ int ImageWriter::WriteTiff(const char* path) {
     // A longer path is refused rather than cut into the name of another file.
     image.Save(path);
   }
+  // The image may read the page in place: it lets go of it with the page.
+  image.Destroy();
   return 1;
 }
 
