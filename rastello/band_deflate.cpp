@@ -162,13 +162,19 @@ class BandPipeline {
 
 }  // namespace
 
+size_t BandInputBytes(size_t totalBytes) {
+  constexpr size_t kLeast = 256 * 1024;
+  constexpr size_t kMost = 2 * 1024 * 1024;
+  return std::clamp<size_t>(totalBytes / 16, kLeast, kMost);
+}
+
 bool DeflateRowsInBands(const DeflateRows& rows, int level, int strategy, unsigned threads,
                         const DeflateSink& sink, std::string* error) {
   if (rows.rowBytes == 0) {
     *error = "deflate: empty rows";
     return false;
   }
-  const size_t rowsPerBand = std::max<size_t>(1, kBandInputBytes / rows.rowBytes);
+  const size_t rowsPerBand = std::max<size_t>(1, BandInputBytes(rows.rowCount * rows.rowBytes) / rows.rowBytes);
   // No rows at all still make one (empty) final band.
   const size_t bandCount = std::max<size_t>(1, (rows.rowCount + rowsPerBand - 1) / rowsPerBand);
   const unsigned workers = static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), bandCount));

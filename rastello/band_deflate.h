@@ -1,6 +1,6 @@
 // One zlib stream made of bands of rows compressed side by side.
 //
-// The rows are cut into bands of about kBandInputBytes; each band is
+// The rows are cut into bands (BandInputBytes); each band is
 // compressed as raw deflate data primed with the 32 KiB of rows before it,
 // and every band but the last ends with a sync flush, so the bands joined in
 // order, between the zlib header and the Adler-32 of all rows (combined from
@@ -16,8 +16,13 @@
 
 namespace rastello {
 
-// Bytes of row data a band is made of (whole rows, at least one).
-constexpr size_t kBandInputBytes = 256 * 1024;
+// Bytes of row data a band of a picture of `totalBytes` is made of (whole
+// rows, at least one): a sixteenth of the picture, so that up to 16 cores
+// share the work, but no less than 256 KiB and no more than 2 MiB. Each band
+// ends a deflate block early and costs its Huffman tables: pictures that
+// compress very well would grow with smaller bands, and larger ones would
+// hold more memory per thread.
+size_t BandInputBytes(size_t totalBytes);
 
 struct DeflateRows {
   size_t rowCount = 0;

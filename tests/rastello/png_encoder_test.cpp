@@ -75,7 +75,7 @@ TEST(PngEncoder, ManyBandsGiveOneFileOnAnyNumberOfThreadsAndEveryPixelBack) {
   struct Case {
     uint32_t width, height, bpp;
   };
-  // Each is several bands of rows: a band holds about 256 KiB of rows.
+  // Each is several bands of rows.
   const Case cases[] = {{700, 900, 24}, {1500, 1000, 8}, {2100, 800, 4}, {8200, 1100, 1}};
   testsupport::TempDir dir;
   for (const Case& c : cases) {
@@ -83,7 +83,8 @@ TEST(PngEncoder, ManyBandsGiveOneFileOnAnyNumberOfThreadsAndEveryPixelBack) {
     RasterImage image;
     ASSERT_TRUE(image.Create(c.width, c.height, c.bpp));
     Paint(&image);
-    ASSERT_GT(static_cast<size_t>(c.height) * image.GetEffWidth(), 3 * rastello::kBandInputBytes) << name;
+    const size_t bytes = static_cast<size_t>(c.height) * image.GetEffWidth();
+    ASSERT_GT(bytes, 3 * rastello::BandInputBytes(bytes)) << name;
 
     std::string first;
     for (unsigned threads : {1u, 2u, 5u}) {
