@@ -18,3 +18,15 @@ if(TARGET bench_convert_pages)
   target_link_libraries(bench_convert_pages PRIVATE brk_platform ${CMAKE_DL_LIBS})
   add_dependencies(bench_convert_pages rastello)
 endif()
+
+# The PNG table of bench_export sets libdeflate beside our encoder.
+if(TARGET bench_export)
+  target_link_libraries(bench_export PRIVATE deflate)
+endif()
+
+# bench_xps_to_png runs the front end and binds librastello.so like the engine.
+if(TARGET bench_xps_to_png)
+  target_sources(bench_xps_to_png PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/xps_maker.cpp)
+  target_link_libraries(bench_xps_to_png PRIVATE brk_frontend brk_platform ${CMAKE_DL_LIBS})
+  add_dependencies(bench_xps_to_png rastello)
+endif()
