@@ -50,13 +50,10 @@ bool DevicePageSize(const PDFRectangle& box, int rotate, double hDpi, double vDp
 }
 
 // Row padding 4 makes the engine's 24-bit rows the length of a BMP's.
-BottomUpSplashOutputDev::BottomUpSplashOutputDev()
+BmpSplashOutputDev::BmpSplashOutputDev()
     : SplashOutputDev(splashModeBGR8, 4, false, kWhitePaper, false) {
   setFontAntialias(true);
   setVectorAntialias(true);
-}
-
-BmpSplashOutputDev::BmpSplashOutputDev() {
   page_ = MakePageBitmap(1, 1);
   // The engine has cleared its 1 x 1 bitmap to the paper colour.
   pageTaken_ = TakeEnginePage();
@@ -76,16 +73,6 @@ void BmpSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xrefA) {
 void BmpSplashOutputDev::endPage() {
   SplashOutputDev::endPage();
   pageTaken_ = TakeEnginePage();
-}
-
-PageBitmap* BmpSplashOutputDev::PageBitmapOfSize(int width, int height) {
-  pageTaken_ = false;
-  if (page_->getWidth() != width || page_->getHeight() != height) {
-    std::unique_ptr<PageBitmap> next = MakePageBitmap(width, height);
-    if (!next->ok()) return nullptr;
-    page_ = std::move(next);
-  }
-  return page_.get();
 }
 
 bool BmpSplashOutputDev::TakeEnginePage() {

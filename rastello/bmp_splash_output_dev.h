@@ -21,24 +21,16 @@ namespace rastello {
 bool DevicePageSize(const PDFRectangle& box, int rotate, double hDpi, double vDpi, int* width,
                     int* height);
 
-// The engine's raster device as the library draws every page: blue-green-red
-// pixels on white paper, no reverse video, rows stored bottom-up,
-// antialiasing allowed.
-class BottomUpSplashOutputDev : public SplashOutputDev {
+class BmpSplashOutputDev : public SplashOutputDev {
  public:
-  BottomUpSplashOutputDev();
+  // Blue-green-red pixels on white paper, no reverse video, rows stored
+  // bottom-up, antialiasing allowed; the page bitmap starts as 1 x 1.
+  BmpSplashOutputDev();
+  ~BmpSplashOutputDev() override;
 
   // The engine's y axis then points down the page while its own bitmap keeps
   // rows bottom-up, so its memory is laid out exactly as a BMP's pixel block.
   bool upsideDown() override { return true; }
-};
-
-class BmpSplashOutputDev : public BottomUpSplashOutputDev {
- public:
-  // The page bitmap starts as 1 x 1.
-  BmpSplashOutputDev();
-  ~BmpSplashOutputDev() override;
-
   void startPage(int pageNum, GfxState* state, XRef* xrefA) override;
   void endPage() override;
 
@@ -47,12 +39,6 @@ class BmpSplashOutputDev : public BottomUpSplashOutputDev {
   // (the engine could not draw it at its full size, or the bitmap could not
   // be made) the page bitmap is still the one before.
   bool pageTaken() const { return pageTaken_; }
-
-  // For a page drawn elsewhere, slice by slice: the page bitmap made (or
-  // kept) at that size, or null when it cannot be made; the page then
-  // counts as not taken until MarkPageTaken.
-  PageBitmap* PageBitmapOfSize(int width, int height);
-  void MarkPageTaken() { pageTaken_ = true; }
 
  private:
   // Copies the engine's bitmap into the page bitmap, replacing the page

@@ -5,14 +5,10 @@
 #include <Page.h>
 #include <goo/GooString.h>
 
-#include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <optional>
 
 #include "rastello/bmp_splash_output_dev.h"
-#include "rastello/slice_renderer.h"
-#include "rastello/worker_threads.h"
 
 namespace rastello {
 
@@ -50,19 +46,6 @@ void LeaveSettings() {
   if (!wasInUse || gRendererCount == 0) globalParams.reset();
 }
 
-// Slices: pages of fewer pixels are drawn whole (the threads would cost more
-// than they save); no slice holds more than kMostSliceBytes of pixels, so
-// that the slices being drawn add little to the page's own bitmap; and no
-// more threads than kMostSliceThreads draw one page.
-constexpr int64_t kLeastSlicedPixels = 0;
-constexpr int64_t kMostSliceBytes = 8 * 1024 * 1024;
-constexpr unsigned kMostSliceThreads = 8;
-
-std::optional<std::string> Copy(const char* text) {
-  if (text == nullptr) return std::nullopt;
-  return std::string(text);
-}
-
 std::optional<GooString> EngineString(const char* text) {
   if (text == nullptr) return std::nullopt;
   return GooString(text);
@@ -89,9 +72,6 @@ int PageRenderer::Open(const char* path, const char* ownerPassword, const char* 
   if (!document->isOk()) {
     return document->getErrorCode() == kEngineErrEncrypted ? -2 : -1;
   }
-  path_ = path;
-  ownerPassword_ = Copy(ownerPassword);
-  userPassword_ = Copy(userPassword);
   auto device = std::make_unique<BmpSplashOutputDev>();
   device->startDoc(document.get());
   // A device always goes before the document it was started on.
@@ -101,7 +81,6 @@ int PageRenderer::Open(const char* path, const char* ownerPassword, const char* 
 }
 
 int PageRenderer::Close() {
-  sliceRenderers_.clear();
   // The device refers to the document: it goes first.
   device_.reset();
   document_.reset();
@@ -145,55 +124,12 @@ int PageRenderer::RenderPage(int page) {
 
   lastHDpi_ = hDpi;
   lastVDpi_ = vDpi;
-  if (!RenderInSlices(page, hDpi, vDpi, width, height)) {
-    document_->displayPage(device_.get(), page, hDpi, vDpi, 0, /*useMediaBox=*/false,
-                           /*crop=*/true, /*printing=*/true);
-  }
+  document_->displayPage(device_.get(), page, hDpi, vDpi, 0, /*useMediaBox=*/false,
+                         /*crop=*/true, /*printing=*/true);
   if (!device_->pageTaken()) return 0;
   lastWidth = device_->pageBitmap().getWidth();
   lastHeight = device_->pageBitmap().getHeight();
   return 1;
-}
-
-bool PageRenderer::SliceRenderersFor(unsigned count) {
-  while (sliceRenderers_.size() < count) {
-    std::unique_ptr<SliceRenderer> renderer = SliceRenderer::Open(path_, ownerPassword_, userPassword_);
-    if (!renderer) return false;
-    sliceRenderers_.push_back(std::move(renderer));
-  }
-  return true;
-}
-
-bool PageRenderer::RenderInSlices(int page, double hDpi, double vDpi, int width, int height) {
-  const unsigned threads = std::min(UsableCores(), kMostSliceThreads);
-  if (threads < 2 || static_cast<int64_t>(width) * height < kLeastSlicedPixels) return false;
-  const int64_t rowBytes = PageBitmap::RowSizeFor(width, kPageBgr8);
-  const int64_t bySize = (rowBytes * height + kMostSliceBytes - 1) / kMostSliceBytes;
-  const int slices = static_cast<int>(std::min<int64_t>(height, std::max<int64_t>(threads, bySize)));
-  const unsigned workers = std::min(threads, static_cast<unsigned>(slices));
-  if (!SliceRenderersFor(workers)) return false;
-  PageBitmap* target = device_->PageBitmapOfSize(width, height);
-  if (target == nullptr) return false;
-
-  // Slice s holds rows s * height / slices up to the next slice's first row;
-  // each thread takes the next slice not yet drawn.
-  std::atomic<int> next{0};
-  std::atomic<bool> failed{false};
-  RunWorkers(workers, [&](unsigned worker) {
-    SliceRenderer& renderer = *sliceRenderers_[worker];
-    for (int slice = next++; slice < slices && !failed; slice = next++) {
-      const int top = static_cast<int>(static_cast<int64_t>(slice) * height / slices);
-      const int bottom = static_cast<int>(static_cast<int64_t>(slice + 1) * height / slices);
-      try {
-        if (!renderer.DrawSlice(page, hDpi, vDpi, top, bottom - top, *target)) failed = true;
-      } catch (...) {
-        failed = true;
-      }
-    }
-  });
-  if (failed) return false;
-  device_->MarkPageTaken();
-  return true;
 }
 
 uint8_t* PageRenderer::GetBmpImage(int* size) {

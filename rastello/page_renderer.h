@@ -4,16 +4,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
 class PDFDoc;
 
 namespace rastello {
 
 class BmpSplashOutputDev;  // the raster device whose page bitmap is a BmpImage
-class SliceRenderer;
 
 class PageRenderer {
  public:
@@ -43,20 +39,8 @@ class PageRenderer {
   int lastHeight = 0;
 
  private:
-  // Draws the page in horizontal slices on several threads, each with its
-  // own copy of the document, straight into the page bitmap. False when
-  // that could not be done (the page is then drawn whole).
-  bool RenderInSlices(int page, double hDpi, double vDpi, int width, int height);
-  // The copies of the document for `count` threads, opened on first use.
-  bool SliceRenderersFor(unsigned count);
-
   std::unique_ptr<PDFDoc> document_;
   std::unique_ptr<BmpSplashOutputDev> device_;
-  // What opened the document, for its copies.
-  std::string path_;
-  std::optional<std::string> ownerPassword_;
-  std::optional<std::string> userPassword_;
-  std::vector<std::unique_ptr<SliceRenderer>> sliceRenderers_;
   int zoom_ = 100;
   int resolutionX_ = 72;
   int resolutionY_ = 72;
