@@ -30,3 +30,6 @@ if(TARGET bench_xps_to_png)
   target_link_libraries(bench_xps_to_png PRIVATE brk_frontend brk_platform ${CMAKE_DL_LIBS})
   add_dependencies(bench_xps_to_png rastello)
 endif()
+
+# The benchmarks' binding of librastello.so loads it at run time.
+target_link_libraries(bench_support PUBLIC ${CMAKE_DL_LIBS})

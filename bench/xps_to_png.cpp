@@ -12,7 +12,6 @@
 //   bench_xps_to_png a4 <folder>
 //       writes one A4 page of text and pictures as a4.pdf (for peak memory)
 // `library` is a librastello.so to bind instead of the one beside this tool.
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_support.h"
 #include "engine/frontend/front_end.h"
 #include "platform/paths.h"
 #include "rastello/raster_image.h"
@@ -219,36 +219,10 @@ std::vector<Document> Documents() {
   return documents;
 }
 
-struct Entries {
-  OpenDocumentEntry open = nullptr;
-  GetPageCountEntry count = nullptr;
-  SetOptionEntry set = nullptr;
-  ConvertPageEntry convert = nullptr;
-  CloseDocumentEntry close = nullptr;
-};
-
-bool Bind(const std::string& path, Entries& entries) {
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) {
-    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
-    return false;
-  }
-  auto ordinals = reinterpret_cast<RastelloOrdinalsFunction>(dlsym(module, RASTELLO_ORDINALS_SYMBOL));
-  int count = 0;
-  const void* const* table = ordinals != nullptr ? ordinals(&count) : nullptr;
-  if (table == nullptr || count < RastelloEntryCount) return false;
-  entries.open = reinterpret_cast<OpenDocumentEntry>(table[RastelloOrdinalOpenDocument - 1]);
-  entries.count = reinterpret_cast<GetPageCountEntry>(table[RastelloOrdinalGetPageCount - 1]);
-  entries.set = reinterpret_cast<SetOptionEntry>(table[RastelloOrdinalSetOption - 1]);
-  entries.convert = reinterpret_cast<ConvertPageEntry>(table[RastelloOrdinalConvertPage - 1]);
-  entries.close = reinterpret_cast<CloseDocumentEntry>(table[RastelloOrdinalCloseDocument - 1]);
-  return true;
-}
-
 // Every page of the PDF as "<folder>page0001.png" and on; false on a failure.
 bool ConvertPdf(const std::string& library, const std::string& pdf, const std::string& folder, int dpi) {
-  Entries lib;
-  if (!Bind(library, lib)) return false;
+  bench::LibraryEntries lib;
+  if (!bench::BindLibrary(library, lib)) return false;
   const DocumentHandle handle = lib.open(pdf.c_str(), nullptr, nullptr);
   if (handle <= 0) {
     std::fprintf(stderr, "open failed: %d\n", handle);
