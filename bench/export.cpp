@@ -156,14 +156,17 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
   };
   std::vector<Choice> choices;
   using rastello::detail::PngRowFilter;
-  for (int level : {1, 4, 6, 9}) {
-    for (unsigned threads : {1u, 2u, 0u}) {
-      const std::string cores = threads == 0 ? std::string("all") : std::to_string(threads);
-      choices.push_back({"z" + std::to_string(level) + " up t" + cores, {level, PngRowFilter::Up, Z_DEFAULT_STRATEGY, threads}});
+  for (const bool libdeflate : {false, true}) {
+    for (int level : {1, 4, 5, 6, 9}) {
+      for (unsigned threads : {1u, 2u, 0u}) {
+        const std::string cores = threads == 0 ? std::string("all") : std::to_string(threads);
+        choices.push_back({std::string(libdeflate ? "ld" : "z") + std::to_string(level) + " up t" + cores,
+                           {libdeflate, level, PngRowFilter::Up, Z_DEFAULT_STRATEGY, threads}});
+      }
     }
   }
-  choices.push_back({"z6 none t1", {6, PngRowFilter::None, Z_DEFAULT_STRATEGY, 1}});
-  choices.push_back({"z6 up filtered t1", {6, PngRowFilter::Up, Z_FILTERED, 1}});
+  choices.push_back({"z6 none t1", {false, 6, PngRowFilter::None, Z_DEFAULT_STRATEGY, 1}});
+  choices.push_back({"z6 up filtered t1", {false, 6, PngRowFilter::Up, Z_FILTERED, 1}});
   const std::string path = dir + "settings.png";
   for (const Choice& choice : choices) {
     double best = 1e300;
@@ -177,10 +180,11 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
     }
     std::printf("%-6s %4d  %-22s %9.2f ms  %9.1f KB%s\n", pageName, dpi, choice.name.c_str(), best,
                 static_cast<double>(FileBytes(path)) / 1024.0,
-                choice.settings.zlibLevel == rastello::detail::DefaultPngSettings().zlibLevel &&
-                        choice.settings.filter == rastello::detail::DefaultPngSettings().filter &&
-                        choice.settings.threads == rastello::detail::DefaultPngSettings().threads &&
-                        choice.settings.strategy == rastello::detail::DefaultPngSettings().strategy
+                choice.settings.libdeflate == rastello::detail::DefaultPngSettings(24).libdeflate &&
+                        choice.settings.level == rastello::detail::DefaultPngSettings(24).level &&
+                        choice.settings.filter == rastello::detail::DefaultPngSettings(24).filter &&
+                        choice.settings.threads == rastello::detail::DefaultPngSettings(24).threads &&
+                        choice.settings.strategy == rastello::detail::DefaultPngSettings(24).strategy
                     ? "   <- used"
                     : "");
   }

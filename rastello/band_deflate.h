@@ -1,12 +1,19 @@
 // One zlib stream made of bands of rows compressed side by side.
 //
-// The rows are cut into bands (BandInputBytes); each band is
-// compressed as raw deflate data primed with the 32 KiB of rows before it,
-// and every band but the last ends with a sync flush, so the bands joined in
-// order, between the zlib header and the Adler-32 of all rows (combined from
-// the bands' own), are one valid stream. The bands depend only on the rows,
-// never on the number of threads: the stream's bytes are the same on every
-// machine.
+// The rows are cut into bands (BandInputBytes); each band is compressed on
+// its own as raw deflate data, and every band but the last ends as a zlib
+// sync flush ends (a non-final block, then an empty stored block that brings
+// the data to a byte boundary), so the bands joined in order, between the
+// zlib header and the Adler-32 of all rows (combined from the bands' own),
+// are one valid stream. The bands depend only on the rows, never on the
+// number of threads: the stream's bytes are the same on every machine.
+//
+// Two compressors: zlib, which primes each band with the 32 KiB of rows
+// before it and ends it with a sync flush itself; and libdeflate, which
+// compresses a whole band in one call, several times faster at the same
+// size, but always ends with a final block: that block's final mark is
+// found (by walking the band's blocks with zlib's inflate) and cleared, and
+// the empty stored block is added.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +31,8 @@ namespace rastello {
 // hold more memory per thread.
 size_t BandInputBytes(size_t totalBytes);
 
+enum class Deflater { Zlib, Libdeflate };
+
 struct DeflateRows {
   size_t rowCount = 0;
   size_t rowBytes = 0;
@@ -36,9 +45,15 @@ struct DeflateRows {
 // false stops the compression.
 using DeflateSink = std::function<bool(const uint8_t* bytes, size_t count)>;
 
-// Compresses the rows at zlib `level` with `strategy` on up to `threads`
-// threads. False with *error set when zlib, memory or the sink failed.
-bool DeflateRowsInBands(const DeflateRows& rows, int level, int strategy, unsigned threads,
+struct DeflateChoice {
+  Deflater deflater = Deflater::Libdeflate;
+  int level = 6;     // the compressor's own levels: 1 to 9 for zlib, 1 to 12 for libdeflate
+  int strategy = 0;  // zlib's strategy (Z_DEFAULT_STRATEGY, ...); not read by libdeflate
+};
+
+// Compresses the rows on up to `threads` threads. False with *error set when
+// a compressor, memory or the sink failed.
+bool DeflateRowsInBands(const DeflateRows& rows, const DeflateChoice& choice, unsigned threads,
                         const DeflateSink& sink, std::string* error);
 
 }  // namespace rastello

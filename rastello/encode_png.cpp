@@ -18,14 +18,17 @@ namespace rastello::detail {
 
 namespace {
 
-// Page images are flat areas, text and the odd picture. zlib level 6 with
-// the "up" filter and the default strategy gives files within a few per cent
-// of level 9 with adaptive filtering, in a fifth of its time or less; the
-// faster settings (level 1 to 3, or no filter) make upscaled pictures several
-// times larger (measured by bench_export's PNG table).
-constexpr int kZlibLevel = 6;
-constexpr PngRowFilter kFilter = PngRowFilter::Up;
-constexpr int kStrategy = Z_DEFAULT_STRATEGY;
+// Page images are flat areas, text and the odd picture. The "up" filter
+// with deflate at zlib's level 6 gives files within a few per cent of level
+// 9 with adaptive filtering in a fifth of its time. On 24-bit pages
+// libdeflate at its level 7 makes files of that size or a little smaller
+// (its level 6 loses up to a third on smooth shadings) in a third to four
+// fifths of zlib's time, the most gained on pictures; on palette pages,
+// which are a third of the bytes or less, it makes files up to a quarter
+// larger, so they stay with zlib. Faster levels make upscaled pictures
+// several times larger (measured by bench_export's PNG table).
+constexpr PngSettings kColourPages{true, 7, PngRowFilter::Up, Z_DEFAULT_STRATEGY, 0};
+constexpr PngSettings kPalettePages{false, 6, PngRowFilter::Up, Z_DEFAULT_STRATEGY, 0};
 
 // Picture data is written in chunks of about this size.
 constexpr size_t kIdatChunkBytes = 256 * 1024;
@@ -149,10 +152,10 @@ std::vector<uint8_t> ResolutionChunk(const RasterImage& image) {
 
 }  // namespace
 
-PngSettings DefaultPngSettings() { return PngSettings{kZlibLevel, kFilter, kStrategy, 0}; }
+PngSettings DefaultPngSettings(uint32_t bpp) { return bpp == 24 ? kColourPages : kPalettePages; }
 
 bool EncodePng(const RasterImage& image, FILE* stream, std::string* error) {
-  return EncodePngWith(image, stream, DefaultPngSettings(), error);
+  return EncodePngWith(image, stream, DefaultPngSettings(image.GetBpp()), error);
 }
 
 bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& settings, std::string* error) {
@@ -178,7 +181,11 @@ bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& se
     }
     std::string deflateError;
     const DeflateSink sink = [&](const uint8_t* bytes, size_t count) { return writer.AddPictureData(bytes, count); };
-    if (!DeflateRowsInBands(rows, settings.zlibLevel, settings.strategy, threads, sink, &deflateError)) {
+    DeflateChoice choice;
+    choice.deflater = settings.libdeflate ? Deflater::Libdeflate : Deflater::Zlib;
+    choice.level = settings.level;
+    choice.strategy = settings.strategy;
+    if (!DeflateRowsInBands(rows, choice, threads, sink, &deflateError)) {
       *error = "png: " + deflateError;
       return false;
     }

@@ -66,12 +66,28 @@ std::string PixelsRead(const std::vector<std::string>& reader) {
   return std::string(picture.rgb.begin(), picture.rgb.end());
 }
 
-TEST(PngEncoder, ManyBandsGiveOneFileOnAnyNumberOfThreadsAndEveryPixelBack) {
+// pngcheck accepts the file, libpng reads its depth and resolution, and
+// pngtopnm and Pillow read back exactly the image's pixels.
+void ExpectEveryReaderGetsThePixels(const std::string& path, const RasterImage& image, const std::string& name) {
   const char* kPillowToPpm =
       "import sys\n"
       "from PIL import Image\n"
       "im = Image.open(sys.argv[1]).convert('RGB')\n"
       "sys.stdout.buffer.write(b'P6 %d %d 255\\n' % im.size + im.tobytes())\n";
+  int status = -1;
+  testsupport::RunCommand({"pngcheck", "-q", path}, &status);
+  EXPECT_EQ(status, 0) << name;
+  const rastellotest::PngFacts facts = rastellotest::ReadPngFacts(path);
+  EXPECT_EQ(facts.bitDepth, image.GetBpp() == 24 ? 8 : static_cast<int>(image.GetBpp())) << name;
+  EXPECT_EQ(facts.xPels, 5906u) << name;
+  EXPECT_EQ(facts.yPels, 11811u) << name;
+  const std::string expected = PixelsOf(image);
+  EXPECT_TRUE(PixelsRead({"pngtopnm", path}) == expected) << name << ": pngtopnm";
+  EXPECT_TRUE(PixelsRead({"/usr/bin/python3", "-c", kPillowToPpm, path}) == expected) << name << ": Pillow";
+}
+
+
+TEST(PngEncoder, ManyBandsGiveOneFileOnAnyNumberOfThreadsAndEveryPixelBack) {
   struct Case {
     uint32_t width, height, bpp;
   };
@@ -83,35 +99,28 @@ TEST(PngEncoder, ManyBandsGiveOneFileOnAnyNumberOfThreadsAndEveryPixelBack) {
     RasterImage image;
     ASSERT_TRUE(image.Create(c.width, c.height, c.bpp));
     Paint(&image);
-    const size_t bytes = static_cast<size_t>(c.height) * image.GetEffWidth();
-    ASSERT_GT(bytes, 3 * rastello::BandInputBytes(bytes)) << name;
-
-    std::string first;
-    for (unsigned threads : {1u, 2u, 5u}) {
-      const std::string path = dir / ("t" + std::to_string(threads) + ".png");
-      FILE* file = std::fopen(path.c_str(), "wb");
-      ASSERT_NE(file, nullptr);
-      rastello::detail::PngSettings settings = rastello::detail::DefaultPngSettings();
-      settings.threads = threads;
-      std::string error;
-      EXPECT_TRUE(rastello::detail::EncodePngWith(image, file, settings, &error)) << name << error;
-      std::fclose(file);
-      const std::string bytes = testsupport::ReadFile(path);
-      if (first.empty()) first = bytes;
-      EXPECT_TRUE(bytes == first) << name << ": " << threads << " threads made another file";
+    const size_t pictureBytes = static_cast<size_t>(c.height) * image.GetEffWidth();
+    ASSERT_GT(pictureBytes, 3 * rastello::BandInputBytes(pictureBytes)) << name;
+    // Both compressors join their bands into one stream, each its own way.
+    for (const bool libdeflate : {true, false}) {
+      const std::string label = name + (libdeflate ? ", libdeflate" : ", zlib");
+      std::string first;
+      for (unsigned threads : {1u, 2u, 5u}) {
+        const std::string path = dir / ("t" + std::to_string(threads) + ".png");
+        FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        rastello::detail::PngSettings settings = rastello::detail::DefaultPngSettings(c.bpp);
+        settings.libdeflate = libdeflate;
+        settings.threads = threads;
+        std::string error;
+        EXPECT_TRUE(rastello::detail::EncodePngWith(image, file, settings, &error)) << label << error;
+        std::fclose(file);
+        const std::string bytes = testsupport::ReadFile(path);
+        if (first.empty()) first = bytes;
+        EXPECT_TRUE(bytes == first) << label << ": " << threads << " threads made another file";
+      }
+      ExpectEveryReaderGetsThePixels(dir / "t1.png", image, label);
     }
-
-    const std::string path = dir / "t1.png";
-    int status = -1;
-    testsupport::RunCommand({"pngcheck", "-q", path}, &status);
-    EXPECT_EQ(status, 0) << name;
-    const rastellotest::PngFacts facts = rastellotest::ReadPngFacts(path);
-    EXPECT_EQ(facts.bitDepth, c.bpp == 24 ? 8 : static_cast<int>(c.bpp)) << name;
-    EXPECT_EQ(facts.xPels, 5906u) << name;
-    EXPECT_EQ(facts.yPels, 11811u) << name;
-    const std::string expected = PixelsOf(image);
-    EXPECT_TRUE(PixelsRead({"pngtopnm", path}) == expected) << name << ": pngtopnm";
-    EXPECT_TRUE(PixelsRead({"/usr/bin/python3", "-c", kPillowToPpm, path}) == expected) << name << ": Pillow";
   }
 }
 
