@@ -33,3 +33,12 @@ endif()
 
 # The benchmarks' binding of librastello.so loads it at run time.
 target_link_libraries(bench_support PUBLIC ${CMAKE_DL_LIBS})
+
+# The monitor benchmark runs the engine, the front end and the library (bound
+# at run time like the program), next to mutool and GhostPDL's gxps with gs.
+if(TARGET bench_monitor_pass)
+  target_sources(bench_monitor_pass PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/xps_maker.cpp)
+  target_link_libraries(bench_monitor_pass PRIVATE engine_core)
+  target_compile_definitions(bench_monitor_pass PRIVATE GHOSTPDL_SOURCE_DIR="${GHOSTPDL_SOURCE_DIR}")
+  add_dependencies(bench_monitor_pass rastello bench_gxps)
+endif()

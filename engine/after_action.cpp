@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "engine/temporary_pdf.h"
 #include "platform/session_actions.h"
 #include "platform/shell_open.h"
 
@@ -14,6 +15,8 @@ std::atomic<ExitHook> exitHook{nullptr};
 
 [[noreturn]] void ExitProgramNow() {
   if (const ExitHook hook = exitHook.load()) hook();
+  // The end of the program, where the temporary PDF goes too.
+  RemoveTemporaryPdf();
   // At once: no exit handlers, no destructors, no other thread is waited for.
   _exit(0);
 }

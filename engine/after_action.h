@@ -24,7 +24,8 @@ inline constexpr const char* kAfterActionTexts[] = {
 
 // Runs the action of `code`; `folder` is used by kAfterOpenOutput only, and
 // an empty folder opens nothing. Any other code does nothing. Nothing is
-// reported. kAfterExitProgram does not return.
+// reported. kAfterExitProgram does not return: it calls the exit hook,
+// removes this process's temporary PDF and ends the process.
 void RunAfterAction(int code, const std::string& folder);
 
 // The four system actions. Each asks the login manager without asking the

@@ -1,6 +1,11 @@
 #include "engine/file_helpers.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <climits>
 #include <cstdint>
@@ -35,6 +40,16 @@ int GetFileSizeKB(const std::string& path) {
   const int64_t kilobytes = (bytes + 512) / 1024;
   if (kilobytes < 1) return 1;
   return kilobytes > INT_MAX ? INT_MAX : static_cast<int>(kilobytes);
+}
+
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the no-replace rename: a new link fails where the
+  // name is taken, and the old name goes only once the new one stands.
+  if (link(from.c_str(), to.c_str()) != 0) return false;
+  unlink(from.c_str());
+  return true;
 }
 
 }  // namespace engine

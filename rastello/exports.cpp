@@ -9,6 +9,7 @@
 // A call holds its own reference to the document, so a document closed
 // while a call is still working on it (from another thread, or from a
 // callback of that call) is destroyed only when that call has finished.
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -42,11 +43,28 @@ struct DocumentTable {
   DocumentHandle lastHandle = 0;
 };
 
-// Made on first use, so that loading the library runs nothing. It is never
-// destroyed: documents a caller left open stay as they were until exit.
+// Made on first use, so that loading the library runs nothing. Documents a
+// caller left open stay as they were until exit. Two threads that open their
+// first documents at once may both make a table: one of them is kept.
+std::atomic<DocumentTable*> gDocuments{nullptr};
+
 DocumentTable& Documents() {
-  static DocumentTable* table = new DocumentTable();
-  return *table;
+  DocumentTable* table = gDocuments.load(std::memory_order_acquire);
+  if (table != nullptr) return *table;
+  auto made = std::make_unique<DocumentTable>();
+  if (gDocuments.compare_exchange_strong(table, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *table;  // the table another thread made first
+}
+
+// When the library is unloaded with every document closed, its table goes
+// with it; a caller that binds and unbinds it again would otherwise lose a
+// table each time.
+__attribute__((destructor)) void FreeEmptyDocumentTable() {
+  DocumentTable* table = gDocuments.load(std::memory_order_acquire);
+  if (table != nullptr && table->live.empty()) {
+    delete table;
+    gDocuments.store(nullptr, std::memory_order_release);
+  }
 }
 
 std::shared_ptr<LiveDocument> Find(DocumentHandle handle) {

@@ -165,16 +165,16 @@ void ImageWriter::ReduceToTargetBits(RasterImage& image) {
   ReduceWithQuantizer(image, static_cast<uint32_t>(targetBits_));
 }
 
-void ImageWriter::Write(const char* outputPath) {
+bool ImageWriter::Write(const char* outputPath) {
   switch (outputType_) {
-    case OutputEmf: WriteEmf(outputPath); break;
-    case OutputWmf: WriteWmf(outputPath); break;
-    case OutputJpeg: WriteJpeg(outputPath); break;
-    case OutputPng: WritePng(outputPath); break;
-    case OutputGif: WriteGif(outputPath); break;
-    case OutputTiff: WriteTiff(outputPath); break;
-    case OutputPcx: WritePcx(outputPath); break;
-    default: WriteBmp(outputPath); break;
+    case OutputEmf: return WriteEmf(outputPath) == 1;
+    case OutputWmf: return WriteWmf(outputPath) == 1;
+    case OutputJpeg: return WriteJpeg(outputPath) == 1;
+    case OutputPng: return WritePng(outputPath) == 1;
+    case OutputGif: return WriteGif(outputPath) == 1;
+    case OutputTiff: return WriteTiff(outputPath) == 1;
+    case OutputPcx: return WritePcx(outputPath) == 1;
+    default: return WriteBmp(outputPath) == 1;
   }
 }
 
@@ -184,7 +184,7 @@ int ImageWriter::WriteGif(const char* path) { return WriteRaster(path, ImageForm
 int ImageWriter::WritePcx(const char* path) { return WriteRaster(path, ImageFormat::Pcx); }
 
 int ImageWriter::WriteRaster(const char* path, ImageFormat format) {
-  if (path == nullptr) return 1;
+  if (path == nullptr) return 0;
   RasterImage image;
   TakePageIn(image);
   ReduceToTargetBits(image);
@@ -192,12 +192,12 @@ int ImageWriter::WriteRaster(const char* path, ImageFormat format) {
   image.SetXDPI(resolutionX_);
   image.SetYDPI(resolutionY_);
   if (targetWidth_ > 0 && targetHeight_ > 0) image.Resample(targetWidth_, targetHeight_, 1);
-  image.Save(path, format);
-  return 1;
+  // A page that could not be taken in fails here as well.
+  return image.Save(path, format) ? 1 : 0;
 }
 
 int ImageWriter::WriteJpeg(const char* path) {
-  if (path == nullptr) return 1;
+  if (path == nullptr) return 0;
   RasterImage image;
   TakePageIn(image);
   if (rotation_ != 0) image.RotateByAngle(static_cast<float>(rotation_), nullptr);
@@ -207,8 +207,7 @@ int ImageWriter::WriteJpeg(const char* path) {
   image.SetJpegQuality(static_cast<uint8_t>(quality_));
   if (grey_) image.GrayScale();
   if (targetWidth_ > 0 && targetHeight_ > 0) image.Resample(targetWidth_, targetHeight_, 1);
-  image.Save(path, ImageFormat::Jpeg);
-  return 1;
+  return image.Save(path, ImageFormat::Jpeg) ? 1 : 0;
 }
 
 }  // namespace rastello

@@ -32,7 +32,9 @@ class ImageWriter {
   void SetQuality(int quality);
   void SetRotation(int degrees);
   void SetTargetSize(int width, int height);
-  void Write(const char* outputPath);
+  // True when the page's file (or its page of a multi-page TIFF) was written
+  // in full.
+  bool Write(const char* outputPath);
   void DeleteSpillFile();
 
   static int PaletteSizeForBits(int bits);

@@ -77,9 +77,10 @@ int ImageWriter::WriteEmf(const char* /*path*/) {
   // After a rotation the header carries the image's default resolution;
   // the writer's is not set here.
   StretchImage(*dc, image, 0, 0, width_, height_);
+  // A page that could not be taken in would leave a white page only.
+  const bool drawn = image.IsValid();
   image.Destroy();
-  dc->Close();
-  return 1;
+  return dc->Close() && drawn ? 1 : 0;
 }
 
 int ImageWriter::WriteWmf(const char* /*path*/) {
@@ -93,9 +94,9 @@ int ImageWriter::WriteWmf(const char* /*path*/) {
   image.SetXDPI(resolutionX_);
   image.SetYDPI(resolutionY_);
   StretchImage(*dc, image, 0, 0, width_, height_);
+  const bool drawn = image.IsValid();
   image.Destroy();
-  dc->Close();
-  return 1;
+  return dc->Close() && drawn ? 1 : 0;
 }
 
 }  // namespace rastello

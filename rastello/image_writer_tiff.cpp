@@ -48,17 +48,18 @@ int ImageWriter::WriteTiff(const char* path) {
   image.SetJpegQuality(static_cast<uint8_t>(quality_));
   if (targetWidth_ > 0 && targetHeight_ > 0) image.Resample(targetWidth_, targetHeight_, 1);
 
+  bool written = false;
   if (multiPage_) {
-    image.Encode(multiPageFile_, true);
+    written = image.Encode(multiPageFile_, true);
     // The persistent writer lives on: its spill file goes with the page.
     if (!spillFileName_.empty()) DeleteSpillFile();
   } else if (path != nullptr && std::strlen(path) <= kMaxPathChars) {
     // A longer path is refused rather than cut into the name of another file.
-    image.Save(path);
+    written = image.Save(path);
   }
   // The image may read the page in place: it lets go of it with the page.
   image.Destroy();
-  return 1;
+  return written ? 1 : 0;
 }
 
 void ImageWriter::CloseMultiPageTiff() {

@@ -44,12 +44,13 @@ int FileExists(const char* path) {
   if (path == nullptr) return 0;
   const std::string full = FullPathWithinLimit(path);
   if (full.empty()) return 0;
-  // Opening a directory for reading succeeds here, so it is told apart from a
-  // file explicitly: a folder is not a document.
-  const int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC);
+  // Only a regular file is a document: a folder opens for reading here too,
+  // and the open of a named pipe would wait for a writer, so it does not wait
+  // and whatever it opened is looked at before it is read.
+  const int fd = open(full.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;
   struct stat info;
-  const bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  const bool isFile = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   close(fd);
   return isFile ? 1 : 0;
 }

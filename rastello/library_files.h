@@ -25,8 +25,8 @@ void CreateDirectoryChain(const char* path);
 // directory is left as it is.
 int DirectoryExists(const char* path);
 
-// 1 when the path names a file (not a directory) that can be opened for
-// reading, else 0.
+// 1 when the path names a regular file (or a link to one) that can be opened
+// for reading, else 0. Never waits: a named pipe gives 0 at once.
 int FileExists(const char* path);
 
 // Writes the file extension of an output type ("bmp" for every value outside

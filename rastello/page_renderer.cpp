@@ -107,20 +107,26 @@ int PageRenderer::SetParam(int kind, int a, int b) {
   return 1;
 }
 
+double PageRenderer::HorizontalDpi() const { return zoom_ == 100 ? resolutionX_ : scaleX_ * 72.0; }
+double PageRenderer::VerticalDpi() const { return zoom_ == 100 ? resolutionY_ : scaleY_ * 72.0; }
+
+bool PageRenderer::PagePixelSize(int page, int* width, int* height) const {
+  if (!document_ || page < 1 || page > document_->getNumPages()) return false;
+  Page* pdfPage = document_->getPage(page);
+  if (pdfPage == nullptr) return false;
+  const PDFRectangle* box = pdfPage->getCropBox();
+  if (box->x2 - box->x1 == 0 || box->y2 - box->y1 == 0) return false;
+  return DevicePageSize(*box, pdfPage->getRotate(), HorizontalDpi(), VerticalDpi(), width, height);
+}
+
 int PageRenderer::RenderPage(int page) {
   if (!document_ || !device_) return 0;
-  if (page < 1 || page > document_->getNumPages()) return 0;
-  const double hDpi = zoom_ == 100 ? resolutionX_ : scaleX_ * 72.0;
-  const double vDpi = zoom_ == 100 ? resolutionY_ : scaleY_ * 72.0;
-
-  Page* pdfPage = document_->getPage(page);
-  if (pdfPage == nullptr) return 0;
-  const PDFRectangle* box = pdfPage->getCropBox();
-  if (box->x2 - box->x1 == 0 || box->y2 - box->y1 == 0) return 0;
   // A page too large for a BmpImage is refused before the engine tries it.
   int width = 0;
   int height = 0;
-  if (!DevicePageSize(*box, pdfPage->getRotate(), hDpi, vDpi, &width, &height)) return 0;
+  if (!PagePixelSize(page, &width, &height)) return 0;
+  const double hDpi = HorizontalDpi();
+  const double vDpi = VerticalDpi();
 
   lastHDpi_ = hDpi;
   lastVDpi_ = vDpi;

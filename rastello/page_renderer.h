@@ -26,6 +26,10 @@ class PageRenderer {
   int SetParam(int kind, int a, int b);
   // 1 when the page was drawn, 0 when not.
   int RenderPage(int page);
+  // The size in pixels RenderPage would draw the page at with the current
+  // parameters; false when it would not draw it (no such page, an empty
+  // crop box, a page too large for a BmpImage).
+  bool PagePixelSize(int page, int* width, int* height) const;
   // The start of the current page's BmpImage and its byte size; null (and
   // size untouched) when no document is open.
   uint8_t* GetBmpImage(int* size);
@@ -39,6 +43,10 @@ class PageRenderer {
   int lastHeight = 0;
 
  private:
+  // The resolutions of the current parameters.
+  double HorizontalDpi() const;
+  double VerticalDpi() const;
+
   std::unique_ptr<PDFDoc> document_;
   std::unique_ptr<BmpSplashOutputDev> device_;
   int zoom_ = 100;

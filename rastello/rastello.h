@@ -25,6 +25,10 @@ typedef enum ResultCode {
   ErrorEncrypted = -4,
   ErrorPageRange = -5,
   ErrorCancelled = -6,
+  /* ConvertPage, ConvertPageSet: a page's image was not written (its folder
+   * or file could not be made, the encoder failed, the page is empty or too
+   * large for the image object). No part of that page's file is left. */
+  ErrorWriteFailed = -7,
   /* Handle 0, and every handle that does not name an open document. */
   ErrorNullHandle = -10,
   ErrorUnknownOption = -11,

@@ -6,7 +6,9 @@
 #include "platform/paths.h"
 #include "rastello/image_writer.h"
 #include "rastello/library_files.h"
+#include "rastello/output_file_guard.h"
 #include "rastello/page_renderer.h"
+#include "rastello/raster_image_internal.h"
 
 namespace rastello {
 
@@ -156,16 +158,26 @@ int RenderDocument::ConvertPageNumbered(int page) {
 
 int RenderDocument::ConvertOnePage(int page, const std::string& path) {
   if (page < 1 || page > renderer_->GetPageCount()) return ErrorPageRange;
-  // A page without a usable output path is passed over like a page whose file
-  // cannot be written: nothing is drawn, created or written for it.
-  if (!path.empty()) RenderAndWrite(page, path);
+  // A page without a usable output path gets no file: nothing is drawn,
+  // created or written for it.
+  if (path.empty() || !RenderAndWrite(page, path)) return ErrorWriteFailed;
   if (CancelledByCaller()) return ErrorCancelled;
   return ResultOk;
 }
 
-void RenderDocument::RenderAndWrite(int page, const std::string& path) {
+bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
   renderer_->SetParam(1, zoom_, 0);
   renderer_->SetParam(2, resolutionX_, resolutionY_);
+  // Every writer takes the page in as a 24-bit image object first: a page
+  // that object cannot hold is refused before it is rendered.
+  int width = 0;
+  int height = 0;
+  std::string refusal;
+  if (!renderer_->PagePixelSize(page, &width, &height) ||
+      !detail::CreationAllowed(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24,
+                               &refusal)) {
+    return false;
+  }
   // A page the engine does not draw (an empty crop box) would leave the
   // previous page's picture in the bitmap; it gets no file.
   const int drawn = renderer_->RenderPage(page);
@@ -173,7 +185,8 @@ void RenderDocument::RenderAndWrite(int page, const std::string& path) {
   uint8_t* image = renderer_->GetBmpImage(&imageSize);
 
   if (DirectoryExists(outputFolder_.c_str()) == 0) CreateDirectoryChain(outputFolder_.c_str());
-  if (drawn == 0 || image == nullptr || imageSize <= 0) return;
+  if (DirectoryExists(outputFolder_.c_str()) == 0) return false;
+  if (drawn == 0 || image == nullptr || imageSize <= 0) return false;
 
   const bool persistent = WritesMultiPageTiff();
   // Every other page gets a writer of its own, gone after the page.
@@ -187,7 +200,11 @@ void RenderDocument::RenderAndWrite(int page, const std::string& path) {
   writer->SetQuality(quality_);
   writer->SetRotation(rotation_);
   if (targetWidth_ > 0 && targetHeight_ > 0) writer->SetTargetSize(targetWidth_, targetHeight_);
-  writer->Write(path.c_str());
+  // The pages of a multi-page TIFF written before stay in their file.
+  const OutputFileGuard guard(persistent ? std::string() : path);
+  if (writer->Write(path.c_str())) return true;
+  guard.DiscardFailedWrite();
+  return false;
 }
 
 bool RenderDocument::CancelledByCaller() {

@@ -76,12 +76,13 @@ class RenderDocument {
   CancelNotify cancelNotify() const { return cancelNotify_; }
 
  private:
-  // The work of both one-page conversions; `path` is the output path for
-  // every output but a multi-page TIFF, or empty when it did not fit its
-  // buffer (the page is then converted without a file).
+  // The work of both one-page conversions; `path` is the output path, or
+  // empty when it did not fit its buffer (the page then gets no file and
+  // fails).
   int ConvertOnePage(int page, const std::string& path);
-  // Renders the page and hands it to its writer, which writes `path`.
-  void RenderAndWrite(int page, const std::string& path);
+  // Renders the page and hands it to its writer, which writes `path`. False
+  // when the page's image was not written.
+  bool RenderAndWrite(int page, const std::string& path);
   bool WritesMultiPageTiff() const;
   // The output path of a page, built by formatted printing into a path
   // buffer; empty when it would not fit.

@@ -56,8 +56,8 @@ bool TiffImage::Encode(FILE* stream, bool append) {
     pages_ = 0;
     return false;
   }
-  std::fflush(stream);
-  return true;
+  // The page is in the file only once it has left the stream's buffer.
+  return std::fflush(stream) == 0;
 }
 
 bool TiffImage::EncodeSinglePage(FILE* stream) {
@@ -79,8 +79,8 @@ bool TiffImage::EncodeSinglePage(FILE* stream) {
 bool TiffImage::Save(const std::string& path) {
   FILE* stream = std::fopen(path.c_str(), "wb");
   if (stream == nullptr) return false;
-  const bool written = Encode(stream, false);
-  std::fclose(stream);
+  bool written = Encode(stream, false);
+  if (std::fclose(stream) != 0) written = false;
   return written;
 }
 

@@ -12,6 +12,7 @@
 
 #include "engine/frontend/document_info_overrides.h"
 #include "engine/frontend/front_end_options.h"
+#include "engine/frontend/ghostpdl_hooks.h"
 
 extern "C" {
 #include "gserrors.h"
@@ -24,6 +25,11 @@ constexpr size_t kMessageLimit = 64 * 1024;
 
 std::atomic<bool> gRunning{false};
 std::string gMessages;
+// What GhostPDL's front end told our hooks during the run: an error inside
+// an input file, and the result of closing the device (where the PDF writer
+// finishes its file).
+bool gDocumentError = false;
+int gDeviceCloseCode = 0;
 
 void Capture(const char* text, int length) {
   if (length <= 0 || gMessages.size() >= kMessageLimit) return;
@@ -45,13 +51,15 @@ void Report(const char* format, const char* argument) {
   Capture(line, std::min(length, static_cast<int>(sizeof line) - 1));
 }
 
-// Whether the front end can read an input file. "-" is standard input.
+// Whether the front end can read an input file. "-" is standard input. Only
+// a regular file (or a link to one) is a document: the open does not wait
+// for a writer, so a named pipe is refused at once instead of blocking.
 bool CanOpen(const char* path) {
   if (std::strcmp(path, "-") == 0) return true;
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
-  bool isFile = fstat(fd, &info) == 0 && !S_ISDIR(info.st_mode);
+  bool isFile = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
   close(fd);
   return isFile;
 }
@@ -110,15 +118,26 @@ int RunGhostPdl(Plan& plan) {
   gsapi_delete_instance(instance);
 
   if (code == gs_error_InterpreterExit || code == gs_error_Quit) code = 0;
+  // GhostPDL goes on after an error inside a document and ignores a failed
+  // close of its output; either leaves a PDF that is not the document.
+  if (gDocumentError || gDeviceCloseCode < 0) code = -1;
   return code < 0 ? -1 : 0;
 }
 
 }  // namespace
 
+extern "C" void brk_note_document_error(int) { gDocumentError = true; }
+
+extern "C" void brk_note_device_close(int code) {
+  if (code < 0) gDeviceCloseCode = code;
+}
+
 extern "C" int RunFrontEnd(int argc, char** argv, int* filePages, int* fileNumber) {
   if (gRunning.exchange(true)) return -1;
   ClearDocumentInfoOverrides();
   gMessages.clear();
+  gDocumentError = false;
+  gDeviceCloseCode = 0;
 
   int ownPages = 0;
   int ownNumber = 0;

@@ -13,8 +13,11 @@ extern "C" {
 //
 // Returns 0 when every input file has been processed and the output closed,
 // -1 when a step failed (an option GhostPDL refuses, an input that cannot be
-// opened, an output that cannot be created, ...). An error inside an input
-// file is not a failure: its pages so far are kept.
+// opened or is not a regular file, an output that cannot be created, ...)
+// and also when GhostPDL reported an error for a document: an error inside an
+// input file (an empty, truncated or malformed package, a page that cannot be
+// written) or an output it could not finish at the close (a full disk). The
+// PDF then holds at most the pages before the error and must not be used.
 //
 // filePages receives the pages the current input file has produced so far
 // (0 between files), fileNumber the number of the current input file from 1;

@@ -1,7 +1,7 @@
 /* Functions of ours that GhostPDL calls. The build of GhostPDL
  * (scripts/setup.d/50-ghostpdl) replaces two steps of its PDF writer with
- * calls to the first two; its XPS interpreter calls the last two for JPEG-XR
- * images. The types stay opaque here: only pointers pass through. */
+ * calls to the first two, and lets its front end report errors through the
+ * next two; its XPS interpreter calls the last two for JPEG-XR images. The types stay opaque here: only pointers pass through. */
 #pragma once
 
 #ifdef __cplusplus
@@ -20,6 +20,15 @@ void brk_put_document_info(struct cos_dict_s* info);
 /* In each page object, in place of the orientation entry: writes
  * "/Rotate %d" when the override's rotation is above 0. */
 void brk_write_page_rotation(struct stream_s* s);
+
+/* GhostPDL's front end calls this when an input file ends in an error (it
+ * writes "Warning interpreter exited with error code %d" and goes on). */
+void brk_note_document_error(int code);
+
+/* GhostPDL's front end calls this with the result of closing its device at
+ * the end of the run, which it otherwise drops: the PDF writer reports a
+ * file it could not finish (a full disk) there. */
+void brk_note_device_close(int code);
 
 /* JPEG-XR stand-in: every such image fails to decode and is left out. */
 int xps_decode_jpegxr(struct xps_context_s* ctx, unsigned char* buf, int len, struct xps_image_s* image);

@@ -6,28 +6,22 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <sstream>
-#include <thread>
 
+#include "tests/engine/fake_opener.h"
 #include "tests/engine/private_bus.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
-// Before any test runs, the system bus of this process is one that cannot
-// exist, so no call can ever reach the real machine by mistake.
-const bool kRealBusUnreachable =
-    setenv("DBUS_SYSTEM_BUS_ADDRESS", testsupport::kNoSystemBus, 1) == 0;
-
 class AfterActionOnBus : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kRealBusUnreachable);
+    ASSERT_TRUE(testsupport::kRealBusUnreachable);
     std::string why;
     ASSERT_TRUE(bus_.Start(&why)) << why;
   }
@@ -107,37 +101,17 @@ TEST_F(AfterActionOnBus, OtherCodesSendNothing) {
   EXPECT_EQ(bus_.Record(), "");
 }
 
-// A fake "xdg-open" first in PATH that writes its argument count and each
-// argument in brackets to the record file, renamed into place when complete.
 class OpenOutput : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kRealBusUnreachable);
-    const std::string fake = bin_ / "xdg-open";
-    testsupport::WriteFile(fake,
-                           "#!/bin/sh\n"
-                           "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; }"
-                           " > \"" + record_ + ".part\"\n"
-                           "mv \"" + record_ + ".part\" \"" + record_ + "\"\n");
-    ASSERT_EQ(chmod(fake.c_str(), 0755), 0);
-    const char* path = std::getenv("PATH");
-    savedPath_ = path != nullptr ? path : "/usr/bin:/bin";
-    setenv("PATH", (bin_.path() + ":" + savedPath_).c_str(), 1);
+    ASSERT_TRUE(testsupport::kRealBusUnreachable);
+    ASSERT_TRUE(opener_.installed());
   }
-  void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
+  std::string WaitForRecord() { return opener_.WaitForRecord(); }
 
-  // Waits for the fake to finish; it runs apart from the caller.
-  std::string WaitForRecord() {
-    for (int i = 0; i < 3000 && !testsupport::FileExists(record_); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return testsupport::ReadFile(record_);
-  }
-
-  testsupport::TempDir bin_;
+  testsupport::FakeOpener opener_;
   testsupport::TempDir work_;
-  const std::string record_ = work_ / "opened";
-  std::string savedPath_;
+  const std::string& record_ = opener_.recordPath();
 };
 
 TEST_F(OpenOutput, OpensTheFolderAsOneArgumentWithoutAShell) {

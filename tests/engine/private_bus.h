@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cstdlib>
+
 #include <string>
 
 #include "tests/support/test_files.h"
@@ -13,6 +15,11 @@ namespace testsupport {
 
 // The address every test process starts with: a socket that cannot exist.
 inline constexpr char kNoSystemBus[] = "unix:path=/nonexistent/brackenfold-no-system-bus";
+
+// Set before any test runs: the system bus of this process is one that
+// cannot exist, so no call can ever reach the real machine by mistake.
+// Tests assert it before they run anything that may call the bus.
+inline const bool kRealBusUnreachable = setenv("DBUS_SYSTEM_BUS_ADDRESS", kNoSystemBus, 1) == 0;
 
 class PrivateSystemBus {
  public:

@@ -2,6 +2,12 @@
 #include "engine/frontend/front_end.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <cstring>
@@ -336,7 +342,7 @@ TEST_F(FrontEndTest, ShowsNoMessageOfGhostPdl) {
   const std::string text = Write("text.xps", "not a package");
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(Convert(text, pdf).result, 0);
+  EXPECT_EQ(Convert(text, pdf).result, -1);
   EXPECT_EQ(Convert(text, pdf, {"-Y"}).result, -1);
   EXPECT_EQ(Convert(text, dir / "no-such-folder/out.pdf").result, -1);
   const std::string shown = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
@@ -379,8 +385,9 @@ TEST_F(FrontEndTest, FailsOnAnOptionGhostPdlRefuses) {
   EXPECT_EQ(Convert(xps, pdf, {"-Y"}).result, -1);
 }
 
-// Input that GhostXPS cannot read still ends the run normally: the error
-// stays inside the file and the PDF is finished.
+// Input that GhostXPS cannot read: GhostPDL itself only warns, ends the file
+// and finishes a PDF (a blank page, or the pages before the error), but the
+// run reports the error, so that no caller takes that PDF for the document.
 struct BadInput {
   const char* name;
   std::string bytes;
@@ -390,16 +397,15 @@ void PrintTo(const BadInput& input, std::ostream* out) { *out << input.name; }
 
 class BadInputTest : public FrontEndTest, public testing::WithParamInterface<BadInput> {};
 
-TEST_P(BadInputTest, GivesZeroAndAFinishedPdf) {
+TEST_P(BadInputTest, FailsThoughGhostPdlFinishesAPdf) {
   const std::string input = Write("input.xps", GetParam().bytes);
   const RunOutcome run = Convert(input, pdf);
-  EXPECT_EQ(run.result, 0) << FrontEndMessages();
-  EXPECT_EQ(run.fileNumber, 2);
+  EXPECT_EQ(run.result, -1) << FrontEndMessages();
+  EXPECT_EQ(run.fileNumber, 1);
   EXPECT_NE(FrontEndMessages().find("Warning interpreter exited with error code"), std::string::npos)
       << FrontEndMessages();
-  const PdfFacts facts = InspectPdf(pdf);
-  EXPECT_TRUE(facts.valid);
-  EXPECT_GE(facts.pageCount, 1);
+  // The run went through to the end all the same.
+  EXPECT_GE(InspectPdf(pdf).pageCount, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -408,5 +414,55 @@ INSTANTIATE_TEST_SUITE_P(
                     BadInput{"Truncated", ThreePageXps().substr(0, ThreePageXps().size() / 2)},
                     BadInput{"ZipWithoutXps", testsupport::MakeZip({{"readme.txt", "hello"}})}),
     [](const testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
+
+TEST_F(FrontEndTest, FailsOnAMalformedPageAfterWritingThePagesBeforeIt) {
+  const std::string xps = Write("broken.xps", MakeXps({XpsPage{816, 1056, XpsRectangle(10, 10, 50, 50, "#FF000000")},
+                                                       XpsPage{816, 1056, "<Path Data=\"M 0,0 L 10,10\"><Broken"},
+                                                       XpsPage{816, 1056, XpsRectangle(10, 10, 50, 50, "#FF000000")}}));
+  EXPECT_EQ(Convert(xps, pdf).result, -1) << FrontEndMessages();
+  EXPECT_EQ(InspectPdf(pdf).pageCount, 1);
+}
+
+TEST_F(FrontEndTest, FailsWhenThePdfCannotBeWrittenWhilePagesAreOutput) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  EXPECT_EQ(Convert(xps, "/dev/full").result, -1) << FrontEndMessages();
+}
+
+// The PDF writer writes the end of its file when the device is closed, after
+// every page: a disk that fills up just then is reported by that close alone.
+TEST_F(FrontEndTest, FailsWhenThePdfCannotBeFinishedAtTheClose) {
+  const std::string xps = Write("three.xps", ThreePageXps());
+  ASSERT_EQ(Convert(xps, pdf).result, 0) << FrontEndMessages();
+  const long complete = static_cast<long>(ReadFile(pdf).size());
+  ASSERT_GT(complete, 100);
+  // In a child whose files cannot grow beyond all but the last bytes of the
+  // PDF, as on a disk that is full at that moment.
+  const std::string cut = dir / "cut.pdf";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(complete - 20), static_cast<rlim_t>(complete - 20)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const RunOutcome run = Convert(xps, cut);
+    const bool warned = FrontEndMessages().find("interpreter exited") != std::string::npos;
+    _exit(run.result == -1 ? (warned ? 2 : 0) : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 0: failed, and the pages themselves went out without a warning.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_LT(static_cast<long>(ReadFile(cut).size()), complete);
+}
+
+TEST_F(FrontEndTest, RefusesANamedPipeWithoutWaitingForAWriter) {
+  const std::string fifo = dir / "pipe.xps";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const RunOutcome run = Convert(fifo, pdf);
+  EXPECT_EQ(run.result, -1);
+  EXPECT_NE(FrontEndMessages().find("Unable to open " + fifo + " for reading.\n"), std::string::npos)
+      << FrontEndMessages();
+}
 
 }  // namespace

@@ -130,8 +130,9 @@ TEST(ConvertProgress, PercentIsTheTruncatedDoubleQuotient) {
   EXPECT_EQ(calls.progress[49].second, 100);
 }
 
-TEST(ConvertEmptyPage, PageWithAnEmptyCropBoxGetsNoFile) {
+TEST(ConvertEmptyPage, PageWithAnEmptyCropBoxGetsNoFileAndStopsTheSet) {
   // Page 2 has nothing to draw; its file would otherwise hold page 1's picture.
+  // It is reported as not written, and the set ends there.
   testsupport::PdfPage first;
   first.width = 36;
   first.height = 36;
@@ -146,13 +147,17 @@ TEST(ConvertEmptyPage, PageWithAnEmptyCropBoxGetsNoFile) {
   Library().SetOption(handle, OptionOutputType, nullptr, OutputPng, 0);
   calls = Calls();
   Library().SetOption(handle, OptionProgressCallback, nullptr, Pointer(OnProgress), 1);
-  EXPECT_EQ(Library().ConvertPageSet(handle), ResultOk);
+  EXPECT_EQ(Library().ConvertPageSet(handle), ErrorWriteFailed);
+  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"gap.pdf", "gap00001.png"}));
+  // Only the page written reports its progress.
+  EXPECT_EQ(calls.progress.size(), 1u);
+  // Asked for on their own, the empty page fails and the next one is written.
+  EXPECT_EQ(Library().ConvertPage(handle, 2, "two"), ErrorWriteFailed);
+  EXPECT_EQ(Library().ConvertPage(handle, 3, "three"), ResultOk);
   EXPECT_EQ(Library().CloseDocument(handle), ResultOk);
   EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"gap.pdf", "gap00001.png",
-                                                                 "gap00003.png"}));
-  EXPECT_EQ(ReadImageSize(dir / "gap00003.png"), PageSize(3));
-  // The empty page still counts: every page reports its progress.
-  EXPECT_EQ(calls.progress.size(), 3u);
+                                                                 "three.png"}));
+  EXPECT_EQ(ReadImageSize(dir / "three.png"), PageSize(3));
 }
 
 struct TypeCase {

@@ -61,68 +61,6 @@ std::string NumberedPagesPdf(int count) {
   return testsupport::MakePdf(pages);
 }
 
-namespace {
-
-// Skips whitespace and comments between the fields of a netpbm header.
-void SkipPnmSpace(std::istringstream& in) {
-  while (in) {
-    const int c = in.peek();
-    if (c == '#') {
-      std::string comment;
-      std::getline(in, comment);
-    } else if (std::isspace(c)) {
-      in.get();
-    } else {
-      break;
-    }
-  }
-}
-
-ImageSize PnmSize(const std::string& pnm) {
-  ImageSize size;
-  if (pnm.size() < 2 || pnm[0] != 'P') return size;
-  std::istringstream in(pnm.substr(2, 200));
-  SkipPnmSpace(in);
-  int width = 0;
-  int height = 0;
-  in >> width;
-  SkipPnmSpace(in);
-  in >> height;
-  if (!in || width <= 0 || height <= 0) return size;
-  return {width, height};
-}
-
-ImageSize TiffSize(const std::string& path) {
-  int status = -1;
-  const std::string info = testsupport::RunCommand({"tiffinfo", path}, &status);
-  ImageSize size;
-  const size_t at = info.find("Image Width: ");
-  if (status != 0 || at == std::string::npos) return size;
-  std::istringstream in(info.substr(at));
-  std::string word;
-  in >> word >> word >> size.width >> word >> word >> size.height;
-  if (!in) return {};
-  return size;
-}
-
-}  // namespace
-
-ImageSize ReadImageSize(const std::string& path) {
-  const std::string extension = std::filesystem::path(path).extension().string();
-  if (extension == ".tif") return TiffSize(path);
-  const char* reader = extension == ".bmp"   ? "bmptopnm"
-                       : extension == ".png" ? "pngtopnm"
-                       : extension == ".gif" ? "giftopnm"
-                       : extension == ".pcx" ? "pcxtoppm"
-                       : extension == ".jpg" ? "jpegtopnm"
-                                             : nullptr;
-  if (reader == nullptr) return {};
-  int status = -1;
-  const std::string pnm = testsupport::RunCommand({reader, path}, &status);
-  if (status != 0) return {};
-  return PnmSize(pnm);
-}
-
 bool MetafileReaderAccepts(const std::string& path) {
   const std::filesystem::path source(path);
   const bool wmf = source.extension() == ".wmf";
@@ -138,28 +76,6 @@ bool MetafileReaderAccepts(const std::string& path) {
                         (!wmf || ReadImageSize(rendered).width > 0);
   std::filesystem::remove(rendered, ignored);
   return accepted;
-}
-
-int TiffPageCount(const std::string& path) {
-  int status = -1;
-  const std::string info = testsupport::RunCommand({"tiffinfo", path}, &status);
-  if (status != 0) return -1;
-  int pages = 0;
-  for (size_t at = info.find("TIFF Directory at"); at != std::string::npos;
-       at = info.find("TIFF Directory at", at + 1)) {
-    ++pages;
-  }
-  return pages;
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace librarytest

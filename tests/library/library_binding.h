@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "rastello/rastello.h"
+#include "tests/support/image_files.h"
+#include "tests/support/test_files.h"
 
 namespace librarytest {
 
@@ -31,23 +33,16 @@ const Binding& Library();
 // the size of each written image tells which page it holds.
 std::string NumberedPagesPdf(int count);
 
-// Width and height of an image file read by an independent reader; {-1, -1}
-// when the reader refused the file. The reader is chosen by the extension.
-struct ImageSize {
-  int width = -1;
-  int height = -1;
-  bool operator==(const ImageSize&) const = default;
-};
-ImageSize ReadImageSize(const std::string& path);
+// Image sizes and TIFF pages as independent readers see them.
+using testsupport::ImageSize;
+using testsupport::ReadImageSize;
+using testsupport::TiffPageCount;
 
 // Whether an independent reader renders a metafile (wmf2gd for .wmf,
 // emf2svg-conv for .emf) into a non-empty picture.
 bool MetafileReaderAccepts(const std::string& path);
 
-// The number of directories (pages) tiffinfo finds in a TIFF file.
-int TiffPageCount(const std::string& path);
-
 // The names in a folder, sorted.
-std::vector<std::string> FolderEntries(const std::string& folder);
+using testsupport::FolderEntries;
 
 }  // namespace librarytest

@@ -1,5 +1,6 @@
 // Opening and closing documents, and what a handle may name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,8 @@ TEST_F(OpenDocumentTest, ResultsTellTheCausesApart) {
   testsupport::WriteFile(dir_ / "text.pdf", "This is not a PDF file at all.\n");
   testsupport::WriteFile(dir_ / "empty.pdf", "");
   std::filesystem::create_directory(dir_ / "folder.pdf");
+  // Nothing ever writes into this pipe: an open that waited would hang.
+  ASSERT_EQ(mkfifo((dir_ / "pipe.pdf").c_str(), 0600), 0);
   // A real PDF whose full path does not fit a 260-byte buffer.
   std::string deep = dir_.path();
   while (deep.size() < 270) deep += std::string(40, 'd') + "/";
@@ -53,6 +56,7 @@ TEST_F(OpenDocumentTest, ResultsTellTheCausesApart) {
       {"null path", "", nullptr, nullptr, ErrorFileNotFound},
       {"missing file", dir_ / "missing.pdf", nullptr, nullptr, ErrorFileNotFound},
       {"a folder", dir_ / "folder.pdf", nullptr, nullptr, ErrorFileNotFound},
+      {"a named pipe", dir_ / "pipe.pdf", nullptr, nullptr, ErrorFileNotFound},
       {"path too long", deep + "deep.pdf", nullptr, nullptr, ErrorFileNotFound},
       {"not a PDF", dir_ / "text.pdf", nullptr, nullptr, ErrorOpenFailed},
       {"empty file", dir_ / "empty.pdf", nullptr, nullptr, ErrorOpenFailed},

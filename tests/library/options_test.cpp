@@ -159,25 +159,25 @@ TEST_F(OptionTest, PathsThatDoNotFitTheirBufferAreNeverWritten) {
   EXPECT_EQ(Library().ConvertPage(handle_, 1, "p"), ResultOk);
   EXPECT_EQ(ReadImageSize(fits + "p.bmp"), PageSize(1));
   // One more character in the name: not written, under no shorter name.
-  EXPECT_EQ(Library().ConvertPage(handle_, 1, "pq"), ResultOk);
+  EXPECT_EQ(Library().ConvertPage(handle_, 1, "pq"), ErrorWriteFailed);
   EXPECT_EQ(FolderEntries(fits), std::vector<std::string>{"p.bmp"});
 
   // A folder too long for any path: nothing is created for it.
   const std::string tooLong = FolderOfLength(dir_ / "long/", 300);
   SetText(OptionOutputFolder, tooLong.c_str());
-  EXPECT_EQ(Library().ConvertPage(handle_, 1, "p"), ResultOk);
-  EXPECT_EQ(Library().ConvertPageSet(handle_), ResultOk);
+  EXPECT_EQ(Library().ConvertPage(handle_, 1, "p"), ErrorWriteFailed);
+  EXPECT_EQ(Library().ConvertPageSet(handle_), ErrorWriteFailed);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "long"));
 
   // A base name too long for the numbered names.
   SetText(OptionOutputFolder, out_.c_str());
   SetText(OptionBaseName, std::string(300, 'b').c_str());
-  EXPECT_EQ(Library().ConvertPageSet(handle_), ResultOk);
+  EXPECT_EQ(Library().ConvertPageSet(handle_), ErrorWriteFailed);
   EXPECT_FALSE(std::filesystem::exists(out_));
 }
 
 TEST_F(OptionTest, NullNameWritesNoFile) {
-  EXPECT_EQ(Library().ConvertPage(handle_, 1, nullptr), ResultOk);
+  EXPECT_EQ(Library().ConvertPage(handle_, 1, nullptr), ErrorWriteFailed);
   EXPECT_FALSE(std::filesystem::exists(out_));
 }
 

@@ -1,6 +1,7 @@
 #include "rastello/library_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -84,6 +85,9 @@ TEST(DirectoryAndFileTests, TellFoldersFilesAndMissingPathsApart) {
   TempDir dir;
   std::filesystem::create_directory(dir / "folder");
   testsupport::WriteFile(dir / "file.pdf", "%PDF");
+  // A named pipe is not a file, and asking must not wait for a writer.
+  ASSERT_EQ(mkfifo((dir / "pipe.pdf").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir / "file.pdf", dir / "link.pdf");
   struct Case {
     std::string path;
     int directory;
@@ -92,6 +96,7 @@ TEST(DirectoryAndFileTests, TellFoldersFilesAndMissingPathsApart) {
   const Case cases[] = {
       {dir / "folder", 1, 0},     {dir / "folder/", 1, 0},     {dir / "file.pdf", 0, 1},
       {dir / "missing", 0, 0},    {dir / "file.pdf/x", 0, 0},  {dir / "folder/../file.pdf", 0, 1},
+      {dir / "pipe.pdf", 0, 0},   {dir / "link.pdf", 0, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DirectoryExists(c.path.c_str()), c.directory) << c.path;

@@ -25,6 +25,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
 
+// The names in a folder, sorted; none when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
 // Runs argv (no shell) and returns its standard output; *status receives the
 // exit status (-1 when it could not run).
 std::string RunCommand(const std::vector<std::string>& argv, int* status = nullptr);

@@ -1,0 +1,19 @@
+#include "app/converter_app.h"
+
+#include "app/converter_dlg.h"
+#include "app/dialog_units.h"
+#include "app/edition.h"
+
+CConverterApp::CConverterApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QString::fromUtf8(app::kProductName));
+  setOrganizationName(QString::fromUtf8(app::kMakerName));
+  setFont(dlu::DialogFont());
+}
+
+bool CConverterApp::InitInstance() {
+  {
+    CConverterDlg dialog;
+    dialog.exec();
+  }
+  return false;
+}

@@ -1,0 +1,110 @@
+// The main window: a frameless window drawn from skin pictures with rounded
+// corners, its own minimise and close pictures, a title area to drag it by,
+// and four picture tabs down its left side that switch between the pages
+// inside its page frame: 1 file list, 2 folder monitor, 3 options, 4 about.
+//
+// Pages reach it through three calls:
+//   OnConvertingState(state)   on the GUI thread: a run started (1) or no run
+//                              is active (0); returns 1.
+//   SendConvertingState(state) from any thread: the same, made directly on
+//                              the GUI thread and as a blocking call onto it
+//                              from a worker.
+//   RequestClose()             from any thread: ends the window as Cancel as
+//                              soon as its event loop runs (a failed binding
+//                              of the render library asks for this); not
+//                              refused while converting.
+#pragma once
+
+#include <QDialog>
+#include <QRect>
+#include <array>
+#include <string>
+
+#include "app/settings_path.h"
+
+class QFrame;
+class QLabel;
+class CAbout;
+class CDirectory;
+class CMaindlg;
+class CPage;
+class CPPre;
+
+class CConverterDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `settingsPath` becomes the program's settings path before any page
+  // exists; the program passes the file beside its executable.
+  explicit CConverterDlg(const std::string& settingsPath = app::DefaultSettingsPath(),
+                         QWidget* parent = nullptr);
+  ~CConverterDlg() override;
+
+  Q_INVOKABLE int OnConvertingState(int state);
+  int SendConvertingState(int state);
+  void RequestClose();
+
+  int ConvertingState() const { return converting_; }
+  int CurrentPage() const { return currentPage_; }
+
+  QFrame* PageFrame() const { return pageFrame_; }
+  CAbout* AboutPage() const { return about_; }
+  CMaindlg* ListPage() const { return list_; }
+  CPPre* OptionsPage() const { return options_; }
+  CDirectory* MonitorPage() const { return monitor_; }
+  // Page n (1 to 4), as the tabs number them.
+  CPage* Page(int n) const;
+
+  // The hit area of tab n (1 to 4) and the minimise and close pictures, in
+  // window coordinates.
+  QRect TabRect(int n) const;
+  QRect MinimizeRect() const { return minimizeRect_; }
+  QRect CloseRect() const { return closeRect_; }
+  QRect TitleRect() const { return titleRect_; }
+
+  static constexpr char kRefusalText[] = "Converting, don't allow this operation.";
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildSkin();
+  void SetTitle();
+  void CreatePages();
+  void CaptureSkinLayout();
+  void InitTabImages();
+  void StartAutorun();
+  void HideAllPages();
+  void ShowPage(int n);
+  void OnMouseMove(const QPoint& point);
+  void OnLButtonUp(const QPoint& point);
+  void RefuseWhileConverting();
+  QWidget* Child(int id) const;
+  void SetChildShown(int id, bool shown);
+
+  // Window rectangles of the title area, the minimise, close and title
+  // pictures and the four tab hit areas, taken by CaptureSkinLayout.
+  QRect titleRect_;
+  QRect minimizeRect_;
+  QRect closeRect_;
+  QRect titleLabelRect_;
+  std::array<QRect, 4> tabRects_;
+
+  CAbout* about_ = nullptr;
+  CMaindlg* list_ = nullptr;
+  CPPre* options_ = nullptr;
+  CDirectory* monitor_ = nullptr;
+  QFrame* pageFrame_ = nullptr;
+  QLabel* titleLabel_ = nullptr;
+
+  int currentPage_ = 1;
+  int converting_ = 0;
+
+  // Fallback drag when the window system cannot move the window itself.
+  bool dragging_ = false;
+  QPoint dragOffset_;
+};

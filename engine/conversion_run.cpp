@@ -1,0 +1,172 @@
+#include "engine/conversion_run.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "engine/frontend/front_end.h"
+#include "engine/run_log.h"
+#include "engine/temporary_pdf.h"
+#include "platform/paths.h"
+
+namespace engine {
+namespace {
+
+// The longest output path the runs hand to the library where they measure it.
+constexpr size_t kMeasuredPathLimit = 250;
+
+// The page name of page `page` of a document of several pages: the name and
+// the page number in at least four digits.
+std::string PageName(const std::string& name, int page) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", page);
+  return name + number;
+}
+
+}  // namespace
+
+ConversionRun::ConversionRun(RunView& view) : view_(view) {}
+
+ConversionRun::~ConversionRun() { engine::ReleaseRenderLibrary(binding); }
+
+bool ConversionRun::LoadRenderLibrary() {
+  const std::string path = libraryPath_.empty() ? DefaultRenderLibraryPath() : libraryPath_;
+  if (BindRenderLibrary(binding, path)) return true;
+  view_.ShowMessage(kRenderLibraryMissingText, kRenderLibraryMissingCaption, MessageIcon::kStop);
+  return false;
+}
+
+void ConversionRun::ReleaseRenderLibrary() { engine::ReleaseRenderLibrary(binding); }
+
+void ConversionRun::SetRenderLibraryPath(const std::string& path) { libraryPath_ = path; }
+
+void ConversionRun::SetSettingsPath(const std::string& path) { settingsPath_ = path; }
+
+void ConversionRun::SleepMilliseconds(int milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void ConversionRun::ConvertDocument(int index) { FinishDocument(index, RunDocument(index)); }
+
+ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
+  const std::string source = records[index].path;
+  const std::string pdf = TemporaryPdfPath();
+  std::string outputFile = "-sOutputFile=" + pdf;
+  if (!AppendLogEntry(logBuffer, kLogInputTag, source) || !FitsRunBuffer(source) ||
+      !FitsRunBuffer(outputFile)) {
+    return DocumentEnd::kPathTooLong;
+  }
+  // A run never calls into a binding that is not complete.
+  if (!binding.complete() || !CanTakeSourceAway(source)) return DocumentEnd::kRefused;
+  if (pdf.empty()) return DocumentEnd::kFrontEndFailed;
+
+  // The PDF of the previous document must never stand in for this one.
+  unlink(pdf.c_str());
+  std::string program = "xps", noPause = "-dNOPAUSE", batch = "-dBATCH", safer = "-dSAFER",
+              device = "-sDEVICE=pdfwrite", input = source;
+  char* argv[] = {program.data(), noPause.data(),    batch.data(), safer.data(),
+                  device.data(),  outputFile.data(), input.data(), nullptr};
+  int filePages = 0;
+  int fileNumber = 0;
+  if (RunFrontEnd(7, argv, &filePages, &fileNumber) < 0) return DocumentEnd::kFrontEndFailed;
+
+  std::string folder;
+  if (!ChooseOutputFolder(source, &folder)) return DocumentEnd::kPathTooLong;
+  if (!AppendLogEntry(logBuffer, kLogOutputTag, folder)) return DocumentEnd::kPathTooLong;
+
+  const DocumentHandle handle = binding.open(pdf.c_str(), nullptr, nullptr);
+  if (handle <= 0) return DocumentEnd::kOpenFailed;
+  const DocumentEnd end =
+      ConvertOpenDocument(index, handle, folder, platform::SplitPath(source).name);
+  binding.close(handle);
+  return end;
+}
+
+ConversionRun::DocumentEnd ConversionRun::ConvertOpenDocument(int index, DocumentHandle handle,
+                                                              const std::string& folder,
+                                                              const std::string& name) {
+  SendOptions(handle);
+  const std::string extension = ExtensionForImageType(job.type);
+  binding.option(handle, OptionOutputFolder, folder.c_str(), 0, 0);
+  const int pages = binding.count(handle);
+  // A PDF without a page is what the front end leaves of a document it could
+  // not read: it counts as one the library could not open.
+  if (pages <= 0) return DocumentEnd::kOpenFailed;
+  if (job.type == kImageTiff && job.multiPage == 1) {
+    return ConvertMultiPageTiff(index, handle, pages, folder, name);
+  }
+  if (pages == 1) return ConvertSinglePage(index, handle, folder, name, extension);
+  return ConvertPageSeries(index, handle, pages, folder, name, extension);
+}
+
+std::string ConversionRun::ResolveNamePart(const std::string& candidate, const std::string& folder,
+                                           const std::string& extension) {
+  const std::string resolved = ResolveOutputPath(candidate);
+  if (resolved.empty() || !FitsRunBuffer(resolved)) return std::string();
+  // Only the name reaches the library, which writes into the folder it was
+  // given with the extension of the type.
+  const std::string name = platform::SplitPath(resolved).name;
+  if (!FitsRunBuffer(folder + name + extension)) return std::string();
+  return name;
+}
+
+ConversionRun::DocumentEnd ConversionRun::ConvertMultiPageTiff(int index, DocumentHandle handle,
+                                                               int pages,
+                                                               const std::string& folder,
+                                                               const std::string& name) {
+  const char* extension = ExtensionForImageType(kImageTiff);
+  binding.option(handle, OptionMultiPage, nullptr, 1, 0);
+  const std::string candidate = folder + name + extension;
+  if (candidate.size() > kMeasuredPathLimit) return DocumentEnd::kPathTooLong;
+  std::string namePart;
+  if (NumbersEveryMultiPageTiff()) {
+    namePart = platform::SplitPath(MakeNumberedName(candidate)).name;
+    if (!FitsRunBuffer(folder + namePart + extension)) namePart.clear();
+  } else {
+    namePart = ResolveNamePart(candidate, folder, extension);
+  }
+  if (namePart.empty()) return DocumentEnd::kPathTooLong;
+  binding.option(handle, OptionBaseName, namePart.c_str(), 0, 0);
+  for (int page = 1; page <= pages; ++page) {
+    if (stop.load() != 0) return DocumentEnd::kAborted;
+    if (binding.page(handle, page, nullptr) != ResultOk) return DocumentEnd::kWriteFailed;
+    OnPageDone(index, page, pages);
+  }
+  return DocumentEnd::kComplete;
+}
+
+ConversionRun::DocumentEnd ConversionRun::ConvertSinglePage(int index, DocumentHandle handle,
+                                                            const std::string& folder,
+                                                            const std::string& name,
+                                                            const std::string& extension) {
+  // The one page of a document is not measured against the 250 rule; it
+  // must fit its buffer all the same.
+  const std::string candidate = folder + name + extension;
+  if (!FitsRunBuffer(candidate)) return DocumentEnd::kPathTooLong;
+  const std::string namePart = ResolveNamePart(candidate, folder, extension);
+  if (namePart.empty()) return DocumentEnd::kPathTooLong;
+  if (binding.page(handle, 1, namePart.c_str()) != ResultOk) return DocumentEnd::kWriteFailed;
+  OnSinglePageDone(index);
+  return DocumentEnd::kComplete;
+}
+
+ConversionRun::DocumentEnd ConversionRun::ConvertPageSeries(int index, DocumentHandle handle,
+                                                            int pages, const std::string& folder,
+                                                            const std::string& name,
+                                                            const std::string& extension) {
+  for (int page = 1; page <= pages; ++page) {
+    if (stop.load() != 0) return DocumentEnd::kAborted;
+    const std::string candidate = folder + PageName(name, page) + extension;
+    // The pages written so far stay.
+    if (candidate.size() > kMeasuredPathLimit) return DocumentEnd::kPathTooLong;
+    const std::string namePart = ResolveNamePart(candidate, folder, extension);
+    if (namePart.empty()) return DocumentEnd::kPathTooLong;
+    if (binding.page(handle, page, namePart.c_str()) != ResultOk) return DocumentEnd::kWriteFailed;
+    OnPageDone(index, page, pages);
+  }
+  return DocumentEnd::kComplete;
+}
+
+}  // namespace engine

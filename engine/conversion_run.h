@@ -1,0 +1,114 @@
+// What the file-list batch and the folder monitor share: the page's binding
+// of the render library, its image options, its documents, its run flags and
+// its log. The two run classes derive from it, and the pages from them.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine/job_settings.h"
+#include "engine/render_library_binding.h"
+#include "engine/run_view.h"
+
+namespace engine {
+
+class ConversionRun {
+ public:
+  explicit ConversionRun(RunView& view);
+  // Releases a binding the page did not release itself.
+  virtual ~ConversionRun();
+  ConversionRun(const ConversionRun&) = delete;
+  ConversionRun& operator=(const ConversionRun&) = delete;
+
+  // Binds the render library (kRenderLibraryFile beside the executable, or
+  // the path given to SetRenderLibraryPath). On failure shows
+  // kRenderLibraryMissingText through the view, leaves the binding empty and
+  // returns false; asking the main window to close is the caller's part.
+  bool LoadRenderLibrary();
+  // Unloads the library (the page's destroy handler).
+  void ReleaseRenderLibrary();
+  // Tests bind a stand-in library.
+  void SetRenderLibraryPath(const std::string& path);
+
+  // The full path of "Settings.ini"; set before anything reads settings.
+  void SetSettingsPath(const std::string& path);
+  const std::string& SettingsPath() const { return settingsPath_; }
+
+  // State the page fills before a run and the worker reads during it. The
+  // page's GUI thread sets `stop` (and `converting`/`running`) while a run
+  // goes on; everything else is written only while no run is active.
+  RenderLibraryBinding binding;
+  JobSettings job;
+  std::vector<FileRecord> records;
+  std::atomic<int> stop{0};
+  int existsPolicy = 2;  // settings "exists": 0 ask, 1 overwrite, other: numbered
+  int logFlag = 0;       // settings "log"
+  std::string logFolder; // settings "logpath"
+  std::string logBuffer;
+
+ protected:
+  // How one document ended.
+  enum class DocumentEnd {
+    kComplete,        // every page converted and written
+    kFrontEndFailed,  // no temporary PDF of the document
+    kOpenFailed,      // the library could not open the PDF, or it has no page
+    kPathTooLong,     // a path, name or log entry did not fit (or the 250 rule)
+    kAborted,         // stopped between two pages
+    kWriteFailed,     // a page's image was not written
+    kRefused,         // not converted: no complete binding, or the run could
+                      // not take the source away afterwards
+  };
+
+  // The conversion of one document of `records`, shared by both runs; the
+  // hooks below are where the two differ.
+  void ConvertDocument(int index);
+
+  // False when the run could not dispose of the source after converting it,
+  // so it is better left unconverted (the monitor's repeated passes).
+  virtual bool CanTakeSourceAway(const std::string& source) { return true; }
+  // The folder the document's images go to, ending with '/'; false when it
+  // does not fit a run buffer.
+  virtual bool ChooseOutputFolder(const std::string& source, std::string* folder) = 0;
+  // The existing-file policy of the run.
+  virtual std::string ResolveOutputPath(const std::string& candidate) = 0;
+  // Whether a multi-page TIFF always gets the numbered free name.
+  virtual bool NumbersEveryMultiPageTiff() const { return false; }
+  virtual void SendOptions(DocumentHandle handle) = 0;
+  // Page `page` of `count` is written; the single page of a one-page
+  // document reports through OnSinglePageDone.
+  virtual void OnPageDone(int index, int page, int count) {}
+  virtual void OnSinglePageDone(int index) {}
+  // The end of the document: status, source and the "[State]" entry.
+  virtual void FinishDocument(int index, DocumentEnd end) = 0;
+
+  // Sleeps between the monitor's passes; tests count the calls.
+  virtual void SleepMilliseconds(int milliseconds);
+
+  RunView& view_;
+  std::string settingsPath_;
+  std::string libraryPath_;
+
+ private:
+  DocumentEnd RunDocument(int index);
+  DocumentEnd ConvertOpenDocument(int index, DocumentHandle handle, const std::string& folder,
+                                  const std::string& name);
+  DocumentEnd ConvertMultiPageTiff(int index, DocumentHandle handle, int pages,
+                                   const std::string& folder, const std::string& name);
+  DocumentEnd ConvertSinglePage(int index, DocumentHandle handle, const std::string& folder,
+                                const std::string& name, const std::string& extension);
+  DocumentEnd ConvertPageSeries(int index, DocumentHandle handle, int pages,
+                                const std::string& folder, const std::string& name,
+                                const std::string& extension);
+  // The name part of the resolved path for `candidate`, or empty when
+  // it, or the path the library writes from it, does not fit.
+  std::string ResolveNamePart(const std::string& candidate, const std::string& folder,
+                              const std::string& extension);
+};
+
+// The numbered free name of `path`: folder + name + "%03d" + extension for
+// the first counter from 1 whose file does not exist. Empty when no such
+// name fits a run buffer.
+std::string MakeNumberedName(const std::string& path);
+
+}  // namespace engine

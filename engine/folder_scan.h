@@ -1,0 +1,35 @@
+// Listing a folder for the folder monitor.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct FolderEntry {
+  std::string name;
+  bool regularFile = false;  // a regular file, or a link to one
+  bool directory = false;    // a folder, or a link to one
+  dev_t device = 0;          // of the folder an entry names (links followed)
+  ino_t inode = 0;
+};
+
+// The entries of `folder` in the order the file system lists them, without
+// "." and "..". Links are followed; an entry that is neither a regular file
+// nor a folder (a pipe, a device, a broken link) is listed as neither. A
+// folder that cannot be read lists nothing.
+std::vector<FolderEntry> ListFolder(const std::string& folder);
+
+// Whether the extension of `path` (from the last '.' of its file name) is
+// ".xps", compared without regard to case.
+bool HasXpsExtension(const std::string& path);
+
+// The folders the monitor keeps its sources in, never scanned: "_converted"
+// and "_failed", compared without regard to case.
+inline constexpr char kConvertedFolder[] = "_converted";
+inline constexpr char kFailedFolder[] = "_failed";
+bool IsMonitorOwnFolder(const std::string& name);
+
+}  // namespace engine

@@ -1,0 +1,223 @@
+#include "engine/monitor_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "engine/after_action.h"
+#include "engine/edition.h"
+#include "engine/file_helpers.h"
+#include "engine/folder_scan.h"
+#include "engine/output_names.h"
+#include "engine/run_log.h"
+#include "engine/settings.h"
+#include "platform/paths.h"
+
+namespace engine {
+namespace {
+
+constexpr char kCurrentPrefix[] = "Current: ";
+constexpr int kMillisecondsPerSecond = 1000;
+// Tries of the numbered names when a name is taken between look-up and move.
+constexpr int kMoveAttempts = 100;
+
+void AddSlash(std::string& folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+}
+
+// A text setting that must fit `bufferSize` bytes with its NUL; a longer
+// value is refused (empty), never cut.
+std::string TextWithin(const std::string& text, size_t bufferSize) {
+  return text.size() < bufferSize ? text : std::string();
+}
+
+}  // namespace
+
+MonitorRun::MonitorRun(MonitorRunView& view) : ConversionRun(view), monitorView_(view) {}
+
+void MonitorRun::RunMonitorToEnd() {
+  RunMonitor();
+  monitorView_.FinishMonitorControls(stop.load() != 0);
+  running = 0;
+  stop = 0;
+  FlushMonitorLog();
+  view_.SetConvertingState(running.load());
+}
+
+void MonitorRun::RunMonitor() {
+  if (interval != 1) {
+    MonitorPass();
+    if (stop.load() == 0) {
+      FlushMonitorLog();
+      RunAfterAction(settings::Read(settingsPath_, settings::kAfter), outputFolder);
+    }
+    return;
+  }
+  // Repeated passes never run the after-conversion action.
+  while (stop.load() == 0) {
+    MonitorPass();
+    for (int second = 0; second < intervalSeconds; ++second) {
+      if (stop.load() != 0) return;
+      SleepMilliseconds(kMillisecondsPerSecond);
+    }
+  }
+}
+
+void MonitorRun::MonitorPass() {
+  records.clear();
+  if (includeSubfolders == 1) {
+    ScanFolderRecursive(inputFolder);
+  } else {
+    ScanFolderFlat(inputFolder);
+  }
+  if (records.empty()) {
+    ShowMonitorStatus(kNoDocumentsText);
+    return;
+  }
+  AppendTimeEntry(logBuffer);
+  for (size_t i = 0; i < records.size() && stop.load() == 0; ++i) {
+    ShowMonitorStatus(records[i].path);
+    ConvertMonitorFile(static_cast<int>(i));
+  }
+  ShowMonitorStatus("");
+}
+
+void MonitorRun::ScanFolderFlat(std::string& folder) {
+  AddSlash(folder);
+  if (interval == 1) {
+    CreateDirectories(folder + kConvertedFolder + "/");
+    CreateDirectories(folder + kFailedFolder + "/");
+  }
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    // Only regular files are documents: a pipe would block whoever reads it.
+    const std::string path = folder + entry.name;
+    if (entry.regularFile && HasXpsExtension(path)) records.push_back(FileRecord{path, "", 0});
+  }
+}
+
+void MonitorRun::ScanFolderRecursive(std::string& folder) {
+  std::vector<std::pair<dev_t, ino_t>> visited;
+  ScanTree(folder, visited);
+}
+
+void MonitorRun::ScanTree(std::string& folder, std::vector<std::pair<dev_t, ino_t>>& visited) {
+  struct stat info;
+  if (stat(folder.c_str(), &info) == 0) {
+    const std::pair<dev_t, ino_t> id{info.st_dev, info.st_ino};
+    if (std::find(visited.begin(), visited.end(), id) != visited.end()) return;
+    visited.push_back(id);
+  }
+  ScanFolderFlat(folder);
+  for (const FolderEntry& entry : ListFolder(folder)) {
+    if (!entry.directory || IsMonitorOwnFolder(entry.name)) continue;
+    std::string subfolder = folder + entry.name;
+    ScanTree(subfolder, visited);
+  }
+}
+
+void MonitorRun::ConvertMonitorFile(int index) { ConvertDocument(index); }
+
+std::string MonitorRun::ResolveMonitorOutputName(const std::string& candidate) {
+  return ResolveOutputName(candidate, existsPolicy, job.type, view_);
+}
+
+void MonitorRun::ShowMonitorStatus(const std::string& text) {
+  monitorView_.SetStatusLine(text.empty() ? std::string() : kCurrentPrefix + text);
+}
+
+void MonitorRun::FlushMonitorLog() { FlushLog(kMonitorLogPrefix, logFlag, logFolder, logBuffer); }
+
+void MonitorRun::ApplyMonitorOptions(DocumentHandle handle) { SendJobOptions(binding, handle, job); }
+
+void MonitorRun::LoadImageOptions() {
+  job = JobSettings{};
+  const std::string& file = settingsPath_;
+  job.customSize = settings::Read(file, settings::kCustomSize);
+  job.sizeName = TextWithin(settings::Read(file, settings::kSizeName), 32);
+  job.width = settings::Read(file, settings::kWidth);
+  job.height = settings::Read(file, settings::kHeight);
+  job.xdpi = settings::Read(file, settings::kXDpi);
+  job.ydpi = settings::Read(file, settings::kYDpi);
+  job.type = IsAllFormatsEdition() ? settings::Read(file, settings::kImageType) : kImageTiff;
+  job.colorIndex = settings::Read(file, settings::kColorIndex);
+  job.colorText = TextWithin(settings::Read(file, settings::kColorText), 64);
+  job.compression = settings::Read(file, settings::kCompression);
+  job.multiPage = settings::Read(file, settings::kMultiPage);
+  job.jpegQuality = settings::Read(file, settings::kJpegQuality);
+  job.tiffQuality = settings::Read(file, settings::kTiffQuality);
+}
+
+bool MonitorRun::CanTakeSourceAway(const std::string& source) {
+  // Only repeated passes find a source again: one they could not move or
+  // delete would be converted once more at every pass.
+  if (interval != 1) return true;
+  const platform::PathParts parts = platform::SplitPath(source);
+  const std::string folder = parts.drive + parts.folder;
+  const std::string file = parts.name + parts.extension;
+  const std::string converted = folder + kConvertedFolder + "/" + file;
+  const std::string failed = folder + kFailedFolder + "/" + file;
+  // Room for the number of a numbered name.
+  if (!FitsRunBuffer(converted + "000") || !FitsRunBuffer(failed + "000")) return false;
+  if (access(folder.c_str(), W_OK) != 0) return false;
+  return deleteSource == 1 || IsDirectory(folder + kConvertedFolder) == 1;
+}
+
+bool MonitorRun::ChooseOutputFolder(const std::string& source, std::string* folder) {
+  std::string base = outputFolder;
+  AddSlash(base);
+  if (keepSubfolder != 1) {
+    *folder = base;
+    return FitsRunBuffer(base);
+  }
+  // The source's folder with the input folder at its start replaced by the
+  // output folder: <in>/x/y/b.xps goes to <out>/x/y/.
+  const platform::PathParts parts = platform::SplitPath(source);
+  std::string mapped = parts.drive + parts.folder;
+  std::string input = inputFolder;
+  AddSlash(input);
+  if (mapped.compare(0, input.size(), input) == 0) mapped = base + mapped.substr(input.size());
+  if (!FitsRunBuffer(mapped)) return false;
+  CreateDirectories(mapped);
+  *folder = mapped;
+  return true;
+}
+
+std::string MonitorRun::ResolveOutputPath(const std::string& candidate) {
+  return ResolveMonitorOutputName(candidate);
+}
+
+void MonitorRun::SendOptions(DocumentHandle handle) { ApplyMonitorOptions(handle); }
+
+void MonitorRun::FinishDocument(int index, DocumentEnd end) {
+  const std::string& source = records[index].path;
+  if (end == DocumentEnd::kComplete) {
+    if (deleteSource == 1) {
+      unlink(source.c_str());
+    } else if (interval == 1) {
+      MoveIntoSubfolder(source, kConvertedFolder);
+    }
+  } else if (end == DocumentEnd::kOpenFailed && interval == 1) {
+    MoveIntoSubfolder(source, kFailedFolder);
+  }
+  // Every other end leaves the source where it is.
+  AppendLogEntry(logBuffer, kLogStateTag,
+                 end == DocumentEnd::kComplete ? kLogSucceeded : kLogFailed);
+}
+
+void MonitorRun::MoveIntoSubfolder(const std::string& source, const char* subfolder) {
+  const platform::PathParts parts = platform::SplitPath(source);
+  const std::string target =
+      parts.drive + parts.folder + subfolder + "/" + parts.name + parts.extension;
+  if (!FitsRunBuffer(target)) return;
+  if (MoveWithoutReplacing(source, target)) return;
+  for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
+    // Taken: the first free numbered name, which may be taken by the time
+    // of the move, so the look-up is repeated.
+    const std::string numbered = MakeNumberedName(target);
+    if (numbered.empty() || MoveWithoutReplacing(source, numbered)) return;
+    if (!NameTaken(numbered)) return;  // failed for another reason
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,76 @@
+// The folder-monitor page's run: passes over an input folder, converting every
+// XPS document found and then deleting or moving it as set.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/conversion_run.h"
+
+namespace engine {
+
+inline constexpr char kNoDocumentsText[] = "Please add more supported files to the folder!";
+
+class MonitorRun : public ConversionRun {
+ public:
+  explicit MonitorRun(MonitorRunView& view);
+
+  // The worker's body: RunMonitor, then the end of the run (the widgets
+  // through FinishMonitorControls, flags cleared, log flushed, converting
+  // state 0).
+  void RunMonitorToEnd();
+
+  // One pass, or passes separated by the interval until stopped; the
+  // after-conversion action after a single unstopped pass.
+  void RunMonitor();
+  void MonitorPass();
+  // Append the XPS documents of `folder` (and its subfolders) to `records`:
+  // regular files, or links to them, whose names end in ".xps" in any case,
+  // in the order the file system lists them. A folder text without a
+  // trailing '/' gets one. With the interval on, each scanned folder gets its
+  // "_converted" and "_failed" folders, which no scan enters; the recursive
+  // scan enters no folder twice (a link may lead back up).
+  void ScanFolderFlat(std::string& folder);
+  void ScanFolderRecursive(std::string& folder);
+
+  void ConvertMonitorFile(int index);
+  std::string ResolveMonitorOutputName(const std::string& candidate);
+  // "Current: %s" into the status line; an empty text clears it.
+  void ShowMonitorStatus(const std::string& text);
+  void FlushMonitorLog();
+  void ApplyMonitorOptions(DocumentHandle handle);
+  // Fills `job` from the settings file (the monitor has no option widgets).
+  void LoadImageOptions();
+
+  std::atomic<int> running{0};
+  std::string inputFolder;   // taken from the input edit when a run starts
+  std::string outputFolder;  // taken from the output edit when a run starts
+  int includeSubfolders = 0; // "subdir"
+  int deleteSource = 0;      // "del_success"
+  int keepSubfolder = 0;     // "keepsub"
+  int interval = 0;          // "runsec": repeat the pass
+  int intervalSeconds = 5;   // the seconds edit, read when a run starts
+
+ protected:
+  bool CanTakeSourceAway(const std::string& source) override;
+  bool ChooseOutputFolder(const std::string& source, std::string* folder) override;
+  std::string ResolveOutputPath(const std::string& candidate) override;
+  bool NumbersEveryMultiPageTiff() const override { return true; }
+  void SendOptions(DocumentHandle handle) override;
+  void FinishDocument(int index, DocumentEnd end) override;
+
+  MonitorRunView& monitorView_;
+
+ private:
+  // The recursive scan, entering no folder twice (a link may lead back up).
+  void ScanTree(std::string& folder, std::vector<std::pair<dev_t, ino_t>>& visited);
+  // Moves the source into `subfolder` of its own folder, under its own name
+  // or, where that is taken, the first free numbered one; never replaces.
+  void MoveIntoSubfolder(const std::string& source, const char* subfolder);
+};
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#include "engine/run_log.h"
+
+#include <cstdio>
+
+#include "engine/edition.h"
+#include "engine/file_helpers.h"
+
+namespace engine {
+namespace {
+
+std::tm LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+// What a file opened in text mode on the original system receives.
+std::string TextModeLineEnds(const std::string& buffer) {
+  std::string text;
+  text.reserve(buffer.size() + buffer.size() / 8);
+  for (char c : buffer) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+}  // namespace
+
+const char* ListLogPrefix() { return IsAllFormatsEdition() ? "vantorlog_" : "quellixlog_"; }
+
+bool AppendLogEntry(std::string& buffer, const std::string& tag, const std::string& value) {
+  const std::string entry = tag + ": " + value + "\r\n";
+  buffer += entry;
+  return FitsRunBuffer(entry);
+}
+
+std::string LogTimeText(const std::tm& local) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d/%02d/%02d %d:%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+void AppendTimeEntry(std::string& buffer) {
+  AppendLogEntry(buffer, kLogTimeTag, LogTimeText(LocalTimeNow()));
+}
+
+std::string LogFileName(const char* prefix, const std::tm& local) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d_%02d_%02d.log", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday);
+  return prefix + std::string(text);
+}
+
+void FlushLog(const char* prefix, int logFlag, const std::string& logFolder, std::string& buffer) {
+  const std::string name = LogFileName(prefix, LocalTimeNow());
+  if (logFlag == 1) {
+    std::string folder = logFolder;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    const std::string path = folder + name;
+    if (FitsRunBuffer(path)) {
+      CreateDirectories(folder);
+      if (FILE* file = std::fopen(path.c_str(), "ab")) {
+        const std::string text = TextModeLineEnds(buffer);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+      }
+    }
+  }
+  buffer.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+// The runs' log: entries appended to a page's buffer, and the flush that
+// appends the buffer to the day's log file.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+namespace engine {
+
+// The runs build every path, name and log entry in a buffer of this many
+// bytes, the terminating NUL included. A text that does not fit is never cut:
+// the document it belongs to fails instead.
+inline constexpr size_t kRunTextBuffer = 256;
+inline bool FitsRunBuffer(const std::string& text) { return text.size() < kRunTextBuffer; }
+
+// Entry tags. The time tag starts with an empty line.
+inline constexpr char kLogTimeTag[] = "\r\n[Time]";
+inline constexpr char kLogInputTag[] = "[Input]";
+inline constexpr char kLogOutputTag[] = "[Output]";
+inline constexpr char kLogStateTag[] = "[State]";
+inline constexpr char kLogSucceeded[] = "Succeed";
+inline constexpr char kLogFailed[] = "Failed";
+
+// The log files' names: the prefix, then "%d_%02d_%02d.log" of the date.
+inline constexpr char kMonitorLogPrefix[] = "Monitor_";
+// The file list's prefix of the build's edition: "vantorlog_" in the
+// all-formats edition, "quellixlog_" in the other.
+const char* ListLogPrefix();
+
+// Appends "<tag>: <value>\r\n" to `buffer`, whole. False when the entry does
+// not fit a run buffer, so that the caller fails its document.
+bool AppendLogEntry(std::string& buffer, const std::string& tag, const std::string& value);
+
+// "%d/%02d/%02d %d:%02d:%02d" of a local time.
+std::string LogTimeText(const std::tm& local);
+// Appends the time entry of the local time now.
+void AppendTimeEntry(std::string& buffer);
+
+// "<prefix><year>_<month>_<day>.log" of a local date.
+std::string LogFileName(const char* prefix, const std::tm& local);
+
+// The flush of both runs: when `logFlag` is 1, appends `buffer` to the
+// file named by `prefix` and today's date in `logFolder` (given a trailing
+// '/' and created when missing), in text mode: each "\n" of the buffer is
+// written as "\r\n". A file that cannot be opened, or whose path does not fit
+// a run buffer, gets nothing. The buffer is emptied in every case.
+void FlushLog(const char* prefix, int logFlag, const std::string& logFolder, std::string& buffer);
+
+}  // namespace engine

@@ -1,0 +1,272 @@
+// The main window: page switching by the tabs, the refusal while a run is
+// active, the autorun start, the converting state from a worker, the close
+// request, hover pictures, dragging, and the keys that must close nothing.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "app/control_table.h"
+#include "app/converter_dlg.h"
+#include "app/directory.h"
+#include "app/edition.h"
+#include "app/gui_thread.h"
+#include "app/maindlg.h"
+#include "app/ppre.h"
+#include "tests/app/app_test_support.h"
+
+namespace {
+
+using apptest::Click;
+using apptest::ModalAnswer;
+using apptest::MoveMouse;
+using apptest::PressButton;
+
+class MainWindowTest : public apptest::SettingsTest {
+ protected:
+  // The shown page, checked against the markers and the pages' visibility.
+  static int ShownPage(const CConverterDlg& window) {
+    int shown = 0;
+    for (int n = 1; n <= 4; ++n) {
+      const bool pageShown = !window.Page(n)->isHidden();
+      const bool markerShown = !app::Control(&window, 1014 + n)->isHidden();
+      EXPECT_EQ(pageShown, markerShown) << "page " << n;
+      if (pageShown) {
+        EXPECT_EQ(shown, 0) << "two pages shown";
+        shown = n;
+      }
+    }
+    return shown;
+  }
+
+  static void ClickTab(CConverterDlg& window, int n) { Click(&window, window.TabRect(n).center()); }
+};
+
+TEST_F(MainWindowTest, StartsOnTheFileListWithoutASettingsFile) {
+  CConverterDlg window(settingsPath());
+  EXPECT_EQ(window.CurrentPage(), 1);
+  EXPECT_EQ(window.ConvertingState(), 0);
+  EXPECT_EQ(ShownPage(window), 1);
+  EXPECT_EQ(window.windowTitle(), QString::fromUtf8(app::kProductName));
+  EXPECT_EQ(app::Control<QLabel>(&window, 1008)->text(), QString::fromUtf8(app::kProductName));
+  EXPECT_EQ(app::SettingsPath(), settingsPath());
+}
+
+TEST_F(MainWindowTest, TabsSwitchPagesAndMarkers) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  for (int n : {3, 4, 2, 1, 4}) {
+    ClickTab(window, n);
+    EXPECT_EQ(window.CurrentPage(), n);
+    EXPECT_EQ(ShownPage(window), n);
+  }
+}
+
+TEST_F(MainWindowTest, ReleaseInATabSwitchesWhereverThePressWas) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(60, 420));
+  QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, window.TabRect(3).center());
+  EXPECT_EQ(window.CurrentPage(), 3);
+}
+
+TEST_F(MainWindowTest, AClickOnTheCurrentTabSavesAndLoadsNothing) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  ClickTab(window, 3);
+  auto* after = app::Control<QComboBox>(window.OptionsPage(), 1045);
+  ASSERT_EQ(after->currentIndex(), 0);
+  // A value the options page would load if shown again, and overwrite if hidden.
+  WriteInt("after", 4);
+  ClickTab(window, 3);
+  EXPECT_EQ(after->currentIndex(), 0) << "the page loaded its settings again";
+  EXPECT_EQ(ReadInt("after"), 4) << "the page saved its settings";
+  // Leaving the page saves it, as usual.
+  ClickTab(window, 4);
+  EXPECT_EQ(ReadInt("after"), 0);
+}
+
+TEST_F(MainWindowTest, WhileConvertingTabsAndCloseAreRefused) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  EXPECT_EQ(window.OnConvertingState(1), 1);
+  const QPoint targets[] = {window.TabRect(1).center(), window.TabRect(2).center(),
+                            window.TabRect(3).center(), window.TabRect(4).center(),
+                            window.CloseRect().center()};
+  for (const QPoint& target : targets) {
+    ModalAnswer answer(PressButton(QStringLiteral("OK")));
+    Click(&window, target);
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(answer.text(), QString::fromUtf8(CConverterDlg::kRefusalText));
+    EXPECT_EQ(answer.title(), QString::fromUtf8(app::kProductName));
+    EXPECT_EQ(window.CurrentPage(), 1);
+    EXPECT_EQ(ShownPage(window), 1);
+    EXPECT_TRUE(window.isVisible());
+  }
+  // Minimising still works.
+  Click(&window, window.MinimizeRect().center());
+  EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+  EXPECT_TRUE(window.isVisible());
+  // Once the run has ended the tabs work again.
+  window.showNormal();
+  EXPECT_EQ(window.OnConvertingState(0), 1);
+  ClickTab(window, 2);
+  EXPECT_EQ(window.CurrentPage(), 2);
+}
+
+TEST_F(MainWindowTest, CloseEndsTheWindowAsOk) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  Click(&window, window.CloseRect().center());
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.result(), QDialog::Accepted);
+}
+
+TEST_F(MainWindowTest, MinimiseHidesItsHighlight) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  MoveMouse(&window, window.MinimizeRect().center());
+  EXPECT_FALSE(app::Control(&window, 1004)->isHidden());
+  Click(&window, window.MinimizeRect().center());
+  EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
+  EXPECT_TRUE(app::Control(&window, 1004)->isHidden());
+}
+
+TEST_F(MainWindowTest, CloseRequestEndsTheWindowEvenWhileConverting) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  window.OnConvertingState(1);
+  window.RequestClose();
+  EXPECT_TRUE(window.isVisible()) << "the request waits for the event loop";
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.result(), QDialog::Rejected);
+}
+
+TEST_F(MainWindowTest, CloseRequestMadeDuringSetUpEndsTheModalRun) {
+  CConverterDlg window(settingsPath());
+  window.RequestClose();
+  EXPECT_EQ(window.exec(), QDialog::Rejected);
+}
+
+TEST_F(MainWindowTest, AutorunStartsOnTheMonitorPageAsConverting) {
+  WriteInt("autorun", 1);
+  // Valid folders and a long interval: the monitor page starts monitoring
+  // and goes on until it is stopped.
+  std::filesystem::create_directories(dir_ / "in");
+  std::filesystem::create_directories(dir_ / "out");
+  WriteText("input", dir_ / "in/");
+  WriteText("doutput", dir_ / "out/");
+  WriteInt("runsec", 1);
+  WriteText("second", "600");
+  CConverterDlg window(settingsPath());
+  EXPECT_EQ(window.CurrentPage(), 2);
+  EXPECT_EQ(window.ConvertingState(), 1);
+  EXPECT_EQ(ShownPage(window), 2);
+  window.show();
+  {
+    ModalAnswer answer(PressButton(QStringLiteral("OK")));
+    ClickTab(window, 1);
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(window.CurrentPage(), 2);
+  }
+  // The monitor page ends its run when it is stopped.
+  QTest::mouseClick(app::Control<QAbstractButton>(window.MonitorPage(), CDirectory::kStartButton),
+                    Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.ConvertingState() == 0; }, 20000));
+  EXPECT_EQ(ShownPage(window), 2);
+  ClickTab(window, 1);
+  EXPECT_EQ(window.CurrentPage(), 1);
+}
+
+TEST_F(MainWindowTest, AutorunOtherThanOneStartsOnTheFileList) {
+  for (const char* value : {"0", "2", "yes", "-1"}) {
+    WriteText("autorun", value);
+    CConverterDlg window(settingsPath());
+    EXPECT_EQ(window.CurrentPage(), 1) << value;
+    EXPECT_EQ(window.ConvertingState(), 0) << value;
+  }
+}
+
+TEST_F(MainWindowTest, ConvertingStateFromAWorkerWaitsForTheGuiThread) {
+  CConverterDlg window(settingsPath());
+  std::atomic<int> result{0};
+  std::atomic<bool> onGuiThread{false};
+  QEventLoop loop;
+  std::thread worker([&] {
+    result = window.SendConvertingState(1);
+    // The call has been handled by the time it returns.
+    onGuiThread = window.ConvertingState() == 1;
+    app::RunOnGuiThread(&window, [&] { loop.quit(); });
+  });
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  worker.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(onGuiThread);
+  EXPECT_EQ(window.SendConvertingState(0), 1);
+  EXPECT_EQ(window.ConvertingState(), 0);
+}
+
+TEST_F(MainWindowTest, EnterAndEscapeCloseNothing) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  apptest::PressEnterAndEscape(&window);
+  ClickTab(window, 3);
+  auto* edit = app::Control<QLineEdit>(window.OptionsPage(), 1043);
+  auto* combo = app::Control<QComboBox>(window.OptionsPage(), 1045);
+  for (QWidget* target : {static_cast<QWidget*>(edit), static_cast<QWidget*>(combo),
+                          static_cast<QWidget*>(window.OptionsPage())}) {
+    target->setFocus();
+    apptest::PressEnterAndEscape(target);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.CurrentPage(), 3);
+  EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+TEST_F(MainWindowTest, HighlightsFollowTheMouse) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  const int tab1Hot = app::IsTiffEdition() ? 1133 : 1021;
+  struct Spot {
+    QPoint point;
+    int shown;  // the one highlighted picture, or 0
+  };
+  const Spot spots[] = {
+      {window.MinimizeRect().center(), 1004}, {window.CloseRect().center(), 1007},
+      {window.TabRect(1).center(), tab1Hot},  {window.TabRect(2).center(), 1023},
+      {window.TabRect(3).center(), 1025},     {window.TabRect(4).center(), 1027},
+      {QPoint(60, 420), 0},
+  };
+  for (const Spot& spot : spots) {
+    MoveMouse(&window, spot.point);
+    for (int id : {1004, 1007, 1021, 1133, 1023, 1025, 1027}) {
+      EXPECT_EQ(!app::Control(&window, id)->isHidden(), id == spot.shown)
+          << "picture " << id << " at " << spot.point.x() << "," << spot.point.y();
+    }
+  }
+}
+
+TEST_F(MainWindowTest, DraggingTheTitleAreaMovesTheWindow) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  window.move(100, 100);
+  const QPoint start = window.pos();
+  QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(200, 15));
+  QTest::mouseMove(&window, QPoint(230, 35));
+  QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(230, 35));
+  // Either the window system moved it or the window followed the mouse.
+  EXPECT_NE(window.pos(), start);
+}
+
+}  // namespace

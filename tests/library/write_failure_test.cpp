@@ -1,0 +1,150 @@
+// Pages whose image is not written are reported, and leave no file behind.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "tests/library/convert_fixture.h"
+#include "tests/support/pdf_maker.h"
+#include "tests/support/test_files.h"
+
+namespace librarytest {
+namespace {
+
+using testsupport::TempDir;
+
+TEST_F(ConvertTest, AFolderThatCannotBeMadeFailsThePage) {
+  // The folder would have to be made inside a file.
+  testsupport::WriteFile(dir_ / "file", "x");
+  SetText(OptionOutputFolder, (dir_ / "file/sub/").c_str());
+  EXPECT_EQ(Library().ConvertPage(handle_, 1, "page"), ErrorWriteFailed);
+  EXPECT_EQ(Library().ConvertPageSet(handle_), ErrorWriteFailed);
+  EXPECT_EQ(testsupport::ReadFile(dir_ / "file"), "x");
+}
+
+TEST_F(ConvertTest, AFileThatCannotBeOpenedFailsThePageAndStaysAsItWas) {
+  // A folder stands where the file would go.
+  std::filesystem::create_directories(out_ + "page.jpg/inside");
+  EXPECT_EQ(Library().ConvertPage(handle_, 1, "page"), ErrorWriteFailed);
+  EXPECT_TRUE(std::filesystem::is_directory(out_ + "page.jpg/inside"));
+  // The set stops at its first page.
+  Set(OptionOutputType, OutputJpeg);
+  std::filesystem::create_directories(out_ + "three00001.jpg");
+  EXPECT_EQ(Library().ConvertPageSet(handle_), ErrorWriteFailed);
+  EXPECT_EQ(FolderEntries(out_), (std::vector<std::string>{"page.jpg", "three00001.jpg"}));
+}
+
+// In a child whose files cannot grow beyond `limit` bytes, as on a full
+// disk: converts page 1 into "page" with the output type and returns the
+// result of ConvertPage.
+int ConvertWithFileLimit(const std::string& pdf, const std::string& folder, int type,
+                         long limit) {
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit fileLimit{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    setrlimit(RLIMIT_FSIZE, &fileLimit);
+    const int handle = Library().OpenDocument(pdf.c_str(), nullptr, nullptr);
+    Library().SetOption(handle, OptionOutputFolder, folder.c_str(), 0, 0);
+    Library().SetOption(handle, OptionOutputType, nullptr, type, 0);
+    const int result = Library().ConvertPage(handle, 1, "page");
+    Library().CloseDocument(handle);
+    _exit(result + 100);  // every result as a positive status
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 0;
+  return WEXITSTATUS(status) - 100;
+}
+
+TEST(WriteFailure, AnEncoderThatCannotWriteFailsThePageAndLeavesNoPartialFile) {
+  TempDir dir;
+  std::vector<testsupport::PdfPage> pages(1);
+  pages[0].width = 300;
+  pages[0].height = 300;
+  pages[0].content = "1 0 0 rg 10 10 200 200 re f\n";
+  testsupport::WriteFile(dir / "page.pdf", testsupport::MakePdf(pages));
+  const std::string out = dir / "out/";
+  for (int type : {OutputBmp, OutputJpeg, OutputPng, OutputTiff, OutputEmf, OutputPcx}) {
+    std::filesystem::remove_all(out);
+    EXPECT_EQ(ConvertWithFileLimit(dir / "page.pdf", out, type, 200), ErrorWriteFailed) << type;
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{}) << type;
+    // With room enough, the same page is written.
+    EXPECT_EQ(ConvertWithFileLimit(dir / "page.pdf", out, type, 1 << 24), ResultOk) << type;
+    EXPECT_EQ(FolderEntries(out).size(), 1u) << type;
+  }
+}
+
+TEST_F(ConvertTest, AnExistingFileTheWriteCouldNotTouchStays) {
+  // Read-only to the writer only when not running as root: then the open
+  // fails and the file must stay; as root it is simply overwritten.
+  std::filesystem::create_directories(out_);
+  testsupport::WriteFile(out_ + "page.jpg", "kept");
+  chmod((out_ + "page.jpg").c_str(), 0444);
+  const int result = Library().ConvertPage(handle_, 1, "page");
+  if (geteuid() == 0) {
+    EXPECT_EQ(result, ResultOk);
+  } else {
+    EXPECT_EQ(result, ErrorWriteFailed);
+    EXPECT_EQ(testsupport::ReadFile(out_ + "page.jpg"), "kept");
+  }
+}
+
+TEST(WriteFailure, APageTooLargeForTheImageObjectIsRefusedBeforeItIsRendered) {
+  // 9500 points square at 72 dpi: 270 MB of 24-bit pixels, more than the
+  // image object holds (the engine would draw it, and the file come out empty).
+  TempDir dir;
+  std::vector<testsupport::PdfPage> pages(1);
+  pages[0].width = 9500;
+  pages[0].height = 9500;
+  testsupport::WriteFile(dir / "large.pdf", testsupport::MakePdf(pages));
+  const int handle = Library().OpenDocument((dir / "large.pdf").c_str(), nullptr, nullptr);
+  ASSERT_GT(handle, 0);
+  Library().SetOption(handle, OptionDpiX, nullptr, 72, 0);
+  Library().SetOption(handle, OptionDpiY, nullptr, 72, 0);
+  Library().SetOption(handle, OptionOutputType, nullptr, OutputPng, 0);
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  EXPECT_EQ(Library().ConvertPage(handle, 1, "large"), ErrorWriteFailed);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_EQ(Library().CloseDocument(handle), ResultOk);
+  EXPECT_FALSE(testsupport::FileExists(dir / "large.png"));
+  // Nothing near the page's size was ever allocated (ru_maxrss is in KiB).
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024);
+}
+
+TEST(WriteFailure, APageDroppedFromAMultiPageTiffIsReported) {
+  // Page 2 has an empty crop box: nothing to draw, so no TIFF page for it.
+  TempDir dir;
+  std::vector<testsupport::PdfPage> pages(3);
+  for (auto& page : pages) {
+    page.width = 72;
+    page.height = 36;
+  }
+  pages[1].cropBox = std::array<double, 4>{0, 0, 72, 0};
+  testsupport::WriteFile(dir / "gap.pdf", testsupport::MakePdf(pages));
+  for (const bool wholeSet : {true, false}) {
+    const std::string out = dir / (wholeSet ? "set/" : "pages/");
+    const int handle = Library().OpenDocument((dir / "gap.pdf").c_str(), nullptr, nullptr);
+    ASSERT_GT(handle, 0);
+    Library().SetOption(handle, OptionOutputFolder, out.c_str(), 0, 0);
+    Library().SetOption(handle, OptionOutputType, nullptr, OutputTiff, 0);
+    Library().SetOption(handle, OptionMultiPage, nullptr, 1, 0);
+    if (wholeSet) {
+      EXPECT_EQ(Library().ConvertPageSet(handle), ErrorWriteFailed);
+    } else {
+      EXPECT_EQ(Library().ConvertPage(handle, 1, nullptr), ResultOk);
+      EXPECT_EQ(Library().ConvertPage(handle, 2, nullptr), ErrorWriteFailed);
+    }
+    EXPECT_EQ(Library().CloseDocument(handle), ResultOk);
+    // The page written before the failure stays.
+    EXPECT_EQ(TiffPageCount(out + "gap.tif"), 1) << wholeSet;
+  }
+}
+
+}  // namespace
+}  // namespace librarytest
