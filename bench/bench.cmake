@@ -19,6 +19,21 @@ if(TARGET bench_convert_pages)
   add_dependencies(bench_convert_pages rastello)
 endif()
 
+# The PNG table of bench_export sets libdeflate beside our encoder.
+if(TARGET bench_export)
+  target_link_libraries(bench_export PRIVATE deflate)
+endif()
+
+# bench_xps_to_png runs the front end and binds librastello.so like the engine.
+if(TARGET bench_xps_to_png)
+  target_sources(bench_xps_to_png PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/xps_maker.cpp)
+  target_link_libraries(bench_xps_to_png PRIVATE brk_frontend brk_platform ${CMAKE_DL_LIBS})
+  add_dependencies(bench_xps_to_png rastello)
+endif()
+
+# The benchmarks' binding of librastello.so loads it at run time.
+target_link_libraries(bench_support PUBLIC ${CMAKE_DL_LIBS})
+
 # The monitor benchmark runs the engine, the front end and the library (bound
 # at run time like the program), next to mutool and GhostPDL's gxps with gs.
 if(TARGET bench_monitor_pass)

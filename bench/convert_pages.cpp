@@ -7,7 +7,6 @@
 //
 // Without a file it converts a generated sample of text and image pages.
 // Each side runs --runs times (alternating); the fastest run of each is shown.
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,34 +24,6 @@
 #include "bench/support/bench_support.h"
 
 namespace {
-
-struct Entries {
-  OpenDocumentEntry open = nullptr;
-  GetPageCountEntry count = nullptr;
-  SetOptionEntry set = nullptr;
-  ConvertPageEntry convert = nullptr;
-  CloseDocumentEntry close = nullptr;
-};
-
-bool Bind(Entries& entries) {
-  const std::string path = platform::ExecutableFolder() + "librastello.so";
-  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) {
-    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
-    return false;
-  }
-  auto ordinals =
-      reinterpret_cast<RastelloOrdinalsFunction>(dlsym(module, RASTELLO_ORDINALS_SYMBOL));
-  int count = 0;
-  const void* const* table = ordinals != nullptr ? ordinals(&count) : nullptr;
-  if (table == nullptr || count < RastelloEntryCount) return false;
-  entries.open = reinterpret_cast<OpenDocumentEntry>(table[RastelloOrdinalOpenDocument - 1]);
-  entries.count = reinterpret_cast<GetPageCountEntry>(table[RastelloOrdinalGetPageCount - 1]);
-  entries.set = reinterpret_cast<SetOptionEntry>(table[RastelloOrdinalSetOption - 1]);
-  entries.convert = reinterpret_cast<ConvertPageEntry>(table[RastelloOrdinalConvertPage - 1]);
-  entries.close = reinterpret_cast<CloseDocumentEntry>(table[RastelloOrdinalCloseDocument - 1]);
-  return true;
-}
 
 double Milliseconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
@@ -76,7 +47,7 @@ struct Run {
   int pages = 0;
 };
 
-bool ConvertWithLibrary(const Entries& lib, const std::string& pdf, const TypeInfo& type, int dpi,
+bool ConvertWithLibrary(const bench::LibraryEntries& lib, const std::string& pdf, const TypeInfo& type, int dpi,
                         const std::string& out, Run& run) {
   const auto start = std::chrono::steady_clock::now();
   const int handle = lib.open(pdf.c_str(), nullptr, nullptr);
@@ -164,8 +135,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "unknown type %s\n", typeName.c_str());
     return 2;
   }
-  Entries lib;
-  if (!Bind(lib)) return 1;
+  bench::LibraryEntries lib;
+  if (!bench::BindLibrary(platform::ExecutableFolder() + "librastello.so", lib)) return 1;
 
   const std::string work = bench::MakeWorkFolder("bench-pages");
   if (work.empty()) return 1;

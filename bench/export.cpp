@@ -6,7 +6,7 @@
 //
 //   bench_export [pages per document] [repetitions] [png-settings]
 // With "png-settings" only the second table is made.
-#include <png.h>
+#include <libdeflate.h>
 #include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +112,31 @@ double ReferenceRun(const std::string& pdf, int pages, int dpi, const Output& ou
   return ms;
 }
 
+// The zlib stream of a 24-bit image's up-filtered rows, made by libdeflate
+// in one call; its size in bytes.
+size_t LibdeflateBytes(const rastello::RasterImage& image, int level) {
+  const size_t width = image.GetWidth();
+  const size_t height = image.GetHeight();
+  const size_t rowBytes = width * 3 + 1;
+  std::vector<uint8_t> rows(rowBytes * height);
+  for (size_t r = 0; r < height; ++r) {
+    const uint8_t* pixels = image.GetBits(static_cast<uint32_t>(height - 1 - r));
+    const uint8_t* above = r > 0 ? image.GetBits(static_cast<uint32_t>(height - r)) : nullptr;
+    uint8_t* out = rows.data() + r * rowBytes;
+    out[0] = 2;
+    for (size_t i = 0; i < width * 3; i += 3) {
+      out[1 + i] = static_cast<uint8_t>(pixels[i + 2] - (above ? above[i + 2] : 0));
+      out[2 + i] = static_cast<uint8_t>(pixels[i + 1] - (above ? above[i + 1] : 0));
+      out[3 + i] = static_cast<uint8_t>(pixels[i] - (above ? above[i] : 0));
+    }
+  }
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+  std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor, rows.size()));
+  const size_t bytes = libdeflate_zlib_compress(compressor, rows.data(), rows.size(), out.data(), out.size());
+  libdeflate_free_compressor(compressor);
+  return bytes;
+}
+
 // The PNG encoder alone on one page held in memory.
 void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, const std::string& dir,
                       int repetitions) {
@@ -130,22 +155,18 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
     rastello::detail::PngSettings settings;
   };
   std::vector<Choice> choices;
-  const struct {
-    const char* name;
-    int flags;
-  } filters[] = {{"none", PNG_FILTER_NONE}, {"up", PNG_FILTER_UP}, {"paeth", PNG_FILTER_PAETH}, {"all", PNG_ALL_FILTERS}};
-  const struct {
-    const char* name;
-    int value;
-  } strategies[] = {{"default", Z_DEFAULT_STRATEGY}, {"filtered", Z_FILTERED}};
-  for (int level : {1, 4, 6, 9}) {
-    for (const auto& filter : filters) {
-      for (const auto& strategy : strategies) {
-        choices.push_back({"z" + std::to_string(level) + " " + filter.name + " " + strategy.name,
-                           {level, filter.flags, strategy.value}});
+  using rastello::detail::PngRowFilter;
+  for (const bool libdeflate : {false, true}) {
+    for (int level : {1, 4, 5, 6, 9}) {
+      for (unsigned threads : {1u, 2u, 0u}) {
+        const std::string cores = threads == 0 ? std::string("all") : std::to_string(threads);
+        choices.push_back({std::string(libdeflate ? "ld" : "z") + std::to_string(level) + " up t" + cores,
+                           {libdeflate, level, PngRowFilter::Up, Z_DEFAULT_STRATEGY, threads}});
       }
     }
   }
+  choices.push_back({"z6 none t1", {false, 6, PngRowFilter::None, Z_DEFAULT_STRATEGY, 1}});
+  choices.push_back({"z6 up filtered t1", {false, 6, PngRowFilter::Up, Z_FILTERED, 1}});
   const std::string path = dir + "settings.png";
   for (const Choice& choice : choices) {
     double best = 1e300;
@@ -159,11 +180,25 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
     }
     std::printf("%-6s %4d  %-22s %9.2f ms  %9.1f KB%s\n", pageName, dpi, choice.name.c_str(), best,
                 static_cast<double>(FileBytes(path)) / 1024.0,
-                choice.settings.zlibLevel == rastello::detail::DefaultPngSettings().zlibLevel &&
-                        choice.settings.filters == rastello::detail::DefaultPngSettings().filters &&
-                        choice.settings.strategy == rastello::detail::DefaultPngSettings().strategy
+                choice.settings.libdeflate == rastello::detail::DefaultPngSettings(24).libdeflate &&
+                        choice.settings.level == rastello::detail::DefaultPngSettings(24).level &&
+                        choice.settings.filter == rastello::detail::DefaultPngSettings(24).filter &&
+                        choice.settings.threads == rastello::detail::DefaultPngSettings(24).threads &&
+                        choice.settings.strategy == rastello::detail::DefaultPngSettings(24).strategy
                     ? "   <- used"
                     : "");
+  }
+  // libdeflate compresses one whole buffer on one thread: the up-filtered
+  // rows of the page are made first (timed with it).
+  for (int level : {1, 4, 6, 9}) {
+    double best = 1e300;
+    size_t bytes = 0;
+    for (int i = 0; i < repetitions; ++i) {
+      best = std::min(best, MillisecondsOf([&] { bytes = LibdeflateBytes(image, level); }));
+    }
+    std::printf("%-6s %4d  %-22s %9.2f ms  %9.1f KB\n", pageName, dpi,
+                ("libdeflate " + std::to_string(level) + " up t1").c_str(), best,
+                static_cast<double>(bytes + 100) / 1024.0);
   }
 }
 

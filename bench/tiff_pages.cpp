@@ -4,7 +4,6 @@
 // image writer directly, to tell rendering from TIFF output.
 //   bench_tiff_pages <input.pdf> <output.tif> g4|jpeg [dpi]
 // g4: 1-bit CCITT Group 4 (300 dpi by default); jpeg: 24-bit JPEG (150 dpi).
-#include <dlfcn.h>
 #include <time.h>
 
 #include <cstdio>
@@ -14,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/bench_support.h"
 #include "platform/paths.h"
 #include "rastello/image_writer.h"
 #include "rastello/page_renderer.h"
@@ -29,18 +29,13 @@ double NowMs() {
 
 // One document through the entry table; returns the pages written, or -1.
 int ThroughEntryTable(const char* pdf, const char* output, int bits, int selector, int dpi) {
-  const std::string library = platform::ExecutableFolder() + "librastello.so";
-  void* module = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) return -1;
-  auto ordinals = reinterpret_cast<RastelloOrdinalsFunction>(dlsym(module, RASTELLO_ORDINALS_SYMBOL));
-  int count = 0;
-  const void* const* table = ordinals != nullptr ? ordinals(&count) : nullptr;
-  if (table == nullptr || count < RastelloEntryCount) return -1;
-  auto open = reinterpret_cast<OpenDocumentEntry>(table[RastelloOrdinalOpenDocument - 1]);
-  auto pages = reinterpret_cast<GetPageCountEntry>(table[RastelloOrdinalGetPageCount - 1]);
-  auto set = reinterpret_cast<SetOptionEntry>(table[RastelloOrdinalSetOption - 1]);
-  auto convert = reinterpret_cast<ConvertPageEntry>(table[RastelloOrdinalConvertPage - 1]);
-  auto close = reinterpret_cast<CloseDocumentEntry>(table[RastelloOrdinalCloseDocument - 1]);
+  bench::LibraryEntries lib;
+  if (!bench::BindLibrary(platform::ExecutableFolder() + "librastello.so", lib)) return -1;
+  auto open = lib.open;
+  auto pages = lib.count;
+  auto set = lib.set;
+  auto convert = lib.convert;
+  auto close = lib.close;
 
   const std::filesystem::path target = std::filesystem::absolute(output);
   const std::string folder = target.parent_path().string() + "/";

@@ -82,18 +82,20 @@ bool BmpSplashOutputDev::TakeEnginePage() {
   const int height = drawn->getHeight();
   // The engine falls back to a 1 x 1 bitmap when it cannot allocate a page.
   if (width != wantedWidth_ || height != wantedHeight_) return false;
-  if (page_->getWidth() != width || page_->getHeight() != height) {
-    std::unique_ptr<PageBitmap> next = MakePageBitmap(width, height);
-    if (!next->ok()) return false;
-    page_ = std::move(next);
-  }
-  // Both are bottom-up with the same row length: the engine's block, from its
+  // Bottom-up with the row length of a BMP: the engine's block, from its
   // last row in memory on, is the BMP's pixel block as it stands.
   const int rowBytes = -drawn->getRowSize();
-  if (rowBytes != -page_->getRowSize()) return false;
-  const uint8_t* block = drawn->getDataPtr() + static_cast<ptrdiff_t>(height - 1) * drawn->getRowSize();
-  std::memcpy(page_->getBmpImage() + kBmpHeaderSize, block,
-              static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
+  if (rowBytes != PageBitmap::RowSizeFor(width, kPageBgr8)) return false;
+  uint8_t* block = drawn->getDataPtr() + static_cast<ptrdiff_t>(height - 1) * drawn->getRowSize();
+  // The page bitmap takes the engine's block itself, not a copy of it: the
+  // engine gives up its bitmap (and frees its alpha plane) and draws the
+  // next page into a new one.
+  std::unique_ptr<SplashBitmap> taken(takeBitmap());
+  taken->takeData();
+  taken.reset();
+  std::unique_ptr<PageBitmap> next = PageBitmap::AdoptBottomUpRows(block, width, height);
+  if (!next->ok()) return false;
+  page_ = std::move(next);
   return true;
 }
 

@@ -1,6 +1,6 @@
 // BmpSplashOutputDev: the raster device of the page renderer. The engine
-// draws each page into its own bitmap; at the end of the page the device
-// copies the pixels once into its current PageBitmap, whose memory is the
+// draws each page into its own bitmap; at the end of the page the device's
+// PageBitmap takes over the engine's pixel block itself, which becomes the
 // page's in-memory BMP file.
 #pragma once
 
@@ -41,8 +41,7 @@ class BmpSplashOutputDev : public SplashOutputDev {
   bool pageTaken() const { return pageTaken_; }
 
  private:
-  // Copies the engine's bitmap into the page bitmap, replacing the page
-  // bitmap only when the size changes.
+  // Makes the engine's pixel block the page bitmap.
   bool TakeEnginePage();
 
   std::unique_ptr<PageBitmap> page_;

@@ -2,10 +2,19 @@
 // Documents are named by handles from a table of live documents: a handle is
 // a small positive int that is never handed out twice, so a stale or made-up
 // handle can never reach another document.
+//
+// Callers may use different documents on different threads at once. The
+// table has a lock of its own, held only to look a handle up, add or remove
+// it; each document has a lock that lets one call at a time work on it.
+// A call holds its own reference to the document, so a document closed
+// while a call is still working on it (from another thread, or from a
+// callback of that call) is destroyed only when that call has finished.
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "rastello/rastello.h"
 #include "rastello/render_document.h"
@@ -13,40 +22,67 @@
 namespace rastello {
 namespace {
 
+// Closes and frees a document as CloseDocument does.
+void Destroy(std::unique_ptr<RenderDocument> document) {
+  document->CloseRenderer();
+  document.reset();
+}
+
+// One open document and the lock of the calls that work on it. The lock is
+// recursive: a callback may call into the library for its own document.
+struct LiveDocument {
+  explicit LiveDocument(std::unique_ptr<RenderDocument> opened) : document(std::move(opened)) {}
+  ~LiveDocument() { Destroy(std::move(document)); }
+  std::recursive_mutex lock;
+  std::unique_ptr<RenderDocument> document;
+};
+
 struct DocumentTable {
-  std::map<DocumentHandle, std::unique_ptr<RenderDocument>> live;
+  std::mutex lock;
+  std::map<DocumentHandle, std::shared_ptr<LiveDocument>> live;
   DocumentHandle lastHandle = 0;
 };
 
 // Made on first use, so that loading the library runs nothing. Documents a
-// caller left open stay as they were until exit.
-DocumentTable* gDocuments = nullptr;
+// caller left open stay as they were until exit. Two threads that open their
+// first documents at once may both make a table: one of them is kept.
+std::atomic<DocumentTable*> gDocuments{nullptr};
 
 DocumentTable& Documents() {
-  if (gDocuments == nullptr) gDocuments = new DocumentTable();
-  return *gDocuments;
+  DocumentTable* table = gDocuments.load(std::memory_order_acquire);
+  if (table != nullptr) return *table;
+  auto made = std::make_unique<DocumentTable>();
+  if (gDocuments.compare_exchange_strong(table, made.get(), std::memory_order_acq_rel)) return *made.release();
+  return *table;  // the table another thread made first
 }
 
 // When the library is unloaded with every document closed, its table goes
 // with it; a caller that binds and unbinds it again would otherwise lose a
 // table each time.
 __attribute__((destructor)) void FreeEmptyDocumentTable() {
-  if (gDocuments != nullptr && gDocuments->live.empty()) {
-    delete gDocuments;
-    gDocuments = nullptr;
+  DocumentTable* table = gDocuments.load(std::memory_order_acquire);
+  if (table != nullptr && table->live.empty()) {
+    delete table;
+    gDocuments.store(nullptr, std::memory_order_release);
   }
 }
 
-RenderDocument* Find(DocumentHandle handle) {
+std::shared_ptr<LiveDocument> Find(DocumentHandle handle) {
   if (handle <= 0) return nullptr;
-  auto found = Documents().live.find(handle);
-  return found == Documents().live.end() ? nullptr : found->second.get();
+  DocumentTable& table = Documents();
+  std::lock_guard<std::mutex> hold(table.lock);
+  auto found = table.live.find(handle);
+  return found == table.live.end() ? nullptr : found->second;
 }
 
-// Closes and frees a document as CloseDocument does.
-void Destroy(std::unique_ptr<RenderDocument> document) {
-  document->CloseRenderer();
-  document.reset();
+// Runs `work` on the document of `handle` under the document's lock;
+// ErrorNullHandle when the handle names no open document.
+template <typename Work>
+int WithDocument(DocumentHandle handle, Work work) {
+  const std::shared_ptr<LiveDocument> entry = Find(handle);
+  if (entry == nullptr) return ErrorNullHandle;
+  std::lock_guard<std::recursive_mutex> hold(entry->lock);
+  return work(*entry->document);
 }
 
 // Integer options take the pointer-sized argument as an int; values beyond
@@ -94,16 +130,20 @@ int ApplyOption(RenderDocument& document, int optionId, const char* text, intptr
 extern "C" DocumentHandle OpenDocument(const char* pdfPath, const char* ownerPassword,
                                        const char* userPassword) noexcept {
   try {
-    DocumentTable& table = Documents();
-    if (table.lastHandle == INT_MAX) return ErrorUnknown;  // every handle was handed out
+    // Opening takes time and needs no table: the document joins the table
+    // only once it is open.
     auto document = std::make_unique<RenderDocument>();
     const int result = document->Open(pdfPath, ownerPassword, userPassword);
     if (result != ResultOk) {
       Destroy(std::move(document));
       return result;
     }
+    auto entry = std::make_shared<LiveDocument>(std::move(document));
+    DocumentTable& table = Documents();
+    std::lock_guard<std::mutex> hold(table.lock);
+    if (table.lastHandle == INT_MAX) return ErrorUnknown;  // every handle was handed out
     const DocumentHandle handle = ++table.lastHandle;
-    table.live.emplace(handle, std::move(document));
+    table.live.emplace(handle, std::move(entry));
     return handle;
   } catch (...) {
     return ErrorUnknown;
@@ -112,8 +152,7 @@ extern "C" DocumentHandle OpenDocument(const char* pdfPath, const char* ownerPas
 
 extern "C" int GetPageCount(DocumentHandle handle) noexcept {
   try {
-    RenderDocument* document = Find(handle);
-    return document == nullptr ? ErrorNullHandle : document->GetPageCount();
+    return WithDocument(handle, [](RenderDocument& document) { return document.GetPageCount(); });
   } catch (...) {
     return ErrorUnknown;
   }
@@ -122,9 +161,9 @@ extern "C" int GetPageCount(DocumentHandle handle) noexcept {
 extern "C" int SetOption(DocumentHandle handle, int optionId, const char* text, intptr_t value,
                          intptr_t value2) noexcept {
   try {
-    RenderDocument* document = Find(handle);
-    if (document == nullptr) return ErrorNullHandle;
-    return ApplyOption(*document, optionId, text, value, value2);
+    return WithDocument(handle, [&](RenderDocument& document) {
+      return ApplyOption(document, optionId, text, value, value2);
+    });
   } catch (...) {
     return ErrorUnknown;
   }
@@ -132,8 +171,7 @@ extern "C" int SetOption(DocumentHandle handle, int optionId, const char* text, 
 
 extern "C" int ConvertPageSet(DocumentHandle handle) noexcept {
   try {
-    RenderDocument* document = Find(handle);
-    return document == nullptr ? ErrorNullHandle : document->ConvertPageSet();
+    return WithDocument(handle, [](RenderDocument& document) { return document.ConvertPageSet(); });
   } catch (...) {
     return ErrorUnknown;
   }
@@ -141,8 +179,9 @@ extern "C" int ConvertPageSet(DocumentHandle handle) noexcept {
 
 extern "C" int ConvertPage(DocumentHandle handle, int page, const char* name) noexcept {
   try {
-    RenderDocument* document = Find(handle);
-    return document == nullptr ? ErrorNullHandle : document->ConvertPageToName(page, name);
+    return WithDocument(handle, [&](RenderDocument& document) {
+      return document.ConvertPageToName(page, name);
+    });
   } catch (...) {
     return ErrorUnknown;
   }
@@ -150,11 +189,20 @@ extern "C" int ConvertPage(DocumentHandle handle, int page, const char* name) no
 
 extern "C" int CloseDocument(DocumentHandle handle) noexcept {
   try {
-    auto found = handle > 0 ? Documents().live.find(handle) : Documents().live.end();
-    if (found == Documents().live.end()) return ErrorNullHandle;
-    std::unique_ptr<RenderDocument> document = std::move(found->second);
-    Documents().live.erase(found);
-    Destroy(std::move(document));
+    std::shared_ptr<LiveDocument> entry;
+    {
+      DocumentTable& table = Documents();
+      std::lock_guard<std::mutex> hold(table.lock);
+      auto found = handle > 0 ? table.live.find(handle) : table.live.end();
+      if (found == table.live.end()) return ErrorNullHandle;
+      entry = std::move(found->second);
+      table.live.erase(found);
+    }
+    // A call still working on the document on another thread finishes
+    // first. Unless a call on this thread holds it too (a callback closing
+    // its own document), the document is destroyed here.
+    { std::lock_guard<std::recursive_mutex> wait(entry->lock); }
+    entry.reset();
     return ResultOk;
   } catch (...) {
     return ErrorUnknown;

@@ -153,7 +153,10 @@ void ImageWriter::TakePageIn(RasterImage& image) {
   int64_t size = static_cast<int64_t>(headerBytes_) + imageBytes_;
   if (size > pageSize_ - 14) size = pageSize_ - 14;
   if (size < 0) size = 0;
-  image.CreateFromDib(infoHeader_, static_cast<uint32_t>(size));
+  // The image reads the page where it is; it copies the pixels only when
+  // it is about to change them (a reduction, rotation or resampling makes
+  // a new picture anyway).
+  image.CreateFromDibInPlace(infoHeader_, static_cast<uint32_t>(size));
 }
 
 void ImageWriter::ReduceToTargetBits(RasterImage& image) {

@@ -57,6 +57,8 @@ int ImageWriter::WriteTiff(const char* path) {
     // A longer path is refused rather than cut into the name of another file.
     written = image.Save(path);
   }
+  // The image may read the page in place: it lets go of it with the page.
+  image.Destroy();
   return written ? 1 : 0;
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 namespace rastello {
 
@@ -87,6 +88,29 @@ PageBitmap::PageBitmap(int width, int height, int rowPad, int mode, bool alpha, 
     data_ += static_cast<ptrdiff_t>(rowSize_) * (height - 1);
     rowSize_ = -rowSize_;
   }
+}
+
+std::unique_ptr<PageBitmap> PageBitmap::AdoptBottomUpRows(uint8_t* rows, int width, int height) {
+  // An empty bitmap of the page's kind, which then receives the block.
+  std::unique_ptr<PageBitmap> bitmap(new PageBitmap(0, 0, 1, kPageBgr8, false, false));
+  bitmap->width_ = width;
+  bitmap->height_ = height;
+  const int rowSize = RowSizeFor(width, kPageBgr8);
+  const int64_t pixelBytes = static_cast<int64_t>(rowSize) * height;
+  const int64_t total = pixelBytes + kBmpHeaderSize + kBmpSpareSize;
+  auto* start = rowSize > 0 && height > 0 && total <= INT_MAX
+                    ? static_cast<uint8_t*>(std::realloc(rows, static_cast<size_t>(total)))
+                    : nullptr;
+  if (start == nullptr) {
+    std::free(rows);
+    return bitmap;
+  }
+  std::memmove(start + kBmpHeaderSize, start, static_cast<size_t>(pixelBytes));
+  WriteBmpHeader(start, BitCountFor(kPageBgr8), width, height, rowSize);
+  bitmap->bmpImage_ = start;
+  bitmap->rowSize_ = -rowSize;
+  bitmap->data_ = start + kBmpHeaderSize + static_cast<ptrdiff_t>(rowSize) * (height - 1);
+  return bitmap;
 }
 
 PageBitmap::~PageBitmap() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace rastello {
 
@@ -29,6 +30,13 @@ class PageBitmap {
   // allocation would not fit in an int, is refused: ok() is false and it
   // holds no memory.
   PageBitmap(int width, int height, int rowPad, int mode, bool alpha, bool topDown);
+  // Takes over the engine's pixel block of a bottom-up 24-bit page (the
+  // rows of `width` pixels padded to 4 bytes, bottom row first, from
+  // malloc) without copying it into a second block: the block grows to the
+  // size of a BmpImage and its rows move up behind the header. The block
+  // belongs to the bitmap from then on; when it cannot grow it is freed and
+  // the bitmap is not ok().
+  static std::unique_ptr<PageBitmap> AdoptBottomUpRows(uint8_t* rows, int width, int height);
   ~PageBitmap();
   PageBitmap(const PageBitmap&) = delete;
   PageBitmap& operator=(const PageBitmap&) = delete;

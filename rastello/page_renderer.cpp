@@ -5,6 +5,7 @@
 #include <Page.h>
 #include <goo/GooString.h>
 
+#include <mutex>
 #include <optional>
 
 #include "rastello/bmp_splash_output_dev.h"
@@ -14,8 +15,11 @@ namespace rastello {
 namespace {
 
 // The engine keeps one settings object for the whole process; it lives from
-// the first renderer's creation to the last one's destruction.
+// the first renderer's creation to the last one's destruction. Renderers of
+// different documents are made and destroyed on different threads, so the
+// count and the object are changed under one lock.
 int gRendererCount = 0;
+std::mutex gSettingsLock;
 
 // The engine's error code for a document that the passwords do not open.
 constexpr int kEngineErrEncrypted = 4;
@@ -24,6 +28,7 @@ constexpr int kEngineErrEncrypted = 4;
 constexpr double kPerPoint = 0.013888888888888888;
 
 void JoinSettings() {
+  std::lock_guard<std::mutex> hold(gSettingsLock);
   if (gRendererCount == 0) {
     globalParams = std::make_unique<GlobalParams>();
     // With fontconfig the standard fonts are found on demand; this is a
@@ -35,6 +40,7 @@ void JoinSettings() {
 }
 
 void LeaveSettings() {
+  std::lock_guard<std::mutex> hold(gSettingsLock);
   const bool wasInUse = gRendererCount > 0;
   if (wasInUse) --gRendererCount;
   if (!wasInUse || gRendererCount == 0) globalParams.reset();
@@ -47,7 +53,10 @@ std::optional<GooString> EngineString(const char* text) {
 
 }  // namespace
 
-bool RendererSettingsAlive() { return globalParams != nullptr; }
+bool RendererSettingsAlive() {
+  std::lock_guard<std::mutex> hold(gSettingsLock);
+  return globalParams != nullptr;
+}
 
 PageRenderer::PageRenderer() { JoinSettings(); }
 

@@ -79,7 +79,10 @@ typedef void (*CancelNotify)(int zero);
 
 /* The six entry points, ordinals 1 to 6. Integer options read `value` as an
  * int (values beyond the int range saturate); options 40, 91 and 92 read a
- * function pointer from it. */
+ * function pointer from it.
+ * Different documents may be opened, set, converted and closed on different
+ * threads at once; calls on one document are taken one at a time. Threads
+ * the library starts for a page end before the call returns. */
 typedef DocumentHandle (*OpenDocumentEntry)(const char* pdfPath, const char* ownerPassword,
                                             const char* userPassword);
 typedef int (*GetPageCountEntry)(DocumentHandle handle);

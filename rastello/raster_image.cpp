@@ -102,6 +102,25 @@ bool RasterImage::CreateWithPixels(uint32_t width, uint32_t height, uint32_t bpp
 void RasterImage::Destroy() {
   dib_.clear();
   dib_.shrink_to_fit();
+  borrowed_ = nullptr;
+  borrowedSize_ = 0;
+}
+
+void RasterImage::TakeDibOf(RasterImage& other) {
+  dib_.swap(other.dib_);
+  borrowed_ = nullptr;
+  borrowedSize_ = 0;
+}
+
+void RasterImage::OwnPixels() {
+  if (borrowed_ == nullptr) return;
+  // Reserved first: should memory run out, the image still reads in place.
+  std::vector<uint8_t> own;
+  own.reserve(borrowedSize_);
+  own.assign(borrowed_, borrowed_ + borrowedSize_);
+  dib_.swap(own);
+  borrowed_ = nullptr;
+  borrowedSize_ = 0;
 }
 
 uint32_t RasterImage::GetWidth() const {
@@ -129,28 +148,32 @@ bool RasterImage::IsGrayScale() const {
   return true;
 }
 
+// The header of a bitmap read in place is written only by the resolution
+// setters (see CreateFromDibInPlace).
 BitmapInfoHeader* RasterImage::GetInfoHeader() {
-  return IsValid() ? reinterpret_cast<BitmapInfoHeader*>(dib_.data()) : nullptr;
+  return IsValid() ? reinterpret_cast<BitmapInfoHeader*>(Dib()) : nullptr;
 }
 const BitmapInfoHeader* RasterImage::GetInfoHeader() const {
-  return IsValid() ? reinterpret_cast<const BitmapInfoHeader*>(dib_.data()) : nullptr;
+  return IsValid() ? reinterpret_cast<const BitmapInfoHeader*>(Dib()) : nullptr;
 }
 
 RgbQuad* RasterImage::GetPalette() {
-  return GetNumColors() ? reinterpret_cast<RgbQuad*>(dib_.data() + sizeof(BitmapInfoHeader)) : nullptr;
+  if (GetNumColors() == 0) return nullptr;
+  OwnPixels();
+  return reinterpret_cast<RgbQuad*>(dib_.data() + sizeof(BitmapInfoHeader));
 }
 const RgbQuad* RasterImage::GetPalette() const {
-  return GetNumColors() ? reinterpret_cast<const RgbQuad*>(dib_.data() + sizeof(BitmapInfoHeader))
-                        : nullptr;
+  return GetNumColors() ? reinterpret_cast<const RgbQuad*>(Dib() + sizeof(BitmapInfoHeader)) : nullptr;
 }
 
 uint8_t* RasterImage::GetBits(uint32_t row) {
+  if (!IsValid() || row >= GetHeight()) return nullptr;
+  OwnPixels();
   return const_cast<uint8_t*>(static_cast<const RasterImage*>(this)->GetBits(row));
 }
 const uint8_t* RasterImage::GetBits(uint32_t row) const {
   if (!IsValid() || row >= GetHeight()) return nullptr;
-  return dib_.data() + sizeof(BitmapInfoHeader) + 4 * GetNumColors() +
-         static_cast<size_t>(row) * GetEffWidth();
+  return Dib() + sizeof(BitmapInfoHeader) + 4 * GetNumColors() + static_cast<size_t>(row) * GetEffWidth();
 }
 
 uint8_t RasterImage::GetPixelIndex(int x, int y) const {

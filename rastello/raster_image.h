@@ -62,11 +62,20 @@ class RasterImage {
   // and then leaves the image empty.
   bool Create(uint32_t width, uint32_t height, uint32_t bpp, ImageFormat type = ImageFormat::Unknown);
   void Destroy();
-  bool IsValid() const { return !dib_.empty(); }
+  bool IsValid() const { return borrowed_ != nullptr || !dib_.empty(); }
 
   // Fills the image from a packed bitmap in memory (info header, palette,
   // optional bit-field masks, pixel data or run-length data).
   bool CreateFromDib(const uint8_t* dib, uint32_t size);
+  // The same for an uncompressed 24-bit bitmap, which the image then reads
+  // where it is instead of copying it: the bytes must outlive the image (or
+  // its next Create, Destroy or import). The pixels are copied the first
+  // time they are about to change (GetBits without const, SetPixel*); only
+  // the header's resolution fields are written in place, by SetXDPI and
+  // SetYDPI. Any other bitmap is copied as CreateFromDib does.
+  bool CreateFromDibInPlace(uint8_t* dib, uint32_t size);
+  // Whether the pixels are read from a bitmap held by someone else.
+  bool IsInPlace() const { return borrowed_ != nullptr; }
   // Loads a BMP file (file header followed by a packed bitmap).
   bool LoadBmpFile(const std::string& path);
 
@@ -105,8 +114,8 @@ class RasterImage {
   const uint8_t* GetBits(uint32_t row = 0) const;
   // The packed bitmap (header, palette, pixels) as one block, as drawing
   // into a metafile needs it.
-  const uint8_t* GetDib() const { return dib_.data(); }
-  size_t GetDibSize() const { return dib_.size(); }
+  const uint8_t* GetDib() const { return Dib(); }
+  size_t GetDibSize() const { return borrowed_ != nullptr ? borrowedSize_ : dib_.size(); }
 
   // Pixel access, bounds-checked: out-of-range reads give index 0 / black.
   uint8_t GetPixelIndex(int x, int y) const;
@@ -132,7 +141,17 @@ class RasterImage {
   static constexpr uint32_t kJpegOptionProgressive = 2;
 
  protected:
+  // The packed bitmap: the image's own (dib_), or a block it reads in place.
+  uint8_t* Dib() { return borrowed_ != nullptr ? borrowed_ : dib_.data(); }
+  const uint8_t* Dib() const { return borrowed_ != nullptr ? borrowed_ : dib_.data(); }
+  // Takes over `other`'s bitmap as its own; `other` is left with this one's.
+  void TakeDibOf(RasterImage& other);
+  // Copies a bitmap read in place into the image's own memory.
+  void OwnPixels();
+
   std::vector<uint8_t> dib_;  // info header + palette + pixel rows
+  uint8_t* borrowed_ = nullptr;  // a bitmap read in place, or null
+  size_t borrowedSize_ = 0;
   int xdpi_ = 96;
   int ydpi_ = 96;
   uint8_t jpegQuality_ = 90;

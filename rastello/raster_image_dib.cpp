@@ -278,6 +278,30 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
   return true;
 }
 
+bool RasterImage::CreateFromDibInPlace(uint8_t* dib, uint32_t size) {
+  if (dib == nullptr || size < kHeaderBytes) return CreateFromDib(dib, size);
+  BitmapInfoHeader source;
+  std::memcpy(&source, dib, kHeaderBytes);
+  const uint32_t width = static_cast<uint32_t>(source.biWidth);
+  const uint32_t height = static_cast<uint32_t>(source.biHeight);
+  std::string error;
+  const uint64_t imageBytes = detail::RowBytes(width, 24) * height;
+  // In place only when the header reads exactly as the one Create would
+  // write, so that the image holds the same bytes either way.
+  const bool asCreated = source.biSize == kHeaderBytes && source.biBitCount == 24 && source.biCompression == 0 &&
+                         source.biPlanes == 1 && source.biClrUsed == 0 && source.biClrImportant == 0 &&
+                         detail::CreationAllowed(width, height, 24, &error) && source.biSizeImage == imageBytes &&
+                         imageBytes <= size - kHeaderBytes;
+  if (!asCreated) return CreateFromDib(dib, size);
+  Destroy();
+  borrowed_ = dib;
+  borrowedSize_ = kHeaderBytes + imageBytes;
+  type_ = ImageFormat::Unknown;
+  SetXDPI(PelsPerMeterToDpi(source.biXPelsPerMeter));
+  SetYDPI(PelsPerMeterToDpi(source.biYPelsPerMeter));
+  return true;
+}
+
 bool RasterImage::LoadBmpFile(const std::string& path) {
   Destroy();
   FILE* file = std::fopen(path.c_str(), "rb");

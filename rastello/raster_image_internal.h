@@ -64,14 +64,18 @@ inline uint8_t Luminance(uint8_t red, uint8_t green, uint8_t blue) {
 bool EncodeBmp(const RasterImage& image, FILE* stream, std::string* error);
 bool EncodePcx(const RasterImage& image, FILE* stream, std::string* error);
 bool EncodePng(const RasterImage& image, FILE* stream, std::string* error);
-// The same with a chosen zlib level and PNG filter set (for the benchmarks
-// that measure the choice EncodePng makes).
+// The same with a chosen compressor and level, row filter and number of
+// threads (for the benchmarks that measure the choice EncodePng makes).
+enum class PngRowFilter : uint8_t { None = 0, Up = 2 };
 struct PngSettings {
-  int zlibLevel;
-  int filters;   // PNG_FILTER_* flags
-  int strategy;  // Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
+  bool libdeflate;   // libdeflate, or else zlib
+  int level;         // the compressor's level
+  PngRowFilter filter;
+  int strategy;      // zlib's: Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
+  unsigned threads;  // 0: every core the process may use
 };
-PngSettings DefaultPngSettings();
+// The settings EncodePng uses for images of `bpp` bits.
+PngSettings DefaultPngSettings(uint32_t bpp);
 bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& settings, std::string* error);
 bool EncodeGif(const RasterImage& image, FILE* stream, std::string* error);
 bool EncodeJpeg(const RasterImage& image, FILE* stream, uint8_t quality, uint32_t options,

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "rastello/raster_image.h"
 #include "rastello/raster_image_internal.h"
@@ -49,10 +50,10 @@ bool RasterImage::RotateWithSize(float angle, int* newWidth, int* newHeight, Ras
     return false;
   }
   const uint32_t bpp = GetBpp();
-  if (GetNumColors() != 0) std::memcpy(turned.GetPalette(), GetPalette(), GetNumColors() * sizeof(RgbQuad));
+  if (GetNumColors() != 0) std::memcpy(turned.GetPalette(), std::as_const(*this).GetPalette(), GetNumColors() * sizeof(RgbQuad));
 
   // Positions outside the source take the value at the start of the pixel data.
-  const uint8_t* firstPixel = GetBits(0);
+  const uint8_t* firstPixel = std::as_const(*this).GetBits(0);
   const uint8_t outsideIndex = firstPixel[0];
   const int sourceWidth = static_cast<int>(GetWidth());
   const int sourceHeight = static_cast<int>(GetHeight());
@@ -71,11 +72,11 @@ bool RasterImage::RotateWithSize(float angle, int* newWidth, int* newHeight, Ras
       const int oldY = static_cast<int>(y * c - x * s + 0.5);
       const bool inside = oldX >= 0 && oldY >= 0 && oldX < sourceWidth && oldY < sourceHeight;
       if (bpp == 24) {
-        const uint8_t* in = inside ? GetBits(static_cast<uint32_t>(oldY)) + 3 * static_cast<size_t>(oldX) : firstPixel;
+        const uint8_t* in = inside ? std::as_const(*this).GetBits(static_cast<uint32_t>(oldY)) + 3 * static_cast<size_t>(oldX) : firstPixel;
         std::memcpy(out + 3 * static_cast<size_t>(column), in, 3);
       } else {
         const uint8_t index =
-            inside ? detail::IndexInRow(GetBits(static_cast<uint32_t>(oldY)), static_cast<uint32_t>(oldX), bpp)
+            inside ? detail::IndexInRow(std::as_const(*this).GetBits(static_cast<uint32_t>(oldY)), static_cast<uint32_t>(oldX), bpp)
                    : outsideIndex;
         detail::SetIndexInRow(out, static_cast<uint32_t>(column), bpp, index);
       }
@@ -83,7 +84,7 @@ bool RasterImage::RotateWithSize(float angle, int* newWidth, int* newHeight, Ras
   }
 
   RasterImage* target = destination != nullptr ? destination : this;
-  target->dib_.swap(turned.dib_);
+  target->TakeDibOf(turned);
   target->xdpi_ = xdpi_;
   target->ydpi_ = ydpi_;
   target->type_ = type_;

@@ -1,5 +1,6 @@
 // RasterImage: greyscale conversion, palette reduction and resampling.
 #include <cstring>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -151,23 +152,23 @@ bool RasterImage::GrayScale() {
   const uint32_t width = GetWidth();
   if (bpp == 24) {
     for (uint32_t y = 0; y < GetHeight(); ++y) {
-      const uint8_t* in = GetBits(y);
+      const uint8_t* in = std::as_const(*this).GetBits(y);
       uint8_t* out = grey.GetBits(y);
       for (uint32_t x = 0; x < width; ++x, in += 3) out[x] = detail::Luminance(in[2], in[1], in[0]);
     }
   } else {
     uint8_t levels[256];
-    const RgbQuad* palette = GetPalette();
+    const RgbQuad* palette = std::as_const(*this).GetPalette();
     for (uint32_t i = 0; i < GetNumColors(); ++i) {
       levels[i] = detail::Luminance(palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue);
     }
     for (uint32_t y = 0; y < GetHeight(); ++y) {
-      const uint8_t* in = GetBits(y);
+      const uint8_t* in = std::as_const(*this).GetBits(y);
       uint8_t* out = grey.GetBits(y);
       for (uint32_t x = 0; x < width; ++x) out[x] = levels[detail::IndexInRow(in, x, bpp)];
     }
   }
-  dib_.swap(grey.dib_);
+  TakeDibOf(grey);
   SetXDPI(xdpi_);
   SetYDPI(ydpi_);
   return true;
@@ -212,10 +213,10 @@ bool RasterImage::DecreaseBpp(uint32_t bits, bool errorDiffusion, const RgbQuad*
   const uint32_t sourceBpp = GetBpp();
   if (sourceBpp == 24 && bits == 1 && used == 2) {
     const NearerOfTwo nearer(reduced.GetPalette());
-    for (uint32_t y = 0; y < GetHeight(); ++y) PackRowToTwoEntries(GetBits(y), reduced.GetBits(y), width, nearer);
+    for (uint32_t y = 0; y < GetHeight(); ++y) PackRowToTwoEntries(std::as_const(*this).GetBits(y), reduced.GetBits(y), width, nearer);
   } else if (sourceBpp == 24) {
     for (uint32_t y = 0; y < GetHeight(); ++y) {
-      const uint8_t* in = GetBits(y);
+      const uint8_t* in = std::as_const(*this).GetBits(y);
       uint8_t* out = reduced.GetBits(y);
       switch (bits) {
         case 8: ReduceRow24<8>(in, out, width, nearest); break;
@@ -226,19 +227,19 @@ bool RasterImage::DecreaseBpp(uint32_t bits, bool errorDiffusion, const RgbQuad*
   } else {
     // Each source entry maps to one new entry.
     uint8_t map[256];
-    const RgbQuad* sourcePalette = GetPalette();
+    const RgbQuad* sourcePalette = std::as_const(*this).GetPalette();
     for (uint32_t i = 0; i < GetNumColors(); ++i) {
       map[i] = nearest.Find(sourcePalette[i].rgbRed, sourcePalette[i].rgbGreen, sourcePalette[i].rgbBlue);
     }
     for (uint32_t y = 0; y < GetHeight(); ++y) {
-      const uint8_t* in = GetBits(y);
+      const uint8_t* in = std::as_const(*this).GetBits(y);
       uint8_t* out = reduced.GetBits(y);
       for (uint32_t x = 0; x < width; ++x) {
         detail::SetIndexInRow(out, x, bits, map[detail::IndexInRow(in, x, sourceBpp)]);
       }
     }
   }
-  dib_.swap(reduced.dib_);
+  TakeDibOf(reduced);
   SetXDPI(xdpi_);
   SetYDPI(ydpi_);
   return true;
@@ -254,7 +255,7 @@ bool RasterImage::Resample(int newWidth, int newHeight, int mode) {
     lastError_ = scaled.GetLastError();
     return false;
   }
-  if (GetNumColors() != 0) std::memcpy(scaled.GetPalette(), GetPalette(), GetNumColors() * sizeof(RgbQuad));
+  if (GetNumColors() != 0) std::memcpy(scaled.GetPalette(), std::as_const(*this).GetPalette(), GetNumColors() * sizeof(RgbQuad));
   // Each new pixel takes the source pixel its left/bottom edge falls in.
   std::vector<uint32_t> sourceX(static_cast<size_t>(newWidth));
   for (uint32_t x = 0; x < static_cast<uint32_t>(newWidth); ++x) {
@@ -263,7 +264,7 @@ bool RasterImage::Resample(int newWidth, int newHeight, int mode) {
   const uint32_t bpp = GetBpp();
   for (uint32_t y = 0; y < static_cast<uint32_t>(newHeight); ++y) {
     const uint32_t sourceY = static_cast<uint32_t>(static_cast<uint64_t>(y) * height / static_cast<uint32_t>(newHeight));
-    const uint8_t* in = GetBits(sourceY);
+    const uint8_t* in = std::as_const(*this).GetBits(sourceY);
     uint8_t* out = scaled.GetBits(y);
     if (bpp == 24) {
       for (uint32_t x = 0; x < static_cast<uint32_t>(newWidth); ++x) std::memcpy(out + 3 * x, in + 3 * sourceX[x], 3);
@@ -273,7 +274,7 @@ bool RasterImage::Resample(int newWidth, int newHeight, int mode) {
       }
     }
   }
-  dib_.swap(scaled.dib_);
+  TakeDibOf(scaled);
   SetXDPI(xdpi_);
   SetYDPI(ydpi_);
   return true;

@@ -1,5 +1,7 @@
 #include "rastello/tiff_image.h"
 
+#include <utility>
+
 #include "rastello/tiff_encoder.h"
 
 namespace rastello {
@@ -10,7 +12,9 @@ TiffPage DescribeTiffPage(RasterImage& image) {
   page.height = image.GetHeight();
   page.bitsPerPixel = image.GetBpp();
   page.rowBytes = image.GetEffWidth();
-  page.bits = image.GetBits(0);
+  // The encoder changes the pixels of 1-bit pictures only (to make bit 0
+  // the lighter colour); others are only read, also in place.
+  page.bits = page.bitsPerPixel == 1 ? image.GetBits(0) : const_cast<uint8_t*>(std::as_const(image).GetBits(0));
   page.bitsSize = static_cast<size_t>(page.rowBytes) * page.height;
   page.palette = image.GetPalette();
   page.colors = image.GetNumColors();

@@ -1,16 +1,39 @@
 #include "bench/support/bench_support.h"
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 extern char** environ;
 
 namespace bench {
+
+bool BindLibrary(const std::string& path, LibraryEntries& entries) {
+  void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) {
+    std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+    return false;
+  }
+  auto ordinals = reinterpret_cast<RastelloOrdinalsFunction>(dlsym(module, RASTELLO_ORDINALS_SYMBOL));
+  int count = 0;
+  const void* const* table = ordinals != nullptr ? ordinals(&count) : nullptr;
+  if (table == nullptr || count < RastelloEntryCount) {
+    std::fprintf(stderr, "%s has no complete entry table\n", path.c_str());
+    return false;
+  }
+  entries.open = reinterpret_cast<OpenDocumentEntry>(table[RastelloOrdinalOpenDocument - 1]);
+  entries.count = reinterpret_cast<GetPageCountEntry>(table[RastelloOrdinalGetPageCount - 1]);
+  entries.set = reinterpret_cast<SetOptionEntry>(table[RastelloOrdinalSetOption - 1]);
+  entries.convert = reinterpret_cast<ConvertPageEntry>(table[RastelloOrdinalConvertPage - 1]);
+  entries.close = reinterpret_cast<CloseDocumentEntry>(table[RastelloOrdinalCloseDocument - 1]);
+  return true;
+}
 
 double MillisecondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();

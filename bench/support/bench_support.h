@@ -6,9 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "rastello/rastello.h"
 #include "tests/support/pdf_maker.h"
 
 namespace bench {
+
+// The library's entry points, bound at run time as the program binds them.
+struct LibraryEntries {
+  OpenDocumentEntry open = nullptr;
+  GetPageCountEntry count = nullptr;
+  SetOptionEntry set = nullptr;
+  ConvertPageEntry convert = nullptr;
+  CloseDocumentEntry close = nullptr;
+};
+
+// Loads the librastello.so at `path` and takes its entry table; false (with
+// a message on stderr) when the library or an entry is missing.
+bool BindLibrary(const std::string& path, LibraryEntries& entries);
 
 // Wall-clock milliseconds that `work` takes.
 double MillisecondsOf(const std::function<void()>& work);

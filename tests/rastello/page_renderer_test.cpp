@@ -283,25 +283,34 @@ TEST_F(PageRendererTest, PageTooLargeForABmpImageIsRefused) {
   EXPECT_EQ(renderer.lastWidth, 2000);
 }
 
-TEST_F(PageRendererTest, BitmapIsReplacedOnlyWhenTheSizeChanges) {
+// The page bitmap is the engine's own block of the page drawn last, taken
+// over page by page (never a second copy of it), so each page's BmpImage is
+// new and holds that page alone.
+TEST_F(PageRendererTest, EachPageTakesOverTheBlockTheEngineDrewItIn) {
   PageRenderer renderer;
   ASSERT_EQ(renderer.Open(Path("several.pdf").c_str(), nullptr, nullptr), 1);
   ASSERT_EQ(renderer.RenderPage(1), 1);
   int size = 0;
   const uint8_t* first = renderer.GetBmpImage(&size);
   const std::string firstPixels(reinterpret_cast<const char*>(first), size);
-  ASSERT_EQ(renderer.RenderPage(2), 1);  // same size: drawn over
+  ASSERT_EQ(renderer.RenderPage(2), 1);  // the same size
   int secondSize = 0;
   const uint8_t* second = renderer.GetBmpImage(&secondSize);
-  EXPECT_EQ(second, first);
   EXPECT_EQ(secondSize, size);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(second), 54), firstPixels.substr(0, 54));
   EXPECT_NE(std::string(reinterpret_cast<const char*>(second), secondSize), firstPixels);
-  ASSERT_EQ(renderer.RenderPage(3), 1);  // another size: a new bitmap
+  ASSERT_EQ(renderer.RenderPage(3), 1);  // another size
   int thirdSize = 0;
   const uint8_t* third = renderer.GetBmpImage(&thirdSize);
   EXPECT_EQ(thirdSize, 400 * 3 * 300 + 54);
   EXPECT_EQ(Le32(third + 18), 400u);
   EXPECT_EQ(Le32(third + 22), 300u);
+  // The same page drawn again gives the same bytes.
+  const std::string thirdPixels(reinterpret_cast<const char*>(third), thirdSize);
+  ASSERT_EQ(renderer.RenderPage(3), 1);
+  int againSize = 0;
+  const uint8_t* again = renderer.GetBmpImage(&againSize);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(again), againSize), thirdPixels);
 }
 
 struct PixelCase {

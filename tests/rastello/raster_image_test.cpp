@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/rastello/dib_builder.h"
@@ -401,3 +404,90 @@ TEST(RasterImageResample, NearestPixelToTheExactSize) {
 }
 
 }  // namespace
+
+namespace inplace {
+
+// A 24-bit bitmap whose header reads as Create writes it: 3 x 2 pixels, rows
+// of 12 bytes (9 and 3 padding bytes), 150 dpi.
+std::vector<uint8_t> CanonicalDib() {
+  DibLayout layout;
+  layout.width = 3;
+  layout.height = 2;
+  layout.xPels = 5906;
+  layout.yPels = 5906;
+  std::vector<uint8_t> rows;
+  for (int i = 0; i < 24; ++i) rows.push_back(static_cast<uint8_t>(i * 11 + 1));
+  std::vector<uint8_t> dib = MakeDib(layout, {}, rows);
+  const uint32_t imageSize = 24;
+  std::memcpy(dib.data() + 20, &imageSize, 4);
+  return dib;
+}
+
+TEST(RasterImageInPlace, ReadsTheBitmapWhereItIsWithTheBytesACopyWouldHold) {
+  std::vector<uint8_t> dib = CanonicalDib();
+  RasterImage inPlace;
+  ASSERT_TRUE(inPlace.CreateFromDibInPlace(dib.data(), static_cast<uint32_t>(dib.size())));
+  EXPECT_TRUE(inPlace.IsInPlace());
+  EXPECT_EQ(inPlace.GetDib(), dib.data());
+  RasterImage copy;
+  ASSERT_TRUE(copy.CreateFromDib(dib.data(), static_cast<uint32_t>(dib.size())));
+  EXPECT_FALSE(copy.IsInPlace());
+  ASSERT_EQ(inPlace.GetDibSize(), copy.GetDibSize());
+  EXPECT_EQ(std::memcmp(inPlace.GetDib(), copy.GetDib(), copy.GetDibSize()), 0);
+  EXPECT_EQ(inPlace.GetXDPI(), 150);
+
+  // The resolution is the one thing written in place.
+  inPlace.SetXDPI(300);
+  int32_t pels = 0;
+  std::memcpy(&pels, dib.data() + 24, 4);
+  EXPECT_EQ(pels, 11811);
+  EXPECT_TRUE(inPlace.IsInPlace());
+}
+
+TEST(RasterImageInPlace, ChangesNeverReachTheBitmapItReads) {
+  const std::vector<uint8_t> original = CanonicalDib();
+  using Change = std::function<void(RasterImage&)>;
+  const std::vector<std::pair<const char*, Change>> changes = {
+      {"set a pixel", [](RasterImage& image) { image.SetPixelColor(1, 1, RgbQuad{1, 2, 3, 0}); }},
+      {"rows", [](RasterImage& image) { image.GetBits(0)[0] = 0xEE; }},
+      {"grey", [](RasterImage& image) { image.GrayScale(); }},
+      {"reduce", [](RasterImage& image) { image.DecreaseBpp(1, false, nullptr, 2); }},
+      {"rotate", [](RasterImage& image) { image.RotateByAngle(90, nullptr); }},
+      {"resample", [](RasterImage& image) { image.Resample(7, 5); }},
+  };
+  for (const auto& [name, change] : changes) {
+    std::vector<uint8_t> dib = original;
+    RasterImage inPlace;
+    ASSERT_TRUE(inPlace.CreateFromDibInPlace(dib.data(), static_cast<uint32_t>(dib.size())));
+    RasterImage copy;
+    ASSERT_TRUE(copy.CreateFromDib(original.data(), static_cast<uint32_t>(original.size())));
+    change(inPlace);
+    change(copy);
+    EXPECT_FALSE(inPlace.IsInPlace()) << name;
+    EXPECT_EQ(dib, original) << name;
+    ASSERT_EQ(inPlace.GetDibSize(), copy.GetDibSize()) << name;
+    EXPECT_EQ(std::memcmp(inPlace.GetDib(), copy.GetDib(), copy.GetDibSize()), 0) << name;
+  }
+}
+
+TEST(RasterImageInPlace, OtherBitmapsAreCopied) {
+  std::vector<uint8_t> noImageSize = CanonicalDib();
+  std::memset(noImageSize.data() + 20, 0, 4);
+  std::vector<uint8_t> coloursUsed = CanonicalDib();
+  coloursUsed[32] = 1;
+  DibLayout eightBits;
+  eightBits.bitCount = 8;
+  std::vector<uint8_t> palette = MakeDib(eightBits, rastellotest::GreyPalette(256), {7, 0, 0, 0});
+  std::vector<uint8_t> shortData = CanonicalDib();
+  shortData.resize(shortData.size() - 1);
+  for (std::vector<uint8_t>* dib : {&noImageSize, &coloursUsed, &palette}) {
+    RasterImage image;
+    EXPECT_TRUE(image.CreateFromDibInPlace(dib->data(), static_cast<uint32_t>(dib->size())));
+    EXPECT_FALSE(image.IsInPlace());
+  }
+  RasterImage image;
+  EXPECT_FALSE(image.CreateFromDibInPlace(shortData.data(), static_cast<uint32_t>(shortData.size())));
+  EXPECT_FALSE(image.IsValid());
+}
+
+}  // namespace inplace

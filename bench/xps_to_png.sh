@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# XPS documents to PNG pages at 150 dpi end to end, as the engine converts
+# them (our front end in the process, then librastello.so), next to
+# `mutool draw -r 150` (one thread) on the same documents, which the
+# benchmark makes itself: one page of curves, one page of glyphs, four pages
+# of pictures, a 36-page manual and 150 pages of text. Whole processes are
+# timed by /usr/bin/time, the tools' runs alternate, and the medians are
+# shown: once on 2 cores (taskset -c 0,1), once on every core. Last, the
+# peak memory of the library writing one A4 page at 600 dpi to PNG.
+# Build the release configuration first.
+#   bench/xps_to_png.sh [build folder] [runs] [another librastello.so]
+# With a librastello.so of another build, its runs are set beside ours, in
+# the same alternation (the front end is the same in both).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build/release}
+runs=${2:-5}
+other=${3:-}
+bench=$build/bin/bench_xps_to_png
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$bench" make "$work" > "$work/documents"
+"$bench" a4 "$work" > /dev/null
+
+# One run of a command: appends "seconds peak-KB" to the file named first.
+measure() {
+  local into=$1; shift
+  rm -rf "$work/out"; mkdir -p "$work/out"
+  if ! /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null 2>&1; then
+    echo "failed: $*" >&2
+    exit 1
+  fi
+  cat "$work/time" >> "$into"
+}
+# The median of one column of a file of runs.
+median() { awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+megabytes() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
+
+for cores in 2 all; do
+  pin=()
+  if [[ $cores == 2 ]]; then pin=(taskset -c 0,1); fi
+  echo "== $cores cores, median of $runs runs; ratio = ours / mutool"
+  header="%-10s %9s %9s %6s %8s %8s"
+  [[ -n $other ]] && header+=" %9s %6s"
+  # shellcheck disable=SC2059
+  printf "$header\n" document "ours s" "mutool s" ratio "ours MB" "mut. MB" ${other:+"other s" "ratio"}
+  while read -r document; do
+    : > "$work/ours"; : > "$work/mutool"; : > "$work/other"
+    for ((run = 0; run < runs; run++)); do
+      measure "$work/ours" "${pin[@]}" "$bench" convert "$document" "$work/out" 150
+      measure "$work/mutool" "${pin[@]}" mutool draw -q -r 150 -o "$work/out/page%d.png" "$document"
+      if [[ -n $other ]]; then measure "$work/other" "${pin[@]}" "$bench" convert "$document" "$work/out" 150 "$other"; fi
+    done
+    ours=$(median "$work/ours" 1)
+    mutool=$(median "$work/mutool" 1)
+    line=$(printf "%-10s %9s %9s %6s %8s %8s" "$(basename "$document" .xps)" "$ours" "$mutool" "$(ratio "$ours" "$mutool")" \
+      "$(megabytes "$(median "$work/ours" 2)")" "$(megabytes "$(median "$work/mutool" 2)")")
+    if [[ -n $other ]]; then
+      line+=$(printf " %9s %6s" "$(median "$work/other" 1)" "$(ratio "$(median "$work/other" 1)" "$mutool")")
+    fi
+    echo "$line"
+  done < "$work/documents"
+done
+
+echo "== one A4 page at 600 dpi to PNG, library stage alone (2 cores)"
+: > "$work/a4"; : > "$work/a4-other"
+for ((run = 0; run < runs; run++)); do
+  measure "$work/a4" taskset -c 0,1 "$bench" pdf "$work/a4.pdf" "$work/out" 600
+  if [[ -n $other ]]; then measure "$work/a4-other" taskset -c 0,1 "$bench" pdf "$work/a4.pdf" "$work/out" 600 "$other"; fi
+done
+echo "ours: $(median "$work/a4" 1) s, peak $(megabytes "$(median "$work/a4" 2)") MB (page bitmap 104 MB)"
+if [[ -n $other ]]; then
+  echo "other: $(median "$work/a4-other" 1) s, peak $(megabytes "$(median "$work/a4-other" 2)") MB"
+fi
