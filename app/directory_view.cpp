@@ -2,9 +2,7 @@
 // worker calls, each call made on the GUI thread while the worker waits,
 // and the worker thread itself.
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QLabel>
-#include <QMessageBox>
 #include <QThread>
 #include <system_error>
 #include <thread>
@@ -12,28 +10,11 @@
 #include "app/converter_dlg.h"
 #include "app/directory.h"
 #include "app/gui_thread.h"
-#include "app/save_dialog_filter.h"
-
-namespace {
-
-QMessageBox::Icon BoxIcon(engine::MessageIcon icon) {
-  switch (icon) {
-    case engine::MessageIcon::kStop: return QMessageBox::Critical;
-    case engine::MessageIcon::kExclamation: return QMessageBox::Warning;
-    case engine::MessageIcon::kInformation: return QMessageBox::Information;
-  }
-  return QMessageBox::NoIcon;
-}
-
-}  // namespace
+#include "app/run_dialogs.h"
 
 void CDirectory::ShowMessage(const std::string& text, const std::string& caption,
                              engine::MessageIcon icon) {
-  app::RunOnGuiThread(this, [&] {
-    QMessageBox box(BoxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, this);
-    box.exec();
-  });
+  app::ShowRunMessage(this, text, caption, icon);
 }
 
 void CDirectory::RequestMainWindowClose() {
@@ -46,15 +27,7 @@ void CDirectory::SetConvertingState(int state) {
 
 bool CDirectory::AskSavePath(const std::string& filter, const std::string& title,
                              std::string* chosenPath) {
-  return app::RunOnGuiThreadWithResult<bool>(this, [&] {
-    QFileDialog dialog(this, QString::fromStdString(title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters(app::SaveDialogNameFilters(filter));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    *chosenPath = dialog.selectedFiles().first().toStdString();
-    return true;
-  });
+  return app::AskRunSavePath(this, filter, title, chosenPath);
 }
 
 void CDirectory::SetStatusLine(const std::string& text) {

@@ -8,7 +8,8 @@ QStringList NameFilters(const char* filter) {
   const QStringList parts = QString::fromUtf8(filter).split(QLatin1Char('|'));
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    if (parts[i].isEmpty()) break;
+    // A description without a pattern ends the list, as the empty pair does.
+    if (parts[i].isEmpty() || parts[i + 1].isEmpty()) break;
     QString patterns = parts[i + 1];
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     if (patterns == QLatin1String("*.*")) patterns = QStringLiteral("*");

@@ -1,7 +1,6 @@
 // Convert on the file-list page: the start and stop of a batch, the worker
 // thread that runs it, and the page's side of the run's view, whose calls
 // come from the worker and run on the GUI thread while the worker waits.
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QToolButton>
@@ -10,10 +9,10 @@
 #include "app/artwork.h"
 #include "app/converter_dlg.h"
 #include "app/edition.h"
-#include "app/file_dialog_filter.h"
 #include "app/gui_thread.h"
 #include "app/maindlg.h"
 #include "app/progress_list.h"
+#include "app/run_dialogs.h"
 #include "engine/render_library_binding.h"
 
 namespace {
@@ -28,18 +27,6 @@ void ConvertThreadProc(CMaindlg* page, std::atomic<int>* running) {
   page->RunBatch();
   // The last touch of the page: from here on it may be destroyed.
   running->store(0);
-}
-
-QMessageBox::Icon BoxIcon(engine::MessageIcon icon) {
-  switch (icon) {
-    case engine::MessageIcon::kStop:
-      return QMessageBox::Critical;
-    case engine::MessageIcon::kInformation:
-      return QMessageBox::Information;
-    case engine::MessageIcon::kExclamation:
-      return QMessageBox::Warning;
-  }
-  return QMessageBox::NoIcon;
 }
 
 }  // namespace
@@ -94,11 +81,7 @@ void CMaindlg::StartWorker() {
 
 void CMaindlg::ShowMessage(const std::string& text, const std::string& caption,
                            engine::MessageIcon icon) {
-  app::RunOnGuiThread(this, [&] {
-    QMessageBox box(BoxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, this);
-    box.exec();
-  });
+  app::ShowRunMessage(this, text, caption, icon);
 }
 
 void CMaindlg::RequestMainWindowClose() {
@@ -111,18 +94,7 @@ void CMaindlg::SetConvertingState(int state) {
 
 bool CMaindlg::AskSavePath(const std::string& filter, const std::string& title,
                            std::string* chosenPath) {
-  return app::RunOnGuiThreadWithResult<bool>(this, [&] {
-    QFileDialog dialog(this, QString::fromStdString(title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    // The policy asks because the file exists: choosing it is the answer.
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    app::SetDialogFilter(&dialog, filter.c_str());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    *chosenPath = dialog.selectedFiles().first().toStdString();
-    return true;
-  });
+  return app::AskRunSavePath(this, filter, title, chosenPath);
 }
 
 void CMaindlg::SetListCell(int row, int column, const std::string& text) {

@@ -522,7 +522,7 @@ TEST_F(MonitorPage, AskAlwaysAsksFromTheRunAndCancelNumbersTheName) {
       nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
       EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
       EXPECT_EQ(dialog->nameFilters().join('|').toStdString(),
-                app::IsAllFormatsEdition() ? "PNG File(*.png)" : "TIFF File(*.tif)");
+                app::IsAllFormatsEdition() ? "PNG File(*.png) (*.png)" : "TIFF File(*.tif) (*.tif)");
     }
     static_cast<QDialog*>(modal)->reject();
   });

@@ -1,0 +1,48 @@
+#include "app/run_dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+#include "app/file_dialog_filter.h"
+#include "app/gui_thread.h"
+
+namespace app {
+namespace {
+
+QMessageBox::Icon BoxIcon(engine::MessageIcon icon) {
+  switch (icon) {
+    case engine::MessageIcon::kStop: return QMessageBox::Critical;
+    case engine::MessageIcon::kExclamation: return QMessageBox::Warning;
+    case engine::MessageIcon::kInformation: return QMessageBox::Information;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+void ShowRunMessage(QWidget* page, const std::string& text, const std::string& caption,
+                    engine::MessageIcon icon) {
+  RunOnGuiThread(page, [&] {
+    QMessageBox box(BoxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, page);
+    box.exec();
+  });
+}
+
+bool AskRunSavePath(QWidget* page, const std::string& filter, const std::string& title,
+                    std::string* chosenPath) {
+  return RunOnGuiThreadWithResult<bool>(page, [&] {
+    QFileDialog dialog(page, QString::fromStdString(title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // The policy asks because the file exists: choosing it is the answer.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    SetDialogFilter(&dialog, filter.c_str());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    *chosenPath = dialog.selectedFiles().first().toStdString();
+    return true;
+  });
+}
+
+}  // namespace app

@@ -1,0 +1,23 @@
+// The dialogs a run asks for from its worker thread, shown modally on the GUI
+// thread of the page that owns them while the worker waits for the answer.
+#pragma once
+
+#include <string>
+
+#include "engine/run_view.h"
+
+class QWidget;
+
+namespace app {
+
+// A message box with an OK button, owned by `page`.
+void ShowRunMessage(QWidget* page, const std::string& text, const std::string& caption,
+                    engine::MessageIcon icon);
+
+// The "Ask always" save dialog, owned by `page`: `filter` in the program's
+// "description|pattern||" form, `title` its caption. True with the chosen
+// full path on OK, false on Cancel.
+bool AskRunSavePath(QWidget* page, const std::string& filter, const std::string& title,
+                    std::string* chosenPath);
+
+}  // namespace app
