@@ -42,6 +42,12 @@ CPage::CPage(CConverterDlg* mainWindow, QWidget* parent, QSize sizeInUnits)
   setFont(dlu::DialogFont());
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::white);
+  // Text takes the standard colours of each state, not the black line colour
+  // of the frame the page sits in, so disabled controls show grey.
+  const QPalette standard = QApplication::palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::WindowText, standard.color(group, QPalette::WindowText));
+  }
   setPalette(palette);
   // Mouse moves over a page are the page's, never the main window's.
   setAttribute(Qt::WA_NoMousePropagation);

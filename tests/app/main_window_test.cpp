@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QLabel>
@@ -58,6 +59,24 @@ TEST_F(MainWindowTest, StartsOnTheFileListWithoutASettingsFile) {
   EXPECT_EQ(window.windowTitle(), QString::fromUtf8(app::kProductName));
   EXPECT_EQ(app::Control<QLabel>(&window, 1008)->text(), QString::fromUtf8(app::kProductName));
   EXPECT_EQ(app::SettingsPath(), settingsPath());
+}
+
+TEST_F(MainWindowTest, DisabledControlsOnThePagesShowGreyText) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  // The page frame draws its line in black; the pages' text must not take
+  // that colour in every state, or a disabled radio looks enabled.
+  for (int n = 1; n <= 4; ++n) {
+    const QPalette palette = window.Page(n)->palette();
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::WindowText),
+              palette.color(QPalette::Active, QPalette::WindowText))
+        << "page " << n;
+  }
+  // The RLE radio is disabled for the fresh settings' colour.
+  const auto* rle = app::Control<QAbstractButton>(window.Page(1), 1120);
+  ASSERT_FALSE(rle->isEnabled());
+  EXPECT_EQ(rle->palette().color(QPalette::Disabled, QPalette::WindowText),
+            QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
 }
 
 TEST_F(MainWindowTest, TabsSwitchPagesAndMarkers) {
