@@ -257,7 +257,7 @@ void CDirectory::OnDestroy() {
   // program is ended) is stopped first: the worker uses this page.
   if (WorkerActive()) {
     stop = 1;
-    WaitForWorker();
+    worker_.Wait();
   }
   if (shownOnce) SaveMonitorSettings();
   ReleaseRenderLibrary();
@@ -337,7 +337,7 @@ void CDirectory::OnStartStop() {
   // The worker of the last run may still be leaving (its log flush and last
   // converting state come after the page is unlocked); it must be gone
   // before a new run shares the page's state.
-  WaitForWorker();
+  worker_.Wait();
   if (!ValidateMonitorFolders()) {
     SetConvertingState(0);
     return;
@@ -353,7 +353,7 @@ void CDirectory::OnStartStop() {
   SetMonitorControlsEnabled(false);
   intervalSeconds = LeadingNumber(EditText(secondsEdit_));
   existsPolicy = settings::Read(SettingsPath(), settings::kExists);
-  if (!StartWorker()) {
+  if (!worker_.Start([this] { RunMonitorToEnd(); })) {
     // No thread: the run ends before it began, as a stopped one does.
     stop = 1;
     FinishMonitorControls(true);

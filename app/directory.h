@@ -21,11 +21,10 @@
 
 #include <QPointer>
 #include <QRect>
-#include <atomic>
-#include <memory>
 #include <string>
 
 #include "app/page.h"
+#include "app/page_worker.h"
 #include "engine/monitor_run.h"
 #include "engine/run_view.h"
 
@@ -121,7 +120,7 @@ class CDirectory : public CPage, public engine::MonitorRunView, public engine::M
   QRect StatusRect() const { return statusRect_; }
   // True while a worker thread of this page exists (from Start until the
   // worker has left the page's code).
-  bool WorkerActive() const { return workerDone_ && !*workerDone_; }
+  bool WorkerActive() const { return worker_.Active(); }
 
   // engine::MonitorRunView. Safe from the worker thread: each runs on the
   // GUI thread, the worker waiting for it.
@@ -144,9 +143,6 @@ class CDirectory : public CPage, public engine::MonitorRunView, public engine::M
   void BrowseInto(app::TypedTextValidator* edit, const char* title);
   // Puts the stored folder of `key` into its edit and makes it.
   void LoadStoredFolder(const settings::TextKey& key, app::TypedTextValidator* edit);
-  // Starts the worker; false when no thread could be made.
-  bool StartWorker();
-  void WaitForWorker();
   std::string EditText(const QLineEdit* edit) const;
   // The widget part of locking (`enable` false) and unlocking the page;
   // `stopped` clears the status line when unlocking.
@@ -176,8 +172,5 @@ class CDirectory : public CPage, public engine::MonitorRunView, public engine::M
   bool bound_ = false;
   // The page is locked for a run: from Start until the run gives it back.
   bool locked_ = false;
-
-  // Set by the worker as the last thing it does; shared with it so that it
-  // outlives the page if it must.
-  std::shared_ptr<std::atomic<bool>> workerDone_;
+  app::PageWorker worker_;
 };

@@ -5,7 +5,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,8 +13,6 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QToolButton>
-#include <chrono>
-#include <thread>
 
 #include "app/control_table.h"
 #include "app/converter_dlg.h"
@@ -61,10 +58,7 @@ CMaindlg::CMaindlg(CConverterDlg* mainWindow, QWidget* parent,
   LoadListSettings();
 }
 
-CMaindlg::~CMaindlg() {
-  DestroyPage();
-  WaitForWorker();
-}
+CMaindlg::~CMaindlg() { DestroyPage(); }
 
 void CMaindlg::ConnectHandlers() {
   auto clicked = [this](int id, void (CMaindlg::*handler)()) {
@@ -243,7 +237,7 @@ void CMaindlg::OnShowWindow(bool show) {
 }
 
 void CMaindlg::OnDestroy() {
-  WaitForWorker();
+  StopWorker();
   ReleaseRenderLibrary();
   SaveListSettings();
 }
@@ -293,11 +287,10 @@ bool CMaindlg::eventFilter(QObject* watched, QEvent* event) {
   return CPage::eventFilter(watched, event);
 }
 
-void CMaindlg::WaitForWorker() {
-  // The worker's calls onto this thread must still be served while it ends.
-  while (WorkerRunning()) {
-    stop = 1;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+void CMaindlg::StopWorker() {
+  if (!worker_.Active()) return;
+  // The batch ends at its next document or page; its calls onto this thread
+  // are served until then.
+  stop = 1;
+  worker_.Wait();
 }

@@ -22,13 +22,13 @@
 
 #include <QPoint>
 #include <QStringList>
-#include <atomic>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/page.h"
+#include "app/page_worker.h"
 #include "engine/list_run.h"
 #include "engine/run_view.h"
 
@@ -180,7 +180,7 @@ class CMaindlg : public CPage, public engine::ListRunView, public engine::ListRu
   int ExchangedCompression() const { return compression_; }
   int ExchangedOutputMode() const { return outMode_; }
   int ShownOnce() const { return shownOnce_; }
-  bool WorkerRunning() const { return workerRunning_.load() != 0; }
+  bool WorkerRunning() const { return worker_.Active(); }
 
  protected:
   void OnShowWindow(bool show) override;
@@ -213,8 +213,8 @@ class CMaindlg : public CPage, public engine::ListRunView, public engine::ListRu
   void AddFolderTree(std::string folder, std::set<std::pair<dev_t, ino_t>>& entered);
   void SelectListItemNow(int row);
   void SetListControlsEnabledNow(bool enable);
-  void WaitForWorker();
-  void StartWorker();
+  // Asks a running batch to stop and waits until its worker is gone.
+  void StopWorker();
   std::string ReadUncutText(const char* key, const std::string& defaultValue) const;
 
   // Exchanged members.
@@ -229,7 +229,10 @@ class CMaindlg : public CPage, public engine::ListRunView, public engine::ListRu
   int storedColor_ = 0;
   int storedCompression_ = 0;
   int shownOnce_ = 0;
-  std::atomic<int> workerRunning_{0};
+  app::PageWorker worker_;
+  // The page is locked for a batch: from Convert until the batch gives it
+  // back, which comes after the run's own flags are cleared.
+  bool locked_ = false;
 
   // Controls.
   CProgressList* list_ = nullptr;

@@ -4,7 +4,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QToolButton>
-#include <thread>
 
 #include "app/artwork.h"
 #include "app/converter_dlg.h"
@@ -20,20 +19,14 @@ namespace {
 constexpr char kContinueQuestion[] =
     "Some files has been processed,\r\nYes = Continue convert, No = New convert";
 constexpr char kNotConverted[] = "-";
+constexpr char kWorkerFailedText[] = "The conversion could not be started.";
 constexpr int kStatusColumn = 2;
-
-// The batch's worker: runs the whole batch on the page and ends.
-void ConvertThreadProc(CMaindlg* page, std::atomic<int>* running) {
-  page->RunBatch();
-  // The last touch of the page: from here on it may be destroyed.
-  running->store(0);
-}
 
 }  // namespace
 
 void CMaindlg::OnConvert() {
   DoDataExchange(true);
-  if (converting.load() != 0) {
+  if (locked_) {
     // The batch ends itself at its next document or page.
     stop = 1;
     return;
@@ -47,8 +40,13 @@ void CMaindlg::OnConvert() {
                 engine::MessageIcon::kStop);
     return;
   }
+  // The last batch's worker may still be leaving; it must be gone before a
+  // new batch shares the page's state, and a Stop it no longer saw is void.
+  worker_.Wait();
+  stop = 0;
   ReadJobSettings();
   converting = 1;
+  locked_ = true;
   SetListControlsEnabled(false);
   convertButton_->setIcon(artwork::Icon(kStopIcon));
   convertButton_->setText(QStringLiteral("Stop"));
@@ -68,13 +66,14 @@ void CMaindlg::OnConvert() {
     }
   }
   outputMode = outMode_;
-  StartWorker();
+  if (!worker_.Start([this] { RunBatch(); })) {
+    // No thread: the batch ends before it began.
+    converting = 0;
+    FinishBatchControls();
+    ShowMessage(kWorkerFailedText, app::kProductName, engine::MessageIcon::kStop);
+  }
 }
 
-void CMaindlg::StartWorker() {
-  workerRunning_ = 1;
-  std::thread(ConvertThreadProc, this, &workerRunning_).detach();
-}
 
 // ---------------------------------------------------------------------------
 // The run's view
@@ -108,6 +107,7 @@ std::string CMaindlg::DestinationText() {
 
 void CMaindlg::FinishBatchControls() {
   app::RunOnGuiThread(this, [this] {
+    locked_ = false;
     convertButton_->setIcon(artwork::Icon(kConvertIcon));
     convertButton_->setText(QStringLiteral("Convert"));
     SetListControlsEnabledNow(true);

@@ -216,6 +216,34 @@ TEST_F(ListPageConvert, StopThenContinueWithYes) {
   }
 }
 
+TEST_F(ListPageConvert, AClickWhileTheBatchGivesThePageBackIsAStop) {
+  UseOutputFolder();
+  const std::string a = MakeDocument("a.xps", 1);
+  CMaindlg* page = MakePage();
+  Drop(page, {a});
+  page->OnConvert();
+  // Serve the worker until the run has cleared its own flags: it then waits
+  // for this thread to give the page back, and a click lands in between.
+  QDeadlineTimer deadline(120000);
+  while (page->converting.load() != 0 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents();
+    QThread::msleep(1);
+  }
+  ASSERT_EQ(page->converting.load(), 0);
+  ASSERT_TRUE(page->WorkerRunning());
+  page->OnConvert();
+  WaitForBatch(page);
+  // Still one batch: nothing reset, no second worker, and the page idle.
+  EXPECT_EQ(Cell(0, 2), "Completed");
+  EXPECT_EQ(ConvertButton(page)->text(), "Convert");
+  EXPECT_TRUE(app::Control(page, CMaindlg::kAddButton)->isEnabled());
+  // The Stop that came too late is void: the next batch converts.
+  StatusRecorder statuses(page->List());
+  page->OnConvert();
+  WaitForBatch(page);
+  EXPECT_EQ(statuses.Row(0), Statuses({"-", "1", "100", "Completed"}));
+}
+
 TEST_F(ListPageConvert, AskAlwaysShowsTheSaveDialogOnTheGuiThread) {
   UseOutputFolder();
   WriteInt("exists", 0);
