@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -206,7 +207,14 @@ class BandPipeline {
       CompressedBand band = std::move(bands_[nextWrite_]);
       bands_[nextWrite_] = CompressedBand();
       lock.unlock();
-      const bool written = sink_(band.bytes.data(), band.bytes.size());
+      // An exception must not leave a worker thread (or this thread before
+      // the others are joined): a sink that throws has failed to write.
+      bool written = false;
+      try {
+        written = sink_(band.bytes.data(), band.bytes.size());
+      } catch (const std::exception&) {
+        written = false;
+      }
       adler_ = adler32_combine(adler_, band.adler, static_cast<z_off_t>(band.inputBytes));
       lock.lock();
       writing_ = false;

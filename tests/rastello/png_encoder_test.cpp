@@ -4,6 +4,7 @@
 // checksums) get back every pixel.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 
 #include "rastello/band_deflate.h"
@@ -120,6 +121,31 @@ TEST(PngEncoder, ManyBandsGiveOneFileOnAnyNumberOfThreadsAndEveryPixelBack) {
         EXPECT_TRUE(bytes == first) << label << ": " << threads << " threads made another file";
       }
       ExpectEveryReaderGetsThePixels(dir / "t1.png", image, label);
+    }
+  }
+}
+
+TEST(BandDeflate, ASinkThatThrowsFailsTheStreamOnEveryThreadCount) {
+  // Enough rows for several bands, so that workers run beside the caller.
+  rastello::DeflateRows rows;
+  rows.rowBytes = 4096;
+  rows.rowCount = 1024;
+  rows.fillRow = [](size_t row, uint8_t* out) {
+    for (size_t i = 0; i < 4096; ++i) out[i] = static_cast<uint8_t>(row * 7 + i * 13);
+  };
+  for (const rastello::Deflater deflater : {rastello::Deflater::Zlib, rastello::Deflater::Libdeflate}) {
+    for (const unsigned threads : {1u, 4u}) {
+      int calls = 0;
+      std::string error;
+      const bool ok = rastello::DeflateRowsInBands(
+          rows, {deflater, 6, 0}, threads,
+          [&](const uint8_t*, size_t) -> bool {
+            if (++calls == 2) throw std::bad_alloc();
+            return true;
+          },
+          &error);
+      EXPECT_FALSE(ok) << threads;
+      EXPECT_FALSE(error.empty()) << threads;
     }
   }
 }
