@@ -63,6 +63,9 @@ BmpSplashOutputDev::~BmpSplashOutputDev() = default;
 
 void BmpSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xrefA) {
   pageTaken_ = false;
+  // The last page's pixels go before the engine allocates the next page's,
+  // so a document never holds two pages at once.
+  page_ = MakePageBitmap(1, 1);
   if (state == nullptr || !RoundSide(state->getPageWidth(), &wantedWidth_) ||
       !RoundSide(state->getPageHeight(), &wantedHeight_)) {
     wantedWidth_ = wantedHeight_ = 1;
@@ -90,6 +93,9 @@ bool BmpSplashOutputDev::TakeEnginePage() {
   // The page bitmap takes the engine's block itself, not a copy of it: the
   // engine gives up its bitmap (and frees its alpha plane) and draws the
   // next page into a new one.
+  // The engine's drawing object still points at the bitmap it gave up; it is
+  // not used again before startPage gives the engine a new one, so nothing
+  // here may call into it (getSplash()) between pages.
   std::unique_ptr<SplashBitmap> taken(takeBitmap());
   taken->takeData();
   taken.reset();

@@ -37,7 +37,8 @@ class BmpSplashOutputDev : public SplashOutputDev {
   const PageBitmap& pageBitmap() const { return *page_; }
   // Whether the page drawn last reached the page bitmap. When it did not
   // (the engine could not draw it at its full size, or the bitmap could not
-  // be made) the page bitmap is still the one before.
+  // be made) the page bitmap is an empty 1 x 1 page: the one before was
+  // let go when the engine started this page.
   bool pageTaken() const { return pageTaken_; }
 
  private:
