@@ -1,6 +1,7 @@
 #include "app/converter_dlg.h"
 
 #include <QBitmap>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -309,6 +310,15 @@ void CConverterDlg::OnLButtonUp(const QPoint& point) {
     if (n != currentPage_) ShowPage(n);
     return;
   }
+}
+
+void CConverterDlg::closeEvent(QCloseEvent* event) {
+  if (converting_ == 1) {
+    RefuseWhileConverting();
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
 }
 
 void CConverterDlg::mouseMoveEvent(QMouseEvent* event) {

@@ -65,6 +65,9 @@ class CConverterDlg : public QDialog {
   static constexpr char kRefusalText[] = "Converting, don't allow this operation.";
 
  protected:
+  // A close asked by the window system (its close key or menu) is refused
+  // while a run is active, as the close picture is.
+  void closeEvent(QCloseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -130,6 +130,14 @@ TEST_F(MainWindowTest, WhileConvertingTabsAndCloseAreRefused) {
     EXPECT_EQ(ShownPage(window), 1);
     EXPECT_TRUE(window.isVisible());
   }
+  // A close asked by the window system is refused the same way.
+  {
+    ModalAnswer answer(PressButton(QStringLiteral("OK")));
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(answer.text(), QString::fromUtf8(CConverterDlg::kRefusalText));
+    EXPECT_TRUE(window.isVisible());
+  }
   // Minimising still works.
   Click(&window, window.MinimizeRect().center());
   EXPECT_TRUE(window.windowState() & Qt::WindowMinimized);
