@@ -39,7 +39,7 @@ bool StorableInEntry(const std::string& text) {
     unsigned int code = lead;
     if (lead >= 0xF0 && lead <= 0xF4) {
       length = 4, lowest = 0x10000, code = lead & 0x07;
-    } else if (lead >= 0xE0) {
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
       length = 3, lowest = 0x800, code = lead & 0x0F;
     } else if (lead >= 0xC2 && lead <= 0xDF) {
       length = 2, lowest = 0x80, code = lead & 0x1F;

@@ -155,7 +155,7 @@ TEST_F(AutostartEntry, IsReplacedByTheNextWriteAndGoneAfterRemoval) {
 TEST_F(AutostartEntry, RefusesWhatAnEntryCannotHold) {
   const std::string refused[] = {
       "relative/brackenfold", "", "/opt/line\nbreak/brackenfold", "/opt/bad\xff/brackenfold",
-      "/opt/cut\xc3/brackenfold",
+      "/opt/cut\xc3/brackenfold", "/opt/lead\xf8\x80\x80/brackenfold",
   };
   for (const std::string& program : refused) {
     EXPECT_FALSE(platform::WriteAutostartEntry("Corvanel", program)) << program;
