@@ -1,14 +1,12 @@
 // The desktop program.
 #include "app/converter_app.h"
-#include "engine/after_action.h"
 #include "engine/temporary_pdf.h"
 
 int main(int argc, char** argv) {
   CConverterApp application(argc, argv);
-  // This process's temporary PDF goes with it, also when a run ends the
-  // program at once ("Exit Program").
-  engine::SetExitHook([] { engine::RemoveTemporaryPdf(); });
   application.InitInstance();
+  // This process's temporary PDF goes with it ("Exit Program" removes it on
+  // its own way out).
   engine::RemoveTemporaryPdf();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/frontend/front_end.h"
+#include "engine/output_names.h"
 #include "engine/run_log.h"
 #include "engine/temporary_pdf.h"
 #include "platform/paths.h"
@@ -91,8 +92,8 @@ ConversionRun::DocumentEnd ConversionRun::ConvertOpenDocument(int index, Documen
   const std::string extension = ExtensionForImageType(job.type);
   binding.option(handle, OptionOutputFolder, folder.c_str(), 0, 0);
   const int pages = binding.count(handle);
-  // A PDF without a page is what the front end leaves of a document it could
-  // not read: it counts as one the library could not open.
+  // A PDF without a page holds nothing to convert: it counts as one the
+  // library could not open.
   if (pages <= 0) return DocumentEnd::kOpenFailed;
   if (job.type == kImageTiff && job.multiPage == 1) {
     return ConvertMultiPageTiff(index, handle, pages, folder, name);

@@ -106,9 +106,4 @@ class ConversionRun {
                               const std::string& extension);
 };
 
-// The numbered free name of `path`: folder + name + "%03d" + extension for
-// the first counter from 1 whose file does not exist. Empty when no such
-// name fits a run buffer.
-std::string MakeNumberedName(const std::string& path);
-
 }  // namespace engine

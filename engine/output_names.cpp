@@ -4,10 +4,10 @@
 
 #include <cstdio>
 
-#include "engine/conversion_run.h"
 #include "engine/edition.h"
 #include "engine/job_settings.h"
 #include "engine/run_log.h"
+#include "engine/run_view.h"
 #include "platform/paths.h"
 
 namespace engine {

@@ -19,6 +19,11 @@ enum ExistsPolicy : int {
 // name, taken against the current directory.
 bool NameTaken(const std::string& path);
 
+// The numbered free name of `path`: folder + name + "%03d" + extension for
+// the first counter from 1 whose file does not exist. Empty when no such
+// name fits a run buffer.
+std::string MakeNumberedName(const std::string& path);
+
 // The existing-file policy for a candidate output path. A free name is used
 // as it is. A taken one: kExistsOverwrite keeps it; kExistsAsk asks `view`
 // (the save dialog with the filter of `imageType` and the product name as

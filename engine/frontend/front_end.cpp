@@ -113,7 +113,8 @@ int RunGhostPdl(Plan& plan) {
     if (code >= 0) code = gsapi_run_string_end(instance, 0, &exitCode);
   }
   for (const char* option : plan.laterDocument) ApplyDocumentInfoOption(option);
-  // The writer finishes the PDF here; how that ends is not looked at.
+  // The writer finishes the PDF here; a failed close reaches us through the
+  // device-close hook, not through this result.
   (void)gsapi_exit(instance);
   gsapi_delete_instance(instance);
 
