@@ -1,17 +1,15 @@
-// The edition of this build and its product name, from the build's
-// definitions. The TIFF edition ("quellix") always writes TIFF; the
-// all-formats edition ("vantorx") lets the user pick the image type.
+// The edition of this build and its product name (engine/edition.h), and
+// the maker's name the program shows.
 #pragma once
 
-#include <string_view>
+#include "engine/edition.h"
 
 namespace app {
 
-inline constexpr char kEditionCode[] = BRACKENFOLD_EDITION;
-inline constexpr char kProductName[] = BRACKENFOLD_PRODUCT;
+using engine::IsAllFormatsEdition;
+using engine::IsTiffEdition;
+using engine::kEditionCode;
+using engine::kProductName;
 inline constexpr char kMakerName[] = "Tarnwick";
-
-inline constexpr bool IsTiffEdition() { return std::string_view(kEditionCode) == "quellix"; }
-inline constexpr bool IsAllFormatsEdition() { return std::string_view(kEditionCode) == "vantorx"; }
 
 }  // namespace app
