@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +16,8 @@
 #include "app/converter_dlg.h"
 #include "app/directory_validators.h"
 #include "app/edition.h"
+#include "app/folder_dialog.h"
+#include "app/image_options.h"
 #include "app/settings_path.h"
 #include "engine/file_helpers.h"
 #include "engine/settings.h"
@@ -38,21 +39,6 @@ QString ImageTypeItems() {
   QStringList items;
   for (const char* name : engine::kImageTypeNames) items << QString::fromUtf8(name);
   return items.join('\n');
-}
-
-// The decimal value at the start of `text`: blanks skipped, an optional sign,
-// then digits; 0 when there are none. Values beyond int are clamped.
-int LeadingNumber(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long long value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = std::min<long long>(value * 10 + (text[i] - '0'), static_cast<long long>(INT_MAX) + 1);
-  }
-  if (negative) value = -value;
-  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 // The full path of the running program, as the system knows it.
@@ -264,14 +250,8 @@ void CDirectory::OnDestroy() {
 }
 
 void CDirectory::BrowseInto(app::TypedTextValidator* edit, const char* title) {
-  QFileDialog dialog(this, QString::fromUtf8(title));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  if (dialog.exec() != QDialog::Accepted) return;
-  const QStringList chosen = dialog.selectedFiles();
-  if (chosen.isEmpty() || chosen.first().isEmpty()) return;
-  QString folder = chosen.first();
+  QString folder = app::ChooseFolder(this, QString::fromUtf8(title));
+  if (folder.isEmpty()) return;
   if (!folder.endsWith('/')) folder += '/';
   edit->SetText(folder);
 }
@@ -351,7 +331,7 @@ void CDirectory::OnStartStop() {
   }
   running = 1;
   SetMonitorControlsEnabled(false);
-  intervalSeconds = LeadingNumber(EditText(secondsEdit_));
+  intervalSeconds = imageoptions::DecimalValue(EditText(secondsEdit_));
   existsPolicy = settings::Read(SettingsPath(), settings::kExists);
   if (!worker_.Start([this] { RunMonitorToEnd(); })) {
     // No thread: the run ends before it began, as a stopped one does.
