@@ -14,7 +14,7 @@
 #include "app/artwork.h"
 #include "app/control_table.h"
 #include "app/converter_dlg.h"
-#include "app/directory_validators.h"
+#include "app/typed_text_validator.h"
 #include "app/edition.h"
 #include "app/folder_dialog.h"
 #include "app/image_options.h"

@@ -5,12 +5,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QValidator>
 
 #include "app/control_table.h"
 #include "app/edition.h"
 #include "app/folder_dialog.h"
 #include "app/settings_path.h"
+#include "app/typed_text_validator.h"
 #include "engine/settings.h"
 #include "platform/paths.h"
 
@@ -33,15 +33,6 @@ enum : int {
 // The settings file keeps a folder in at most this many bytes; a longer text
 // would be cut into another folder when it is read back.
 constexpr int kMaxFolderBytes = static_cast<int>(settings::kTextBuffer) - 1;
-
-// Refuses an edit that would grow past kMaxFolderBytes bytes of UTF-8.
-class ByteLengthValidator : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString& input, int&) const override {
-    return input.toUtf8().size() <= kMaxFolderBytes ? Acceptable : Invalid;
-  }
-};
 
 int IndexOrNone(int index, int count) { return index >= 0 && index < count ? index : -1; }
 
@@ -69,7 +60,9 @@ CPPre::CPPre(CConverterDlg* mainWindow, QWidget* parent)
   logCheck_ = app::Control<QCheckBox>(this, kRecordLog);
   logFolderEdit_ = app::Control<QLineEdit>(this, kLogFolder);
   browseButton_ = app::Control<QPushButton>(this, kBrowse);
-  logFolderEdit_->setValidator(new ByteLengthValidator(logFolderEdit_));
+  // No typing past what the settings file keeps.
+  new app::TypedTextValidator(logFolderEdit_, kMaxFolderBytes,
+                              app::TypedTextValidator::Measure::kUtf8Bytes, false);
   // The check box stands on the group box's top edge as its title: its
   // white background hides the edge behind its text.
   logCheck_->setAutoFillBackground(true);

@@ -1,4 +1,4 @@
-#include "app/directory_validators.h"
+#include "app/typed_text_validator.h"
 
 namespace app {
 namespace {

@@ -1,6 +1,6 @@
-// The input rule of the folder-monitor page's edits: what the user types may
-// not make the text longer than a limit (and, for the seconds, may only be
-// digits), as a limit on typed text works on Windows. A longer text that the
+// The input rule of the pages' edits: what the user types may not make the
+// text longer than a limit (and, for the seconds, may only be digits), as a
+// limit on typed text works on Windows. A longer text that the
 // page puts there itself (a stored value) stays whole; the user may shorten
 // it but never grow it.
 #pragma once
