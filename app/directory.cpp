@@ -31,9 +31,6 @@ using app::ControlKind;
 // Folders and the program's path are kept in at most this many bytes; a
 // longer text would be cut into another path when it is read back.
 constexpr size_t kMaxPathBytes = settings::kTextBuffer - 1;
-// Enough to read any stored folder whole.
-constexpr size_t kWholeTextBuffer = 65536;
-
 // The type combo's items, one a line.
 QString ImageTypeItems() {
   QStringList items;
@@ -177,7 +174,7 @@ void CDirectory::OnShowWindow(bool show) {
     InitMonitorPage();
   }
   logFlag = settings::Read(SettingsPath(), settings::kLog);
-  logFolder = settings::Read(SettingsPath(), settings::kLogPath);
+  logFolder = settings::ReadWhole(SettingsPath(), settings::kLogPath);
   LoadImageOptions();
   typeIndex = job.type;
   DoDataExchange(false);
@@ -213,8 +210,7 @@ void CDirectory::LoadMonitorSettings() {
 void CDirectory::LoadStoredFolder(const settings::TextKey& key, app::TypedTextValidator* edit) {
   // Read whole: a folder longer than the page keeps is shown as it is and
   // refused at Start, never cut into another folder and made.
-  const settings::TextKey whole{key.name, key.defaultValue, kWholeTextBuffer};
-  const std::string folder = settings::Read(SettingsPath(), whole);
+  const std::string folder = settings::ReadWhole(SettingsPath(), key);
   edit->SetText(QString::fromStdString(folder));
   if (folder.size() <= kMaxPathBytes) engine::CreateDirectories(folder);
 }

@@ -23,7 +23,6 @@
 #include "app/settings_path.h"
 #include "engine/file_helpers.h"
 #include "engine/settings.h"
-#include "platform/ini_file.h"
 #include "platform/shell_open.h"
 
 namespace {
@@ -31,7 +30,6 @@ namespace {
 // Texts of the settings file that name a folder or file are read whole, so
 // that one longer than the page's buffers is never cut into another path;
 // the runs and the handlers refuse such a path where they use it.
-constexpr size_t kUncutTextBuffer = 64 * 1024;
 
 // The page's text buffers: a path of up to 255 bytes, a colour text of 63.
 constexpr size_t kMaxPathBytes = settings::kTextBuffer - 1;
@@ -138,11 +136,6 @@ void CMaindlg::DoDataExchange(bool save) {
 // ---------------------------------------------------------------------------
 // Settings
 
-std::string CMaindlg::ReadUncutText(const char* key, const std::string& defaultValue) const {
-  return platform::IniReadString(SettingsPath(), settings::kSection, key, defaultValue,
-                                 kUncutTextBuffer);
-}
-
 void CMaindlg::SelectByPrefix(QComboBox* combo, const std::string& text, bool append) {
   std::vector<std::string> items;
   for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
@@ -159,7 +152,7 @@ void CMaindlg::LoadListSettings() {
   outMode_ = settings::Read(path, settings::kOutputMode);
   if (outMode_ != 0 && outMode_ != 1) outMode_ = 0;
 
-  std::string output = ReadUncutText(settings::kListOutput.name, "");
+  std::string output = settings::ReadWhole(path, settings::kListOutput);
   if (output.empty()) {
     // The default destination: ~/Tarnwick/<product>/, created when missing.
     output = QDir::homePath().toStdString() + "/" + app::kMakerName + "/" + app::kProductName + "/";
@@ -227,7 +220,7 @@ void CMaindlg::OnShowWindow(bool show) {
   }
   const std::string& path = SettingsPath();
   logFlag = settings::Read(path, settings::kLog);
-  logFolder = ReadUncutText(settings::kLogPath.name, "");
+  logFolder = settings::ReadWhole(path, settings::kLogPath);
   imageType_ = app::IsTiffEdition() ? static_cast<int>(engine::kImageTiff)
                                     : settings::Read(path, settings::kImageType);
   DoDataExchange(false);

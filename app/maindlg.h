@@ -215,7 +215,6 @@ class CMaindlg : public CPage, public engine::ListRunView, public engine::ListRu
   void SetListControlsEnabledNow(bool enable);
   // Asks a running batch to stop and waits until its worker is gone.
   void StopWorker();
-  std::string ReadUncutText(const char* key, const std::string& defaultValue) const;
 
   // Exchanged members.
   int customSize_ = 0;

@@ -137,8 +137,7 @@ void CMaindlg::OnAddFiles() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   app::SetDialogFilter(&dialog, kAddFilesFilter);
   // "OpenFile" holds the last file chosen; the dialog opens in its folder.
-  const QFileInfo start(QString::fromStdString(ReadUncutText(
-      settings::kOpenFile.name, settings::DefaultText(settings::kOpenFile))));
+  const QFileInfo start(QString::fromStdString(settings::ReadWhole(SettingsPath(), settings::kOpenFile)));
   dialog.setDirectory(start.isDir() ? start.filePath() : start.path());
   if (dialog.exec() == QDialog::Accepted) {
     const QStringList chosen = dialog.selectedFiles();
@@ -190,7 +189,7 @@ void CMaindlg::OnAddFolder() {
     setEnabled(false);
     const int subfolders = settings::Read(SettingsPath(), settings::kSubfolders);
     std::string folder =
-        ReadUncutText(settings::kOpenDir.name, settings::DefaultText(settings::kOpenDir));
+        settings::ReadWhole(SettingsPath(), settings::kOpenDir);
     if (!folder.empty()) {
       if (subfolders != 0) {
         AddFolderRecursive(folder);

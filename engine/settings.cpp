@@ -44,6 +44,11 @@ std::string Read(const std::string& settingsPath, const TextKey& key) {
                                  key.bufferSize);
 }
 
+std::string ReadWhole(const std::string& settingsPath, const TextKey& key) {
+  return platform::IniReadString(settingsPath, kSection, key.name, DefaultText(key),
+                                 kWholeTextBuffer);
+}
+
 bool Write(const std::string& settingsPath, const IntKey& key, int value) {
   return platform::IniWriteInt(settingsPath, kSection, key.name, value);
 }

@@ -85,6 +85,12 @@ std::string DefaultText(const TextKey& key);
 int Read(const std::string& settingsPath, const IntKey& key);
 std::string Read(const std::string& settingsPath, const TextKey& key);
 
+// A text read whole, up to kWholeTextBuffer bytes: for folders and files
+// that must never be cut into another path (a longer text is refused where
+// it is used instead).
+inline constexpr size_t kWholeTextBuffer = 64 * 1024;
+std::string ReadWhole(const std::string& settingsPath, const TextKey& key);
+
 // The results say whether the file was written; callers may ignore them, as
 // a failed write leaves the stored values as they were.
 bool Write(const std::string& settingsPath, const IntKey& key, int value);

@@ -92,6 +92,8 @@ TEST_F(SettingsFile, LongTextsAreCutToTheirKeysBuffer) {
   for (const TextCase& c : kTextCases) {
     ASSERT_TRUE(settings::Write(path_, c.key, longText));
     EXPECT_EQ(settings::Read(path_, c.key), std::string(c.longest, 'x')) << c.name;
+    // Read whole, the same text comes back as it was written.
+    EXPECT_EQ(settings::ReadWhole(path_, c.key), longText) << c.name;
   }
 }
 
