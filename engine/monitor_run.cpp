@@ -3,12 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 
 #include "engine/after_action.h"
 #include "engine/edition.h"
 #include "engine/file_helpers.h"
-#include "engine/folder_scan.h"
 #include "engine/output_names.h"
 #include "engine/run_log.h"
 #include "engine/settings.h"
@@ -84,35 +82,42 @@ void MonitorRun::MonitorPass() {
 }
 
 void MonitorRun::ScanFolderFlat(std::string& folder) {
+  AddDocuments(folder, ListScannedFolder(folder));
+}
+
+void MonitorRun::ScanFolderRecursive(std::string& folder) {
+  std::set<std::pair<dev_t, ino_t>> entered;
+  struct stat info;
+  if (stat(folder.c_str(), &info) == 0) entered.insert({info.st_dev, info.st_ino});
+  ScanTree(folder, entered);
+}
+
+std::vector<FolderEntry> MonitorRun::ListScannedFolder(std::string& folder) {
   AddSlash(folder);
   if (interval == 1) {
     CreateDirectories(folder + kConvertedFolder + "/");
     CreateDirectories(folder + kFailedFolder + "/");
   }
-  for (const FolderEntry& entry : ListFolder(folder)) {
+  return ListFolder(folder);
+}
+
+void MonitorRun::AddDocuments(const std::string& folder, const std::vector<FolderEntry>& entries) {
+  for (const FolderEntry& entry : entries) {
     // Only regular files are documents: a pipe would block whoever reads it.
     const std::string path = folder + entry.name;
     if (entry.regularFile && HasXpsExtension(path)) records.push_back(FileRecord{path, "", 0});
   }
 }
 
-void MonitorRun::ScanFolderRecursive(std::string& folder) {
-  std::vector<std::pair<dev_t, ino_t>> visited;
-  ScanTree(folder, visited);
-}
-
-void MonitorRun::ScanTree(std::string& folder, std::vector<std::pair<dev_t, ino_t>>& visited) {
-  struct stat info;
-  if (stat(folder.c_str(), &info) == 0) {
-    const std::pair<dev_t, ino_t> id{info.st_dev, info.st_ino};
-    if (std::find(visited.begin(), visited.end(), id) != visited.end()) return;
-    visited.push_back(id);
-  }
-  ScanFolderFlat(folder);
-  for (const FolderEntry& entry : ListFolder(folder)) {
+void MonitorRun::ScanTree(std::string& folder, std::set<std::pair<dev_t, ino_t>>& entered) {
+  // One listing serves the folder's own documents and its subfolders.
+  const std::vector<FolderEntry> entries = ListScannedFolder(folder);
+  AddDocuments(folder, entries);
+  for (const FolderEntry& entry : entries) {
     if (!entry.directory || IsMonitorOwnFolder(entry.name)) continue;
+    if (!entered.insert({entry.device, entry.inode}).second) continue;
     std::string subfolder = folder + entry.name;
-    ScanTree(subfolder, visited);
+    ScanTree(subfolder, entered);
   }
 }
 

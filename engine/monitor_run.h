@@ -5,11 +5,13 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/conversion_run.h"
+#include "engine/folder_scan.h"
 
 namespace engine {
 
@@ -66,8 +68,13 @@ class MonitorRun : public ConversionRun {
   MonitorRunView& monitorView_;
 
  private:
+  // Gives `folder` its trailing '/' and, with the interval on, its
+  // "_converted" and "_failed" subfolders; then lists it.
+  std::vector<FolderEntry> ListScannedFolder(std::string& folder);
+  // Appends the XPS documents among `entries` of `folder` to `records`.
+  void AddDocuments(const std::string& folder, const std::vector<FolderEntry>& entries);
   // The recursive scan, entering no folder twice (a link may lead back up).
-  void ScanTree(std::string& folder, std::vector<std::pair<dev_t, ino_t>>& visited);
+  void ScanTree(std::string& folder, std::set<std::pair<dev_t, ino_t>>& entered);
   // Moves the source into `subfolder` of its own folder, under its own name
   // or, where that is taken, the first free numbered one; never replaces.
   void MoveIntoSubfolder(const std::string& source, const char* subfolder);
