@@ -29,6 +29,7 @@
 
 #include "app/page.h"
 #include "app/page_worker.h"
+#include "engine/folder_scan.h"
 #include "engine/list_run.h"
 #include "engine/run_view.h"
 
@@ -146,6 +147,7 @@ class CMaindlg : public CPage, public engine::ListRunView, public engine::ListRu
   void OnAddFolder();
   void AddFolderFlat(std::string& folder);
   void AddFolderRecursive(std::string folder);
+  void AddFolderFiles(const std::string& folder, const std::vector<engine::FolderEntry>& entries);
   void OnRemove();
   void OnMoveUp();
   void OnMoveDown();

@@ -64,6 +64,13 @@ std::vector<engine::FolderEntry> SortedEntries(const std::string& folder) {
   return entries;
 }
 
+// Gives `folder` its trailing '/'; false when its search pattern (the
+// folder and "*.*") would not fit the page's buffer.
+bool ListableFolder(std::string& folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder.size() + 3 <= kMaxListedPath;
+}
+
 }  // namespace
 
 
@@ -203,10 +210,12 @@ void CMaindlg::OnAddFolder() {
 }
 
 void CMaindlg::AddFolderFlat(std::string& folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  // The search pattern (folder and "*.*") must fit the page's buffer.
-  if (folder.size() + 3 > kMaxListedPath) return;
-  for (const engine::FolderEntry& entry : SortedEntries(folder)) {
+  if (ListableFolder(folder)) AddFolderFiles(folder, SortedEntries(folder));
+}
+
+void CMaindlg::AddFolderFiles(const std::string& folder,
+                              const std::vector<engine::FolderEntry>& entries) {
+  for (const engine::FolderEntry& entry : entries) {
     if (entry.directory) continue;
     AddFileToList(folder + entry.name);
     QCoreApplication::processEvents();
@@ -221,9 +230,11 @@ void CMaindlg::AddFolderRecursive(std::string folder) {
 }
 
 void CMaindlg::AddFolderTree(std::string folder, std::set<std::pair<dev_t, ino_t>>& entered) {
-  AddFolderFlat(folder);
-  if (folder.size() + 3 > kMaxListedPath) return;
-  for (const engine::FolderEntry& entry : SortedEntries(folder)) {
+  if (!ListableFolder(folder)) return;
+  // One listing serves the folder's own files and its subfolders.
+  const std::vector<engine::FolderEntry> entries = SortedEntries(folder);
+  AddFolderFiles(folder, entries);
+  for (const engine::FolderEntry& entry : entries) {
     // A folder reached again through a link is entered once only, so a
     // link back into the tree ends the descent.
     if (!entry.directory || !entered.insert({entry.device, entry.inode}).second) continue;
