@@ -151,6 +151,8 @@ bool RasterImage::IsGrayScale() const {
 // The header of a bitmap read in place is written only by the resolution
 // setters (see CreateFromDibInPlace).
 BitmapInfoHeader* RasterImage::GetInfoHeader() {
+  // A caller may change any field: a page read in place is copied first.
+  OwnPixels();
   return IsValid() ? reinterpret_cast<BitmapInfoHeader*>(Dib()) : nullptr;
 }
 const BitmapInfoHeader* RasterImage::GetInfoHeader() const {
@@ -241,13 +243,15 @@ void RasterImage::SetPixelColor(int x, int y, RgbQuad color) {
 void RasterImage::SetXDPI(int dpi) {
   if (dpi <= 0) dpi = 96;
   xdpi_ = dpi;
-  if (IsValid()) GetInfoHeader()->biXPelsPerMeter = DpiToPelsPerMeter(dpi);
+  // Written in place also on a page read in place: its writer stores the
+  // same value there.
+  if (IsValid()) reinterpret_cast<BitmapInfoHeader*>(Dib())->biXPelsPerMeter = DpiToPelsPerMeter(dpi);
 }
 
 void RasterImage::SetYDPI(int dpi) {
   if (dpi <= 0) dpi = 96;
   ydpi_ = dpi;
-  if (IsValid()) GetInfoHeader()->biYPelsPerMeter = DpiToPelsPerMeter(dpi);
+  if (IsValid()) reinterpret_cast<BitmapInfoHeader*>(Dib())->biYPelsPerMeter = DpiToPelsPerMeter(dpi);
 }
 
 void RasterImage::SetCodecOption(uint32_t option, ImageFormat format) {
