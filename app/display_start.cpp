@@ -45,32 +45,42 @@ std::string PlatformArgument(int argc, char** argv) {
   return std::string();
 }
 
+// The display variables that are set, as "DISPLAY=":0"", comma-separated;
+// empty when neither is.
+std::string DisplayVariables() {
+  std::string named;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const std::string value = Variable(name);
+    if (value.empty()) continue;
+    if (!named.empty()) named += ", ";
+    named += std::string(name) + "=\"" + value + "\"";
+  }
+  return named;
+}
+
 // The one line for a start that found no usable display, naming what Qt
 // was given to find one.
 std::string MissingDisplayLine() {
   const std::string prefix = programName + ": ";
-  if (!platformArgument.empty()) {
-    return prefix + "cannot start on the Qt platform \"" + platformArgument +
-           "\" given with -platform";
+  const std::string displays = DisplayVariables();
+  const std::string displaysOrNone =
+      displays.empty() ? "neither DISPLAY nor WAYLAND_DISPLAY is set" : displays;
+  std::string platform = platformArgument, source = "given with -platform";
+  if (platform.empty()) {
+    platform = Variable("QT_QPA_PLATFORM");
+    source = "named by QT_QPA_PLATFORM";
   }
-  const std::string platform = Variable("QT_QPA_PLATFORM");
   if (!platform.empty()) {
-    return prefix + "cannot start on the Qt platform \"" + platform + "\" named by QT_QPA_PLATFORM";
+    return prefix + "cannot start on the Qt platform \"" + platform + "\" " + source + " (" +
+           displaysOrNone + ")";
   }
   const std::string advice =
       "; start it in a desktop session, or with QT_QPA_PLATFORM=offscreen to monitor a folder "
       "without a window";
-  const std::string x11 = Variable("DISPLAY"), wayland = Variable("WAYLAND_DISPLAY");
-  if (x11.empty() && wayland.empty()) {
-    return prefix + "no display to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set" +
-           advice;
+  if (displays.empty()) {
+    return prefix + "no display to show the window on: " + displaysOrNone + advice;
   }
-  std::string named = x11.empty() ? "" : "DISPLAY=\"" + x11 + "\"";
-  if (!wayland.empty()) {
-    if (!named.empty()) named += ", ";
-    named += "WAYLAND_DISPLAY=\"" + wayland + "\"";
-  }
-  return prefix + "cannot open the display (" + named + ")" + advice;
+  return prefix + "cannot open the display (" + displays + ")" + advice;
 }
 
 void HandleMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {

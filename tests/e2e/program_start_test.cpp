@@ -38,7 +38,11 @@ TEST(ProgramStart, WithoutAUsableDisplayOneLineAndStatusOne) {
        "cannot open the display (DISPLAY=\"" + unusedDisplay + "\")"},
       {"a Qt platform that does not exist",
        {"QT_QPA_PLATFORM=nonesuch"},
-       "the Qt platform \"nonesuch\" named by QT_QPA_PLATFORM"},
+       "the Qt platform \"nonesuch\" named by QT_QPA_PLATFORM (neither DISPLAY nor "
+       "WAYLAND_DISPLAY is set)"},
+      {"the X11 platform named, its display gone",
+       {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + unusedDisplay},
+       "the Qt platform \"xcb\" named by QT_QPA_PLATFORM (DISPLAY=\"" + unusedDisplay + "\")"},
   };
   for (const StartCase& start : cases) {
     SCOPED_TRACE(start.what);
