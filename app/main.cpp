@@ -1,9 +1,14 @@
 // The desktop program.
 #include "app/converter_app.h"
+#include "app/display_start.h"
 #include "engine/temporary_pdf.h"
 
 int main(int argc, char** argv) {
+  // Without a usable display the application object cannot be built: the
+  // watch then ends the program with one line that says so.
+  app::DisplayStartWatch displayStart(argc, argv);
   CConverterApp application(argc, argv);
+  displayStart.End();
   application.InitInstance();
   // This process's temporary PDF goes with it ("Exit Program" removes it on
   // its own way out).

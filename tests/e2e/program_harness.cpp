@@ -38,8 +38,14 @@ const char* const kReplacedVariables[] = {
     "DBUS_SYSTEM_BUS_ADDRESS",          "DBUS_SESSION_BUS_ADDRESS", "BRK_E2E_PLATFORM",
 };
 
-bool IsReplaced(const char* entry) {
-  for (const char* name : kReplacedVariables) {
+// The variables from which Qt chooses the display, left out when a test
+// gives the program a display of its own.
+const char* const kDisplayVariables[] = {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY",
+                                         "XDG_SESSION_TYPE"};
+
+template <size_t N>
+bool IsNamed(const char* entry, const char* const (&names)[N]) {
+  for (const char* name : names) {
     const size_t length = std::strlen(name);
     if (std::strncmp(entry, name, length) == 0 && entry[length] == '=') return true;
   }
@@ -85,7 +91,8 @@ std::string QtPlatform() {
   return chosen != nullptr && chosen[0] != '\0' ? chosen : "offscreen";
 }
 
-ProgramProcess::ProgramProcess(const std::string& program, const std::string& privateRoot) {
+ProgramProcess::ProgramProcess(const std::string& program, const std::string& privateRoot,
+                               const std::optional<std::vector<std::string>>& display) {
   home_ = MakeFolder(privateRoot + "home");
   tmp_ = MakeFolder(privateRoot + "tmp");
   config_ = MakeFolder(privateRoot + "config");
@@ -103,7 +110,9 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& pr
 
   std::vector<std::string> variables;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (!IsReplaced(*entry)) variables.emplace_back(*entry);
+    if (IsNamed(*entry, kReplacedVariables)) continue;
+    if (display && IsNamed(*entry, kDisplayVariables)) continue;
+    variables.emplace_back(*entry);
   }
   const char* path = std::getenv("PATH");
   variables.push_back("PATH=" + tools + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
@@ -112,7 +121,11 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& pr
   variables.push_back("XDG_CONFIG_HOME=" + config_);
   variables.push_back("XDG_CACHE_HOME=" + cache);
   variables.push_back("XDG_RUNTIME_DIR=" + runtime);
-  variables.push_back("QT_QPA_PLATFORM=" + QtPlatform());
+  if (display) {
+    variables.insert(variables.end(), display->begin(), display->end());
+  } else {
+    variables.push_back("QT_QPA_PLATFORM=" + QtPlatform());
+  }
   variables.push_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + privateRoot + "no-system-bus");
   variables.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + privateRoot + "no-session-bus");
 

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,13 @@ class ProgramProcess {
   // Starts `program` with a clean environment under `privateRoot` (HOME,
   // TMPDIR, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR, each a folder
   // there), no system bus, and a recording "xdg-open" first in PATH. Its
-  // standard output and error go into a file there.
-  ProgramProcess(const std::string& program, const std::string& privateRoot);
+  // standard output and error go into a file there. Its display is
+  // QT_QPA_PLATFORM=QtPlatform() with the test's own DISPLAY and
+  // WAYLAND_DISPLAY; given `display` ("NAME=value" entries), it is exactly
+  // those, and none of QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY and
+  // XDG_SESSION_TYPE comes from the test.
+  ProgramProcess(const std::string& program, const std::string& privateRoot,
+                 const std::optional<std::vector<std::string>>& display = std::nullopt);
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;
