@@ -117,7 +117,7 @@ TEST_F(OptionsPageTest, UntickingRecordLogDisablesTheFolderButKeepsIt) {
   WriteText("logpath", "/srv/log/");
   CPPre page(nullptr, nullptr);
   page.show();
-  QTest::mouseClick(Log(page), Qt::LeftButton, Qt::NoModifier, QPoint(6, Log(page)->height() / 2));
+  apptest::Click(Log(page), QPoint(6, Log(page)->height() / 2));
   EXPECT_FALSE(Log(page)->isChecked());
   EXPECT_FALSE(Folder(page)->isEnabled());
   EXPECT_FALSE(Browse(page)->isEnabled());
@@ -127,7 +127,7 @@ TEST_F(OptionsPageTest, UntickingRecordLogDisablesTheFolderButKeepsIt) {
   EXPECT_EQ(ReadText("logpath"), "/srv/log/");
   // Ticking it again enables both.
   page.show();
-  QTest::mouseClick(Log(page), Qt::LeftButton, Qt::NoModifier, QPoint(6, Log(page)->height() / 2));
+  apptest::Click(Log(page), QPoint(6, Log(page)->height() / 2));
   EXPECT_TRUE(Folder(page)->isEnabled());
   EXPECT_TRUE(Browse(page)->isEnabled());
 }
@@ -148,7 +148,7 @@ TEST_F(OptionsPageTest, BrowseShowsTheChosenFolderWithoutATrailingSlash) {
       dialog->setDirectory(QString::fromStdString(chosen));
       static_cast<QDialog*>(dialog)->accept();
     });
-    QTest::mouseClick(Browse(page), Qt::LeftButton);
+    apptest::Click(Browse(page));
     EXPECT_TRUE(answer.answered());
   }
   EXPECT_EQ(title, QStringLiteral("Select Log Folder"));
@@ -156,7 +156,7 @@ TEST_F(OptionsPageTest, BrowseShowsTheChosenFolderWithoutATrailingSlash) {
   // Cancelling changes nothing.
   {
     apptest::ModalAnswer answer([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    QTest::mouseClick(Browse(page), Qt::LeftButton);
+    apptest::Click(Browse(page));
     EXPECT_TRUE(answer.answered());
   }
   EXPECT_EQ(Folder(page)->text(), QString::fromStdString(chosen));
@@ -170,6 +170,26 @@ TEST_F(OptionsPageTest, TheFolderTakesNoMoreThanTheSettingsFileKeeps) {
   Folder(page)->setFocus();
   QTest::keyClicks(Folder(page), QString(300, QLatin1Char('a')));
   EXPECT_EQ(Folder(page)->text().size(), 255);
+}
+
+TEST_F(OptionsPageTest, AStoredFolderTooLongToKeepIsShownWholeAndNeverCut) {
+  const std::string longFolder = "/srv/" + std::string(300, 'l') + "/";
+  WriteInt("log", 1);
+  WriteText("logpath", longFolder);
+  {
+    CPPre page(nullptr, nullptr);
+    page.show();
+    EXPECT_EQ(Folder(page)->text().toStdString(), longFolder);
+    // Hiding and destroying save the page; the folder keeps its stored value.
+    page.hide();
+    EXPECT_EQ(ReadText("logpath"), longFolder);
+  }
+  EXPECT_EQ(ReadText("logpath"), longFolder);
+  // Shortened by the user to what fits, it is stored.
+  CPPre page(nullptr, nullptr);
+  Folder(page)->setText(QStringLiteral("/srv/short/"));
+  page.DestroyPage();
+  EXPECT_EQ(ReadText("logpath"), "/srv/short/");
 }
 
 TEST_F(OptionsPageTest, EnterAndEscapeChangeNothing) {

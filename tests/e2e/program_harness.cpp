@@ -85,7 +85,8 @@ std::string QtPlatform() {
   return chosen != nullptr && chosen[0] != '\0' ? chosen : "offscreen";
 }
 
-ProgramProcess::ProgramProcess(const std::string& program, const std::string& privateRoot) {
+ProgramProcess::ProgramProcess(const std::string& program, const std::string& privateRoot,
+                               const std::string& platform) {
   home_ = MakeFolder(privateRoot + "home");
   tmp_ = MakeFolder(privateRoot + "tmp");
   config_ = MakeFolder(privateRoot + "config");
@@ -112,7 +113,7 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& pr
   variables.push_back("XDG_CONFIG_HOME=" + config_);
   variables.push_back("XDG_CACHE_HOME=" + cache);
   variables.push_back("XDG_RUNTIME_DIR=" + runtime);
-  variables.push_back("QT_QPA_PLATFORM=" + QtPlatform());
+  variables.push_back("QT_QPA_PLATFORM=" + platform);
   variables.push_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + privateRoot + "no-system-bus");
   variables.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=" + privateRoot + "no-session-bus");
 

@@ -33,13 +33,16 @@ class ProgramProcess {
   // Starts `program` with a clean environment under `privateRoot` (HOME,
   // TMPDIR, XDG_CONFIG_HOME, XDG_CACHE_HOME, XDG_RUNTIME_DIR, each a folder
   // there), no system bus, and a recording "xdg-open" first in PATH. Its
-  // standard output and error go into a file there.
-  ProgramProcess(const std::string& program, const std::string& privateRoot);
+  // standard output and error go into a file there. It runs on the Qt
+  // platform `platform`.
+  ProgramProcess(const std::string& program, const std::string& privateRoot,
+                 const std::string& platform = QtPlatform());
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // Waits for the program to end, at most `limitSeconds` (a guard against a
   // hung run, not a speed check). True when it ended; `*exitStatus` is its
   // exit status, or 128 + the signal that ended it.
