@@ -107,6 +107,8 @@ void FillWithPageWhite(QWidget* control) {
     palette.setColor(group, QPalette::Window, Qt::white);
   }
   control->setPalette(palette);
+  // A button fills with its button colour unless told otherwise.
+  control->setBackgroundRole(QPalette::Window);
   control->setAutoFillBackground(true);
 }
 

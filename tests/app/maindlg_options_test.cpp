@@ -2,6 +2,7 @@
 // shows and enables, the radios, sliders, sizes and resolutions, the job
 // settings read from them, and their locking around a batch.
 #include <QCheckBox>
+#include <QImage>
 #include <QRadioButton>
 #include <QTest>
 
@@ -216,6 +217,15 @@ TEST_F(ListPageOptions, TheTiffEditionKeepsTheTypeComboDisabled) {
   EXPECT_EQ(page()->ExchangedType(), engine::kImageTiff);
   page()->SetListControlsEnabled(true);
   EXPECT_FALSE(Enabled(CMaindlg::kTypeCombo));
+}
+
+TEST_F(ListPageOptions, CustomImageSizeStandsOnThePagesWhite) {
+  MakePage();
+  // The top corners, beside the box and past the text, show what is behind it.
+  const QImage drawn = Widget(CMaindlg::kCustomSizeCheck)->grab().toImage();
+  for (const QPoint& corner : {QPoint(0, 0), QPoint(drawn.width() - 1, 0)}) {
+    EXPECT_EQ(drawn.pixelColor(corner), QColor(Qt::white)) << corner.x();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -190,6 +191,16 @@ TEST_F(OptionsPageTest, AStoredFolderTooLongToKeepIsShownWholeAndNeverCut) {
   Folder(page)->setText(QStringLiteral("/srv/short/"));
   page.DestroyPage();
   EXPECT_EQ(ReadText("logpath"), "/srv/short/");
+}
+
+TEST_F(OptionsPageTest, RecordLogStandsOnThePagesWhite) {
+  CPPre page(nullptr, nullptr);
+  page.show();
+  // The top corners, beside the box and past the text, show what is behind it.
+  const QImage drawn = Log(page)->grab().toImage();
+  for (const QPoint& corner : {QPoint(0, 0), QPoint(drawn.width() - 1, 0)}) {
+    EXPECT_EQ(drawn.pixelColor(corner), QColor(Qt::white)) << corner.x();
+  }
 }
 
 TEST_F(OptionsPageTest, EnterAndEscapeChangeNothing) {
