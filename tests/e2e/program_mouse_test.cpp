@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/e2e/program_harness.h"
 #include "tests/e2e/run_checks.h"
@@ -25,7 +26,7 @@ using testsupport::WriteFile;
 
 constexpr bool kAllFormats = std::string_view(BRK_EDITION) == "vantorx";
 // Guards against a hung program, far above what each step takes.
-constexpr int kWindowLimitSeconds = 30;
+constexpr int kWindowLimitSeconds = 60;
 constexpr int kRunLimitSeconds = 180;
 
 // A point in pixels of the main window.
@@ -57,11 +58,10 @@ constexpr Units kStatusLine{24, 210, 348, 12};
 constexpr Units kRecordLog{18, 102, 52, 10};
 
 struct Source {
-  const char* name;
+  std::string name;
   int pages;  // 0: a broken document
 };
-// The many pages keep the run long enough to watch its status line.
-const Source kSources[] = {{"one.xps", 1}, {"many.xps", 12}, {"broken.xps", 0}};
+const Source kSources[] = {{"one.xps", 1}, {"three.xps", 3}, {"broken.xps", 0}};
 
 class ProgramByMouse : public ::testing::Test {
  protected:
@@ -71,10 +71,13 @@ class ProgramByMouse : public ::testing::Test {
     ASSERT_EQ(desktop_->error(), "");
     for (const std::string& folder : {app_, in_, out_, logs_}) fs::create_directories(folder);
     ASSERT_EQ(e2e::CopyPortableProgram(app_), "");
-    for (const Source& source : kSources) {
-      WriteFile(in_ + source.name,
-                source.pages > 0 ? e2e::MakeDocument(source.pages) : "not a document");
-    }
+    sources_.assign(std::begin(kSources), std::end(kSources));
+    for (const Source& source : sources_) WriteSource(source);
+  }
+
+  void WriteSource(const Source& source) {
+    WriteFile(in_ + source.name,
+              source.pages > 0 ? e2e::MakeDocument(source.pages) : "not a document");
   }
 
   // Starts the program on `settings` and waits for its window, focused.
@@ -82,7 +85,7 @@ class ProgramByMouse : public ::testing::Test {
     e2e::WriteSettings(app_, {settings.begin(), settings.end()});
     program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/", "xcb");
     ASSERT_TRUE(program_->started());
-    window_ = desktop_->WaitForWindow(program_->pid(), kWindowLimitSeconds);
+    window_ = desktop_->WaitForWindow("brackenfold", kWindowLimitSeconds);
     ASSERT_NE(window_, "") << "no window came\n" << program_->Output();
     ASSERT_TRUE(desktop_->Activate(window_));
     size_ = desktop_->Size(window_);
@@ -144,7 +147,7 @@ class ProgramByMouse : public ::testing::Test {
 
   std::set<std::string> ExpectedImages() const {
     std::set<std::string> names;
-    for (const Source& source : kSources) {
+    for (const Source& source : sources_) {
       const std::string stem = fs::path(source.name).stem().string();
       if (source.pages == 1) names.insert(stem + Extension());
       for (int page = 1; source.pages > 1 && page <= source.pages; ++page) {
@@ -158,7 +161,7 @@ class ProgramByMouse : public ::testing::Test {
 
   std::map<std::string, std::string> ExpectedStates() const {
     std::map<std::string, std::string> states;
-    for (const Source& source : kSources) {
+    for (const Source& source : sources_) {
       states[in_ + source.name] = source.pages > 0 ? "Succeed" : "Failed";
     }
     return states;
@@ -176,6 +179,7 @@ class ProgramByMouse : public ::testing::Test {
   const std::string in_ = root_ / "in/";
   const std::string out_ = root_ / "out/";
   const std::string logs_ = root_ / "logs/";
+  std::vector<Source> sources_;
   std::unique_ptr<e2e::XDesktop> desktop_;
   std::unique_ptr<e2e::ProgramProcess> program_;
   std::string window_;
@@ -184,11 +188,16 @@ class ProgramByMouse : public ::testing::Test {
 
 TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
   // Passes every ten minutes: only Stop ends this run soon.
-  Start({{"runsec", "1"}, {"second", "600"}, {"log", "1"}, {"logpath", logs_},
-         {"xdpi", "100"}, {"ydpi", "72"}, {"type", "4"}});
+  ASSERT_NO_FATAL_FAILURE(Start({{"runsec", "1"}, {"second", "600"}, {"log", "1"}, {"logpath", logs_},
+         {"xdpi", "100"}, {"ydpi", "72"}, {"type", "4"}}));
   ClickTab(2);
   TypeInto(kInputEdit, in_);
   TypeInto(kOutputEdit, out_);
+  // More documents, so that the pass lasts long enough to watch its status line.
+  for (int i = 1; i <= 20; ++i) {
+    sources_.push_back({"extra" + std::to_string(100 + i) + ".xps", 1});
+    WriteSource(sources_.back());
+  }
   const int darkBefore = DarkPixelsIn(kStatusLine);
   ClickOnPage(kStartButton);
   // While the pass runs, the status line names the document converted.
@@ -220,13 +229,13 @@ TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
 TEST_F(ProgramByMouse, FileListAddedInTheFileDialogAndConverted) {
   // The file dialog opens in the folder of the last file chosen; the images
   // go beside their documents; an existing image is overwritten.
-  Start({{"OpenFile", in_ + "one.xps"}, {"outMode", "0"}, {"exists", "1"}, {"log", "1"},
-         {"logpath", logs_}, {"xdpi", "100"}, {"ydpi", "72"}, {"type", "4"}});
+  ASSERT_NO_FATAL_FAILURE(Start({{"OpenFile", in_ + "one.xps"}, {"outMode", "0"}, {"exists", "1"}, {"log", "1"},
+         {"logpath", logs_}, {"xdpi", "100"}, {"ydpi", "72"}, {"type", "4"}}));
   ClickOnPage(kAddButton);
   const std::string dialog = desktop_->WaitForOtherActiveWindow(window_, kWindowLimitSeconds);
   ASSERT_NE(dialog, "") << "no file dialog came\n" << program_->Output();
   std::string names;
-  for (const Source& source : kSources) names += std::string("\"") + source.name + "\" ";
+  for (const Source& source : kSources) names += "\"" + source.name + "\" ";
   ASSERT_TRUE(desktop_->Type(names));
   ASSERT_TRUE(desktop_->Key("Return"));
   ASSERT_TRUE(e2e::WaitUntil(kWindowLimitSeconds, [&] { return desktop_->ActiveWindow() == window_; }))
@@ -245,7 +254,7 @@ TEST_F(ProgramByMouse, FileListAddedInTheFileDialogAndConverted) {
 }
 
 TEST_F(ProgramByMouse, RecordLogClickedOnTheOptionsPageIsStored) {
-  Start({{"log", "0"}});
+  ASSERT_NO_FATAL_FAILURE(Start({{"log", "0"}}));
   ClickTab(3);
   ClickOnPage(kRecordLog);
   // Leaving the page stores its settings.

@@ -67,11 +67,11 @@ XDesktop::~XDesktop() {
   }
 }
 
-std::string XDesktop::WaitForWindow(pid_t pid, int limitSeconds) {
+std::string XDesktop::WaitForWindow(const std::string& className, int limitSeconds) {
   std::string found;
   WaitUntil(limitSeconds, [&] {
     std::string output;
-    XDoTool({"search", "--onlyvisible", "--pid", std::to_string(pid)}, &output);
+    XDoTool({"search", "--onlyvisible", "--classname", className}, &output);
     found = FirstLine(output);
     return !found.empty();
   });

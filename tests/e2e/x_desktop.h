@@ -4,8 +4,6 @@
 // server driven through xdotool.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 
 namespace e2e {
@@ -32,9 +30,9 @@ class XDesktop {
 
   const std::string& error() const { return error_; }
 
-  // The first window of process `pid` that is mapped, waited for at most
-  // `limitSeconds`; empty when none came.
-  std::string WaitForWindow(pid_t pid, int limitSeconds);
+  // The first mapped window of class `className` (a program's name), waited
+  // for at most `limitSeconds`; empty when none came.
+  std::string WaitForWindow(const std::string& className, int limitSeconds);
   // The window with the keyboard focus, and a wait (bounded) until it is
   // another one than `window`; empty when none came.
   std::string ActiveWindow();
