@@ -101,6 +101,17 @@ QWidget* MakeWidget(QWidget* parent, const ControlEntry& entry) {
 
 }  // namespace
 
+void FillWithPageWhite(QWidget* control) {
+  QPalette palette = control->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    palette.setColor(group, QPalette::Window, Qt::white);
+  }
+  control->setPalette(palette);
+  // A button fills with its button colour unless told otherwise.
+  control->setBackgroundRole(QPalette::Window);
+  control->setAutoFillBackground(true);
+}
+
 int DropDownBoxHeight() { return dlu::DialogBaseUnits().y + 8; }
 
 QWidget* BuildControl(QWidget* parent, const ControlEntry& entry) {

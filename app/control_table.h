@@ -52,6 +52,11 @@ T* Control(const QWidget* root, int id) {
   return root->findChild<T*>(dlu::ControlName(id));
 }
 
+// Gives `control` the page's white as its background, painted behind it: a
+// check box standing as a title on a group box's edge hides the edge behind
+// its text with it, white on the white page.
+void FillWithPageWhite(QWidget* control);
+
 // The height of a drop-down list's closed box for the dialog font: a
 // template gives the height of the box with its list dropped.
 int DropDownBoxHeight();

@@ -94,11 +94,12 @@ CConverterDlg::CConverterDlg(const std::string& settingsPath, QWidget* parent)
   SetTitle();
   CreatePages();
   InitTabImages();
-  StartAutorun();
-  app::SwallowEnterAndEscape(this);
+  // Centred before the autorun start, whose message boxes centre on the window.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
+  StartAutorun();
+  app::SwallowEnterAndEscape(this);
 }
 
 CConverterDlg::~CConverterDlg() {
@@ -151,6 +152,9 @@ void CConverterDlg::BuildSkin() {
       {kTab4Hot, ControlKind::Picture, nullptr, 222, 138, 90, 22, kHidden, 131},
   });
   pageFrame_ = app::Control<QFrame>(this, kPageFrame);
+  // The page frame holds the pages: a widget transparent for the mouse takes
+  // its children out of hit-testing with it, so this frame must not be.
+  pageFrame_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   titleLabel_ = app::Control<QLabel>(this, kTitleLabel);
   titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace app {
 
-// Shows the browser owned by `owner` with `title`; the chosen folder, or an
+// Shows the browser owned by `owner` with `title`, starting at the file
+// system's root; the chosen folder, or an
 // empty text when the user cancelled.
 QString ChooseFolder(QWidget* owner, const QString& title);
 

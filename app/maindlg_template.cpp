@@ -148,7 +148,7 @@ void CMaindlg::BuildTemplate() {
   jpegPercent_ = app::Control<QLabel>(this, kJpegPercent);
   tiffPercent_ = app::Control<QLabel>(this, kTiffPercent);
   // The title check box hides the group's edge behind its text.
-  customSizeCheck_->setAutoFillBackground(true);
+  app::FillWithPageWhite(customSizeCheck_);
 
   compressionGroup_ = new QButtonGroup(this);
   for (int i = 0; i < engine::kCompressionRadioCount; ++i) {

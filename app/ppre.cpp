@@ -61,11 +61,10 @@ CPPre::CPPre(CConverterDlg* mainWindow, QWidget* parent)
   logFolderEdit_ = app::Control<QLineEdit>(this, kLogFolder);
   browseButton_ = app::Control<QPushButton>(this, kBrowse);
   // No typing past what the settings file keeps.
-  new app::TypedTextValidator(logFolderEdit_, kMaxFolderBytes,
-                              app::TypedTextValidator::Measure::kUtf8Bytes, false);
-  // The check box stands on the group box's top edge as its title: its
-  // white background hides the edge behind its text.
-  logCheck_->setAutoFillBackground(true);
+  logFolderText_ = new app::TypedTextValidator(logFolderEdit_, kMaxFolderBytes,
+                                               app::TypedTextValidator::Measure::kUtf8Bytes, false);
+  // The check box stands on the group box's top edge as its title.
+  app::FillWithPageWhite(logCheck_);
   connect(logCheck_, &QCheckBox::clicked, this, [this] { OnRecordLog(); });
   connect(browseButton_, &QPushButton::clicked, this, [this] { OnBrowseLogFolder(); });
   LoadOptions();
@@ -90,9 +89,11 @@ void CPPre::LoadOptions() {
   after_ = settings::Read(path, settings::kAfter);
   exists_ = settings::Read(path, settings::kExists);
   log_ = settings::Read(path, settings::kLog);
-  std::string folder = settings::Read(path, settings::kLogPath);
+  // Read whole: a stored folder longer than the page keeps is shown as it
+  // is, never cut into another folder.
+  std::string folder = settings::ReadWhole(path, settings::kLogPath);
   if (folder.empty()) folder = platform::ExecutableFolder();
-  logFolderEdit_->setText(QString::fromStdString(folder));
+  logFolderText_->SetText(QString::fromStdString(folder));
   // The widgets start disabled; only OnRecordLog disables them again.
   if (log_ == 1) SetLogFolderEnabled(true);
   DoDataExchange(false);
@@ -104,7 +105,11 @@ void CPPre::SaveOptions() {
   settings::Write(path, settings::kAfter, after_);
   settings::Write(path, settings::kExists, exists_);
   settings::Write(path, settings::kLog, log_);
-  settings::Write(path, settings::kLogPath, logFolderEdit_->text().toStdString());
+  // A folder too long to be read back whole keeps its stored value.
+  const std::string folder = logFolderEdit_->text().toStdString();
+  if (folder.size() <= static_cast<size_t>(kMaxFolderBytes)) {
+    settings::Write(path, settings::kLogPath, folder);
+  }
 }
 
 void CPPre::OnShowWindow(bool show) {

@@ -12,6 +12,9 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+namespace app {
+class TypedTextValidator;
+}
 
 class CPPre : public CPage {
   Q_OBJECT
@@ -47,5 +50,6 @@ class CPPre : public CPage {
   QComboBox* existsCombo_;
   QCheckBox* logCheck_;
   QLineEdit* logFolderEdit_;
+  app::TypedTextValidator* logFolderText_;
   QPushButton* browseButton_;
 };

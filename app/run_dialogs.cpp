@@ -37,7 +37,8 @@ bool AskRunSavePath(QWidget* page, const std::string& filter, const std::string&
     // The policy asks because the file exists: choosing it is the answer.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    // Only a file that exists is taken; another name keeps the dialog open.
+    dialog.setFileMode(QFileDialog::ExistingFile);
     SetDialogFilter(&dialog, filter.c_str());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     *chosenPath = dialog.selectedFiles().first().toStdString();

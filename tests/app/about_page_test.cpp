@@ -45,10 +45,10 @@ TEST(AboutPage, LinksOpenTheHomePageAndAMailToTheSupportAddress) {
   EXPECT_TRUE(home->text().contains(QString::fromUtf8(CAbout::kHomePage)));
   EXPECT_TRUE(mail->text().contains(QString::fromUtf8(CAbout::kSupportAddress)));
   // A click on the first letters of each link.
-  QTest::mouseClick(home, Qt::LeftButton, Qt::NoModifier, QPoint(4, home->height() / 2));
+  apptest::Click(home, QPoint(4, home->height() / 2));
   EXPECT_EQ(opener.WaitForCalls(1),
             QStringList({QString::fromUtf8(CAbout::kHomePage)}));
-  QTest::mouseClick(mail, Qt::LeftButton, Qt::NoModifier, QPoint(4, mail->height() / 2));
+  apptest::Click(mail, QPoint(4, mail->height() / 2));
   EXPECT_EQ(opener.WaitForCalls(2),
             QStringList({QString::fromUtf8(CAbout::kHomePage),
                          QStringLiteral("mailto:") + QString::fromUtf8(CAbout::kSupportAddress)}));
@@ -75,7 +75,7 @@ TEST(AboutPage, HelpOpensTheHelpFileBesideTheProgram) {
   ASSERT_TRUE(testsupport::FileExists(installed)) << "help.html is copied beside the programs";
   CAbout page(nullptr, nullptr);
   page.show();
-  QTest::mouseClick(app::Control<QPushButton>(&page, 1035), Qt::LeftButton);
+  apptest::Click(app::Control<QPushButton>(&page, 1035));
   EXPECT_EQ(opener.WaitForCalls(2).value(1), QString::fromStdString(installed));
 }
 

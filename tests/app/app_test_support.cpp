@@ -73,7 +73,7 @@ std::function<void(QWidget*)> PressButton(const QString& caption) {
   return [caption](QWidget* modal) {
     for (QAbstractButton* button : modal->findChildren<QAbstractButton*>()) {
       if (button->text().remove(QLatin1Char('&')) == caption && button->isVisible()) {
-        QTest::mouseClick(button, Qt::LeftButton);
+        Click(button);
         return;
       }
     }
@@ -81,8 +81,18 @@ std::function<void(QWidget*)> PressButton(const QString& caption) {
   };
 }
 
-void Click(QWidget* widget, QPoint point) {
-  QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, point);
+void Click(QWidget* widget, QPoint point, Qt::MouseButton button) {
+  QWidget* top = widget->window();
+  QWindow* window = top->windowHandle();
+  if (window == nullptr || !top->isVisible()) {
+    ADD_FAILURE() << "a click on a window that is not shown";
+    return;
+  }
+  QTest::mouseClick(window, button, Qt::NoModifier, widget->mapTo(top, point));
+}
+
+void Click(QWidget* widget, Qt::MouseButton button) {
+  Click(widget, widget->rect().center(), button);
 }
 
 void MoveMouse(QWidget* widget, QPoint point) {

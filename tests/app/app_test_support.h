@@ -69,8 +69,14 @@ class ModalAnswer {
 // "Cancel", ...) or, for any other dialog, rejects it.
 std::function<void(QWidget*)> PressButton(const QString& caption);
 
-// A press and release of the left button at `point` of `widget`.
-void Click(QWidget* widget, QPoint point);
+// A press and release of `button` at `point` of `widget`, delivered to the
+// QWindow of its top-level window as the window system delivers a user's
+// click: the window's own hit-testing decides which widget gets it, so a
+// widget covered by another or taken out of mouse input never sees it. The
+// window must be shown.
+void Click(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton);
+// The same at the centre of `widget`.
+void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
 // A mouse move to `point` of `widget` with no button held.
 void MoveMouse(QWidget* widget, QPoint point);
 // Enter, Return and Escape pressed on `widget`.

@@ -51,7 +51,7 @@ T* Ctl(const QWidget* page, int id) {
 
 QToolButton* StartButton(const QWidget* page) { return Ctl<QToolButton>(page, D::kStartButton); }
 
-void ClickStart(const QWidget* page) { QTest::mouseClick(StartButton(page), Qt::LeftButton); }
+void ClickStart(const QWidget* page) { apptest::Click(StartButton(page)); }
 
 class MonitorPage : public apptest::SettingsTest {
  protected:
@@ -187,8 +187,8 @@ TEST_F(MonitorPage, SavesWhenHiddenOnlyAfterItsFirstShowing) {
   CDirectory page(nullptr, nullptr);
   page.show();
   Ctl<QLineEdit>(&page, D::kOutputEdit)->setText("/typed/without/slash");
-  QTest::mouseClick(Ctl<QCheckBox>(&page, D::kIntervalCheck), Qt::LeftButton);
-  QTest::mouseClick(Ctl<QCheckBox>(&page, D::kAutoRunCheck), Qt::LeftButton);
+  apptest::Click(Ctl<QCheckBox>(&page, D::kIntervalCheck));
+  apptest::Click(Ctl<QCheckBox>(&page, D::kAutoRunCheck));
   if (app::IsAllFormatsEdition()) {
     auto* combo = Ctl<QComboBox>(&page, D::kTypeCombo);
     combo->setCurrentIndex(5);  // a change the page makes, not a choice
@@ -223,6 +223,7 @@ TEST_F(MonitorPage, AutorunWithValidFoldersMonitorsWithTheStoredOptions) {
   WriteInt("ydpi", 222);
   WriteInt("exists", 1);
   CConverterDlg window(settingsPath());
+  window.show();
   CDirectory* page = window.MonitorPage();
   EXPECT_EQ(window.CurrentPage(), 2);
   EXPECT_EQ(page->running.load(), 1);
@@ -323,10 +324,12 @@ TEST_F(MonitorPage, BrowseTakesTheChosenFolderWithATrailingSlash) {
     auto* edit = Ctl<QLineEdit>(&page, c.edit);
     edit->setText("unchanged");
     bool nonNative = false;
+    QString startFolder;
     apptest::ModalAnswer answer([&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
       nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
+      startFolder = dialog->directory().absolutePath();
       if (c.choose.empty()) {
         dialog->reject();
         return;
@@ -334,10 +337,12 @@ TEST_F(MonitorPage, BrowseTakesTheChosenFolderWithATrailingSlash) {
       dialog->setDirectory(QString::fromStdString(c.choose));
       static_cast<QDialog*>(dialog)->accept();  // the dialog's own accept, as OK does
     });
-    QTest::mouseClick(Ctl<QAbstractButton>(&page, c.button), Qt::LeftButton);
+    apptest::Click(Ctl<QAbstractButton>(&page, c.button));
     ASSERT_TRUE(answer.answered());
     EXPECT_EQ(answer.title(), c.title);
     EXPECT_TRUE(nonNative);
+    // At the root of the folder tree, not in the working folder.
+    EXPECT_EQ(startFolder, QStringLiteral("/"));
     EXPECT_EQ(edit->text().toStdString(), c.result) << c.choose;
   }
 }
@@ -347,9 +352,9 @@ TEST_F(MonitorPage, OpenHandsEachFolderToTheDesktop) {
   apptest::FakeOpener opener;
   CDirectory page(nullptr, nullptr);
   page.show();
-  QTest::mouseClick(Ctl<QAbstractButton>(&page, D::kOpenInputButton), Qt::LeftButton);
+  apptest::Click(Ctl<QAbstractButton>(&page, D::kOpenInputButton));
   EXPECT_EQ(opener.WaitForCalls(1), QStringList{QString::fromStdString(in_)});
-  QTest::mouseClick(Ctl<QAbstractButton>(&page, D::kOpenOutputButton), Qt::LeftButton);
+  apptest::Click(Ctl<QAbstractButton>(&page, D::kOpenOutputButton));
   EXPECT_EQ(opener.WaitForCalls(2), (QStringList{QString::fromStdString(in_),
                                                  QString::fromStdString(out_)}));
 }
@@ -429,7 +434,7 @@ TEST_F(MonitorPage, StartWithWindowsWritesAndRemovesTheAutostartEntry) {
   CDirectory page(nullptr, nullptr);
   page.show();
   auto* check = Ctl<QCheckBox>(&page, D::kStartWithSystemCheck);
-  QTest::mouseClick(check, Qt::LeftButton);
+  apptest::Click(check);
   ASSERT_TRUE(testsupport::FileExists(entry));
   const std::string text = testsupport::ReadFile(entry);
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -443,7 +448,7 @@ TEST_F(MonitorPage, StartWithWindowsWritesAndRemovesTheAutostartEntry) {
   // The tick itself is saved with the other settings, when the page hides.
   EXPECT_EQ(ReadText("winstart"), "<missing>");
 
-  QTest::mouseClick(check, Qt::LeftButton);
+  apptest::Click(check);
   EXPECT_FALSE(testsupport::FileExists(entry));
   page.hide();
   EXPECT_EQ(ReadInt("winstart"), 0);

@@ -26,7 +26,7 @@ class FolderChooserTest : public apptest::SettingsTest {
     return result;
   }
   static void Press(CDirdlg* dialog, int id) {
-    QTest::mouseClick(app::Control<QPushButton>(dialog, id), Qt::LeftButton);
+    apptest::Click(app::Control<QPushButton>(dialog, id));
   }
 };
 
@@ -48,8 +48,7 @@ TEST_F(FolderChooserTest, OkWritesTheFolderAndTheCheckBox) {
   CDirdlg dialog;
   const int result = Run(dialog, [&](CDirdlg* open) {
     EXPECT_TRUE(open->SelectFolder(QString::fromStdString(folder)));
-    QTest::mouseClick(app::Control<QCheckBox>(open, 1104), Qt::LeftButton, Qt::NoModifier,
-                      QPoint(6, 8));
+    apptest::Click(app::Control<QCheckBox>(open, 1104), QPoint(6, 8));
     Press(open, 1);
   });
   EXPECT_EQ(result, QDialog::Accepted);
@@ -90,8 +89,7 @@ TEST_F(FolderChooserTest, CancelAndEscapeWriteNothing) {
     CDirdlg dialog;
     const int result = Run(dialog, [&](CDirdlg* open) {
       open->SelectFolder(QString::fromStdString(dir_.path()));
-      QTest::mouseClick(app::Control<QCheckBox>(open, 1104), Qt::LeftButton, Qt::NoModifier,
-                        QPoint(6, 8));
+      apptest::Click(app::Control<QCheckBox>(open, 1104), QPoint(6, 8));
       if (escape) {
         QTest::keyClick(open->FolderTree(), Qt::Key_Escape);
       } else {

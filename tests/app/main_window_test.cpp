@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -206,12 +208,29 @@ TEST_F(MainWindowTest, AutorunStartsOnTheMonitorPageAsConverting) {
     EXPECT_EQ(window.CurrentPage(), 2);
   }
   // The monitor page ends its run when it is stopped.
-  QTest::mouseClick(app::Control<QAbstractButton>(window.MonitorPage(), CDirectory::kStartButton),
-                    Qt::LeftButton);
+  apptest::Click(app::Control<QAbstractButton>(window.MonitorPage(), CDirectory::kStartButton));
   EXPECT_TRUE(QTest::qWaitFor([&] { return window.ConvertingState() == 0; }, 20000));
   EXPECT_EQ(ShownPage(window), 2);
   ClickTab(window, 1);
   EXPECT_EQ(window.CurrentPage(), 1);
+}
+
+TEST_F(MainWindowTest, AMessageOfTheAutorunStartShowsOnTheCentredWindow) {
+  // No folders: the monitor's start refuses them with a message box while
+  // the window is being made.
+  WriteInt("autorun", 1);
+  QPoint windowPlace(-1, -1);
+  QSize windowSize;
+  ModalAnswer answer([&](QWidget* modal) {
+    const QWidget* main = modal->parentWidget()->window();
+    windowPlace = main->pos();
+    windowSize = main->size();
+    PressButton(QStringLiteral("OK"))(modal);
+  });
+  CConverterDlg window(settingsPath());
+  ASSERT_TRUE(answer.answered());
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_EQ(windowPlace, screen.center() - QRect(QPoint(), windowSize).center());
 }
 
 TEST_F(MainWindowTest, AutorunOtherThanOneStartsOnTheFileList) {

@@ -111,11 +111,12 @@ TEST_F(ListPageConvert, ABatchOfTwoDocumentsThroughTheMainWindow) {
     WriteInt("type", engine::kImagePng);
   }
   CConverterDlg window(settingsPath());
+  window.show();
   CMaindlg* page = window.ListPage();
   Drop(page, {a, b});
   StatusRecorder statuses(page->List());
 
-  QTest::mouseClick(ConvertButton(page), Qt::LeftButton);
+  apptest::Click(ConvertButton(page));
   EXPECT_EQ(ConvertButton(page)->text(), "Stop");
   EXPECT_FALSE(app::Control(page, CMaindlg::kAddButton)->isEnabled());
   EXPECT_EQ(window.ConvertingState(), 1);
@@ -263,6 +264,15 @@ TEST_F(ListPageConvert, AskAlwaysShowsTheSaveDialogOnTheGuiThread) {
     // focused box alone).
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
+    // A name that does not exist is refused and the dialog stays.
+    name->setText(QStringLiteral("missing.jpg"));
+    {
+      ModalAnswer notFound(PressButton("OK"));
+      static_cast<QDialog*>(dialog)->accept();
+      EXPECT_TRUE(notFound.answered());
+    }
+    EXPECT_TRUE(dialog->isVisible());
+    testsupport::WriteFile(dir_ / "elsewhere.jpg", "chosen");
     name->setText(QStringLiteral("elsewhere.jpg"));
     static_cast<QDialog*>(dialog)->accept();
   });

@@ -414,14 +414,14 @@ TEST_F(ListPageEditing, ARightClickOpensTheMenu) {
   });
   close.start(10);
   const QRect row = List()->visualItemRect(List()->topLevelItem(0));
-  QTest::mouseClick(List()->viewport(), Qt::RightButton, {}, row.center());
+  apptest::Click(List()->viewport(), row.center(), Qt::RightButton);
   EXPECT_EQ(opened, "170");
   EXPECT_EQ(SelectedRows(), Rows_({0}));
   EXPECT_TRUE(ItemButtonsEnabled());
   // None while a batch runs.
   opened.clear();
   page()->converting = 1;
-  QTest::mouseClick(List()->viewport(), Qt::RightButton, {}, row.center());
+  apptest::Click(List()->viewport(), row.center(), Qt::RightButton);
   QTest::qWait(30);
   EXPECT_EQ(opened, "");
   page()->converting = 0;
@@ -460,7 +460,7 @@ TEST_F(ListPageEditing, AClickSetsTheItemButtons) {
   page()->OnListClick();
   EXPECT_TRUE(ItemButtonsDisabled());
   const QRect row = List()->visualItemRect(List()->topLevelItem(1));
-  QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, row.center());
+  apptest::Click(List()->viewport(), row.center());
   EXPECT_EQ(SelectedRows(), Rows_({1}));
   EXPECT_TRUE(ItemButtonsEnabled());
 }

@@ -2,6 +2,7 @@
 // shows and enables, the radios, sliders, sizes and resolutions, the job
 // settings read from them, and their locking around a batch.
 #include <QCheckBox>
+#include <QImage>
 #include <QRadioButton>
 #include <QTest>
 
@@ -93,13 +94,13 @@ TEST_F(ListPageOptions, TheTiffQualitySliderFollowsClicksOnTheRadios) {
   Choose(CMaindlg::kTypeCombo, engine::kImageTiff);
   Choose(CMaindlg::kColorCombo, 0);
   const QPoint spot(4, 4);
-  QTest::mouseClick(Widget(1117), Qt::LeftButton, {}, spot);  // None
+  apptest::Click(Widget(1117), spot);  // None
   EXPECT_FALSE(Enabled(CMaindlg::kTiffSlider));
-  QTest::mouseClick(Widget(1123), Qt::LeftButton, {}, spot);  // JPEG
+  apptest::Click(Widget(1123), spot);  // JPEG
   EXPECT_EQ(CheckedCompression(), 6);
   EXPECT_TRUE(Enabled(CMaindlg::kTiffSlider));
   EXPECT_TRUE(Enabled(CMaindlg::kTiffPercent));
-  QTest::mouseClick(Widget(1119), Qt::LeftButton, {}, spot);  // Packbits
+  apptest::Click(Widget(1119), spot);  // Packbits
   EXPECT_EQ(CheckedCompression(), 2);
   EXPECT_FALSE(Enabled(CMaindlg::kTiffSlider));
   EXPECT_FALSE(Enabled(CMaindlg::kTiffPercent));
@@ -131,7 +132,7 @@ TEST_F(ListPageOptions, PageSizesFillAndLockTheSizeEdits) {
   EXPECT_FALSE(Enabled(CMaindlg::kSizeCombo));
   EXPECT_FALSE(Enabled(CMaindlg::kWidthEdit));
   EXPECT_FALSE(Enabled(CMaindlg::kHeightEdit));
-  QTest::mouseClick(Widget(CMaindlg::kCustomSizeCheck), Qt::LeftButton, {}, QPoint(4, 4));
+  apptest::Click(Widget(CMaindlg::kCustomSizeCheck), QPoint(4, 4));
   EXPECT_TRUE(Enabled(CMaindlg::kSizeCombo));
   EXPECT_FALSE(Enabled(CMaindlg::kWidthEdit));  // "A4" is selected
 
@@ -154,7 +155,7 @@ TEST_F(ListPageOptions, PageSizesFillAndLockTheSizeEdits) {
   EXPECT_EQ(page()->job.height, 792);
 
   // Unticked again: everything locked whatever is selected.
-  QTest::mouseClick(Widget(CMaindlg::kCustomSizeCheck), Qt::LeftButton, {}, QPoint(4, 4));
+  apptest::Click(Widget(CMaindlg::kCustomSizeCheck), QPoint(4, 4));
   EXPECT_FALSE(Enabled(CMaindlg::kSizeCombo));
   EXPECT_FALSE(Enabled(CMaindlg::kWidthEdit));
   EXPECT_FALSE(Enabled(CMaindlg::kHeightEdit));
@@ -195,7 +196,7 @@ TEST_F(ListPageOptions, LockingAndUnlockingAroundABatch) {
   EXPECT_FALSE(Enabled(CMaindlg::kOpenButton));
   EXPECT_EQ(Enabled(CMaindlg::kTypeCombo), app::IsAllFormatsEdition());
 
-  QTest::mouseClick(Widget(CMaindlg::kDestinationRadio), Qt::LeftButton, {}, QPoint(4, 4));
+  apptest::Click(Widget(CMaindlg::kDestinationRadio), QPoint(4, 4));
   Choose(CMaindlg::kColorCombo, 0);  // 24 bits: JPEG and its slider
   page()->SetListControlsEnabled(false);
   page()->SetListControlsEnabled(true);
@@ -216,6 +217,15 @@ TEST_F(ListPageOptions, TheTiffEditionKeepsTheTypeComboDisabled) {
   EXPECT_EQ(page()->ExchangedType(), engine::kImageTiff);
   page()->SetListControlsEnabled(true);
   EXPECT_FALSE(Enabled(CMaindlg::kTypeCombo));
+}
+
+TEST_F(ListPageOptions, CustomImageSizeStandsOnThePagesWhite) {
+  MakePage();
+  // The top corners, beside the box and past the text, show what is behind it.
+  const QImage drawn = Widget(CMaindlg::kCustomSizeCheck)->grab().toImage();
+  for (const QPoint& corner : {QPoint(0, 0), QPoint(drawn.width() - 1, 0)}) {
+    EXPECT_EQ(drawn.pixelColor(corner), QColor(Qt::white)) << corner.x();
+  }
 }
 
 }  // namespace

@@ -85,14 +85,14 @@ TEST_F(ListPageSettings, SavedSettingsComeBackInANewPage) {
   const bool allFormats = app::IsAllFormatsEdition();
   if (allFormats) Choose(CMaindlg::kTypeCombo, engine::kImageTiff);
   Choose(CMaindlg::kColorCombo, 2);  // 256 greys: JPEG
-  QTest::mouseClick(Widget(CMaindlg::kMultiPageCheck), Qt::LeftButton, {}, QPoint(4, 4));
-  QTest::mouseClick(Widget(CMaindlg::kCustomSizeCheck), Qt::LeftButton, {}, QPoint(4, 4));
+  apptest::Click(Widget(CMaindlg::kMultiPageCheck), QPoint(4, 4));
+  apptest::Click(Widget(CMaindlg::kCustomSizeCheck), QPoint(4, 4));
   Choose(CMaindlg::kSizeCombo, Items(CMaindlg::kSizeCombo).indexOf("Legal"));
   Combo(CMaindlg::kXDpiCombo)->setEditText("300");
   Combo(CMaindlg::kYDpiCombo)->setEditText("700");
   Widget<QSlider>(CMaindlg::kJpegSlider)->setValue(33);
   Widget<QSlider>(CMaindlg::kTiffSlider)->setValue(66);
-  QTest::mouseClick(Widget(CMaindlg::kDestinationRadio), Qt::LeftButton, {}, QPoint(4, 4));
+  apptest::Click(Widget(CMaindlg::kDestinationRadio), QPoint(4, 4));
   Widget<QLineEdit>(CMaindlg::kDestinationEdit)->setText("/tmp/out");
   page()->hide();
 
@@ -185,11 +185,11 @@ TEST_F(ListPageSettings, EachShowingReadsTheTypeAgainInTheAllFormatsEdition) {
 
 TEST_F(ListPageSettings, OutputRadiosLockTheDestination) {
   MakePage();
-  QTest::mouseClick(Widget(CMaindlg::kDestinationRadio), Qt::LeftButton, {}, QPoint(4, 4));
+  apptest::Click(Widget(CMaindlg::kDestinationRadio), QPoint(4, 4));
   for (int id : {CMaindlg::kDestinationEdit, CMaindlg::kBrowseButton, CMaindlg::kOpenButton}) {
     EXPECT_TRUE(Enabled(id)) << id;
   }
-  QTest::mouseClick(Widget(CMaindlg::kSameFolderRadio), Qt::LeftButton, {}, QPoint(4, 4));
+  apptest::Click(Widget(CMaindlg::kSameFolderRadio), QPoint(4, 4));
   for (int id : {CMaindlg::kDestinationEdit, CMaindlg::kBrowseButton, CMaindlg::kOpenButton}) {
     EXPECT_FALSE(Enabled(id)) << id;
   }

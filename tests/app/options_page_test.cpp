@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -117,7 +118,7 @@ TEST_F(OptionsPageTest, UntickingRecordLogDisablesTheFolderButKeepsIt) {
   WriteText("logpath", "/srv/log/");
   CPPre page(nullptr, nullptr);
   page.show();
-  QTest::mouseClick(Log(page), Qt::LeftButton, Qt::NoModifier, QPoint(6, Log(page)->height() / 2));
+  apptest::Click(Log(page), QPoint(6, Log(page)->height() / 2));
   EXPECT_FALSE(Log(page)->isChecked());
   EXPECT_FALSE(Folder(page)->isEnabled());
   EXPECT_FALSE(Browse(page)->isEnabled());
@@ -127,7 +128,7 @@ TEST_F(OptionsPageTest, UntickingRecordLogDisablesTheFolderButKeepsIt) {
   EXPECT_EQ(ReadText("logpath"), "/srv/log/");
   // Ticking it again enables both.
   page.show();
-  QTest::mouseClick(Log(page), Qt::LeftButton, Qt::NoModifier, QPoint(6, Log(page)->height() / 2));
+  apptest::Click(Log(page), QPoint(6, Log(page)->height() / 2));
   EXPECT_TRUE(Folder(page)->isEnabled());
   EXPECT_TRUE(Browse(page)->isEnabled());
 }
@@ -148,7 +149,7 @@ TEST_F(OptionsPageTest, BrowseShowsTheChosenFolderWithoutATrailingSlash) {
       dialog->setDirectory(QString::fromStdString(chosen));
       static_cast<QDialog*>(dialog)->accept();
     });
-    QTest::mouseClick(Browse(page), Qt::LeftButton);
+    apptest::Click(Browse(page));
     EXPECT_TRUE(answer.answered());
   }
   EXPECT_EQ(title, QStringLiteral("Select Log Folder"));
@@ -156,7 +157,7 @@ TEST_F(OptionsPageTest, BrowseShowsTheChosenFolderWithoutATrailingSlash) {
   // Cancelling changes nothing.
   {
     apptest::ModalAnswer answer([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
-    QTest::mouseClick(Browse(page), Qt::LeftButton);
+    apptest::Click(Browse(page));
     EXPECT_TRUE(answer.answered());
   }
   EXPECT_EQ(Folder(page)->text(), QString::fromStdString(chosen));
@@ -170,6 +171,36 @@ TEST_F(OptionsPageTest, TheFolderTakesNoMoreThanTheSettingsFileKeeps) {
   Folder(page)->setFocus();
   QTest::keyClicks(Folder(page), QString(300, QLatin1Char('a')));
   EXPECT_EQ(Folder(page)->text().size(), 255);
+}
+
+TEST_F(OptionsPageTest, AStoredFolderTooLongToKeepIsShownWholeAndNeverCut) {
+  const std::string longFolder = "/srv/" + std::string(300, 'l') + "/";
+  WriteInt("log", 1);
+  WriteText("logpath", longFolder);
+  {
+    CPPre page(nullptr, nullptr);
+    page.show();
+    EXPECT_EQ(Folder(page)->text().toStdString(), longFolder);
+    // Hiding and destroying save the page; the folder keeps its stored value.
+    page.hide();
+    EXPECT_EQ(ReadText("logpath"), longFolder);
+  }
+  EXPECT_EQ(ReadText("logpath"), longFolder);
+  // Shortened by the user to what fits, it is stored.
+  CPPre page(nullptr, nullptr);
+  Folder(page)->setText(QStringLiteral("/srv/short/"));
+  page.DestroyPage();
+  EXPECT_EQ(ReadText("logpath"), "/srv/short/");
+}
+
+TEST_F(OptionsPageTest, RecordLogStandsOnThePagesWhite) {
+  CPPre page(nullptr, nullptr);
+  page.show();
+  // The top corners, beside the box and past the text, show what is behind it.
+  const QImage drawn = Log(page)->grab().toImage();
+  for (const QPoint& corner : {QPoint(0, 0), QPoint(drawn.width() - 1, 0)}) {
+    EXPECT_EQ(drawn.pixelColor(corner), QColor(Qt::white)) << corner.x();
+  }
 }
 
 TEST_F(OptionsPageTest, EnterAndEscapeChangeNothing) {

@@ -16,12 +16,18 @@
 #include <vector>
 
 #include "tests/e2e/program_harness.h"
-#include "tests/rastello/image_readers.h"
+#include "tests/e2e/run_checks.h"
 #include "tests/support/test_files.h"
 #include "tests/support/xps_maker.h"
 
 namespace {
 namespace fs = std::filesystem;
+using e2e::ExpectRedAndWhiteHalves;
+using e2e::FileNames;
+using e2e::LogEntry;
+using e2e::MakeDocument;
+using e2e::ParseLog;
+using e2e::StatesByInput;
 using testsupport::FileExists;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -32,21 +38,6 @@ constexpr bool kAllFormats = std::string_view(BRK_EDITION) == "vantorx";
 
 // A guard against a run that hangs, far above what a run takes.
 constexpr int kRunLimitSeconds = 180;
-
-// The pages are 5 by 3 inches; at 100 by 72 dpi that is 500 by 216 pixels,
-// so a swapped resolution shows.
-constexpr double kPageWidth = 480, kPageHeight = 288;  // XPS units, 1/96 inch
-constexpr int kImageWidth = 500, kImageHeight = 216;
-
-// Every page is red on its left half and white on its right half.
-std::string MakeDocument(int pages) {
-  std::vector<testsupport::XpsPage> list;
-  for (int i = 0; i < pages; ++i) {
-    list.push_back({kPageWidth, kPageHeight,
-                    testsupport::XpsRectangle(0, 0, kPageWidth / 2, kPageHeight, "#FFFF0000")});
-  }
-  return testsupport::MakeXps(list);
-}
 
 struct Source {
   const char* name;
@@ -67,80 +58,6 @@ std::string BrokenBytes(const std::string& name) {
 }
 
 std::string Stem(const std::string& name) { return name.substr(0, name.find('.')); }
-
-// Today's log file name of the monitor.
-std::string MonitorLogName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char name[64];
-  std::snprintf(name, sizeof name, "Monitor_%d_%02d_%02d.log", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday);
-  return name;
-}
-
-std::set<std::string> FileNames(const std::string& folder) {
-  std::set<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
-}
-
-// One "tag: value" entry of the log, line ends removed.
-struct LogEntry {
-  std::string tag;
-  std::string value;
-};
-
-std::vector<LogEntry> ParseLog(const std::string& text) {
-  std::vector<LogEntry> entries;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    while (!line.empty() && line.back() == '\r') line.pop_back();
-    const size_t colon = line.find(": ");
-    if (line.empty() || colon == std::string::npos) continue;
-    entries.push_back({line.substr(0, colon), line.substr(colon + 2)});
-  }
-  return entries;
-}
-
-// The "[State]" the log gives each "[Input]"; "?" when it has none, "twice"
-// when a document was logged more than once.
-std::map<std::string, std::string> StatesByInput(const std::vector<LogEntry>& entries) {
-  std::map<std::string, std::string> states;
-  std::string current;
-  for (const LogEntry& entry : entries) {
-    if (entry.tag == "[Input]") {
-      current = entry.value;
-      states[current] = states.count(current) ? "twice" : "?";
-    } else if (entry.tag == "[State]" && !current.empty()) {
-      if (states[current] == "?") states[current] = entry.value;
-      current.clear();
-    }
-  }
-  return states;
-}
-
-// Pixels and size of an image, read by netpbm's converter for its type.
-rastellotest::Picture ReadImage(const std::string& path) {
-  const std::string extension = fs::path(path).extension().string();
-  return rastellotest::ReadWith(extension == ".tif" ? "tifftopnm" : "pngtopnm", path);
-}
-
-void ExpectRedAndWhiteHalves(const std::string& path) {
-  const rastellotest::Picture picture = ReadImage(path);
-  ASSERT_TRUE(picture.valid()) << path << " cannot be read";
-  EXPECT_EQ(picture.width, kImageWidth) << path;
-  EXPECT_EQ(picture.height, kImageHeight) << path;
-  const uint8_t* left = picture.At(picture.width / 4, picture.height / 2);
-  const uint8_t* right = picture.At(picture.width * 3 / 4, picture.height / 2);
-  EXPECT_EQ((std::vector<int>{left[0], left[1], left[2]}), (std::vector<int>{255, 0, 0})) << path;
-  EXPECT_EQ((std::vector<int>{right[0], right[1], right[2]}), (std::vector<int>{255, 255, 255}))
-      << path;
-}
 
 // What libtiff's own tool reports of a TIFF file.
 struct TiffFacts {
@@ -252,7 +169,7 @@ class ProgramRun : public ::testing::Test {
 
 TEST_F(ProgramRun, SinglePassConvertsTheFolderLogsAndExits) {
   WriteSettings(Settings(0));
-  const std::string logBefore = MonitorLogName();
+  const std::string logBefore = e2e::TodaysLogName("Monitor_");
   e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/");
   ASSERT_EQ(RunToExit(program), 0) << program.Output();
 
@@ -270,7 +187,7 @@ TEST_F(ProgramRun, SinglePassConvertsTheFolderLogsAndExits) {
   EXPECT_FALSE(FileExists(in_ + "_converted"));
   EXPECT_FALSE(FileExists(in_ + "_failed"));
 
-  std::string logName = MonitorLogName();
+  std::string logName = e2e::TodaysLogName("Monitor_");
   if (!FileExists(logs_ + logName)) logName = logBefore;  // the run passed midnight
   const std::string log = ReadFile(logs_ + logName);
   ASSERT_FALSE(log.empty()) << "no log " << logName << " in " << logs_;

@@ -1,0 +1,268 @@
+// The whole program driven as a user drives it, on a real X server with a
+// window manager: real clicks on its window and real keystrokes into its
+// edits and dialogs, each flow in one run of a portable copy. Skipped
+// without a virtual X server (scripts/test runs them under Xvfb).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/e2e/program_harness.h"
+#include "tests/e2e/run_checks.h"
+#include "tests/e2e/x_desktop.h"
+#include "tests/support/test_files.h"
+
+namespace {
+namespace fs = std::filesystem;
+using testsupport::FileExists;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+constexpr bool kAllFormats = std::string_view(BRK_EDITION) == "vantorx";
+// Guards against a hung program, far above what each step takes.
+constexpr int kWindowLimitSeconds = 60;
+constexpr int kRunLimitSeconds = 180;
+
+// A point in pixels of the main window.
+struct Point {
+  int x, y;
+};
+
+// A rectangle in dialog units.
+struct Units {
+  int x, y, width, height;
+};
+
+// Where the program's controls are: the main window is 515 x 326 dialog
+// units, its pages start where the left and top skin bitmaps (170 and 59
+// pixels) end, and each control sits at its template's place.
+constexpr int kWindowUnitsWide = 515, kWindowUnitsHigh = 326;
+constexpr int kPageLeft = 170, kPageTop = 59;
+constexpr Units kCloseUnits{488, 0, 20, 14};
+
+Units TabUnits(int n) { return {10, 30 * n, 90, 20}; }
+
+// Controls of the pages.
+constexpr Units kAddButton{339, 7, 34, 18};
+constexpr Units kConvertButton{339, 95, 50, 40};
+constexpr Units kInputEdit{78, 24, 216, 12};
+constexpr Units kOutputEdit{78, 84, 216, 12};
+constexpr Units kStartButton{144, 234, 102, 36};
+constexpr Units kStatusLine{24, 210, 348, 12};
+constexpr Units kRecordLog{18, 102, 52, 10};
+
+struct Source {
+  std::string name;
+  int pages;  // 0: a broken document
+};
+const Source kSources[] = {{"one.xps", 1}, {"three.xps", 3}, {"broken.xps", 0}};
+
+class ProgramByMouse : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!e2e::XDesktop::Available()) GTEST_SKIP() << "no virtual X server to run on (DISPLAY and BRK_E2E_PLATFORM=xcb)";
+    desktop_ = std::make_unique<e2e::XDesktop>();
+    ASSERT_EQ(desktop_->error(), "");
+    for (const std::string& folder : {app_, in_, out_, logs_}) fs::create_directories(folder);
+    ASSERT_EQ(e2e::CopyPortableProgram(app_), "");
+    sources_.assign(std::begin(kSources), std::end(kSources));
+    for (const Source& source : sources_) WriteSource(source);
+  }
+
+  void WriteSource(const Source& source) {
+    WriteFile(in_ + source.name,
+              source.pages > 0 ? e2e::MakeDocument(source.pages) : "not a document");
+  }
+
+  // Starts the program on `settings` and waits for its window, focused.
+  void Start(const std::map<std::string, std::string>& settings) {
+    e2e::WriteSettings(app_, {settings.begin(), settings.end()});
+    program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/");
+    ASSERT_TRUE(program_->started());
+    window_ = desktop_->WaitForWindow("brackenfold", kWindowLimitSeconds);
+    ASSERT_NE(window_, "") << "no window came\n" << program_->Output();
+    ASSERT_TRUE(desktop_->Activate(window_));
+    size_ = desktop_->Size(window_);
+    ASSERT_GT(size_.width, 0);
+  }
+
+  // The centre of a rectangle of the main window, or of a page.
+  Point WindowPoint(const Units& units) const {
+    return {(units.x * 2 + units.width) * size_.width / (2 * kWindowUnitsWide),
+            (units.y * 2 + units.height) * size_.height / (2 * kWindowUnitsHigh)};
+  }
+  Point PagePoint(const Units& units) const {
+    const Point inWindow = WindowPoint(units);
+    return {kPageLeft + inWindow.x, kPageTop + inWindow.y};
+  }
+
+  void ClickAt(const Point& point, int button = 1) {
+    ASSERT_TRUE(desktop_->Click(window_, point.x, point.y, button));
+  }
+  void ClickTab(int n) { ClickAt(WindowPoint(TabUnits(n))); }
+  void ClickOnPage(const Units& units) { ClickAt(PagePoint(units)); }
+
+  // Clicks into an edit of the page and types `text` over what it holds.
+  void TypeInto(const Units& edit, const std::string& text) {
+    ClickOnPage(edit);
+    ASSERT_TRUE(desktop_->Key("ctrl+a"));
+    ASSERT_TRUE(desktop_->Type(text));
+  }
+
+  // The close picture ends the program only when no run is active.
+  void CloseAndExpectExit() {
+    ClickAt(WindowPoint(kCloseUnits));
+    int status = -1;
+    ASSERT_TRUE(program_->WaitForExit(kWindowLimitSeconds, &status))
+        << "the close picture did not end the program\n" << program_->Output();
+    EXPECT_EQ(status, 0);
+  }
+
+  // Dark pixels in the page rectangle `units` of a picture of the window.
+  int DarkPixelsIn(const Units& units) {
+    const std::string shot = root_ / "window.png";
+    int status = -1;
+    testsupport::RunCommand({"import", "-window", window_, shot}, &status);
+    if (status != 0) return -1;
+    const rastellotest::Picture picture = e2e::ReadImage(shot);
+    const Point from = PagePoint({units.x, units.y, 0, 0});
+    const Point to = PagePoint({units.x + units.width, units.y + units.height, 0, 0});
+    int dark = 0;
+    for (int y = from.y; y < to.y && y < picture.height; ++y) {
+      for (int x = from.x; x < to.x && x < picture.width; ++x) {
+        const uint8_t* pixel = picture.At(x, y);
+        dark += pixel[0] + pixel[1] + pixel[2] < 200;
+      }
+    }
+    return dark;
+  }
+
+  std::string Extension() const { return kAllFormats ? ".png" : ".tif"; }
+
+  std::set<std::string> ExpectedImages() const {
+    std::set<std::string> names;
+    for (const Source& source : sources_) {
+      const std::string stem = fs::path(source.name).stem().string();
+      if (source.pages == 1) names.insert(stem + Extension());
+      for (int page = 1; source.pages > 1 && page <= source.pages; ++page) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%04d", page);
+        names.insert(stem + number + Extension());
+      }
+    }
+    return names;
+  }
+
+  std::map<std::string, std::string> ExpectedStates() const {
+    std::map<std::string, std::string> states;
+    for (const Source& source : sources_) {
+      states[in_ + source.name] = source.pages > 0 ? "Succeed" : "Failed";
+    }
+    return states;
+  }
+
+  bool HasImages(const std::string& folder) const {
+    for (const std::string& name : ExpectedImages()) {
+      if (!FileExists(folder + name)) return false;
+    }
+    return true;
+  }
+
+  testsupport::TempDir root_;
+  const std::string app_ = root_ / "Portable Corvanel/";
+  const std::string in_ = root_ / "in/";
+  const std::string out_ = root_ / "out/";
+  const std::string logs_ = root_ / "logs/";
+  std::vector<Source> sources_;
+  std::unique_ptr<e2e::XDesktop> desktop_;
+  std::unique_ptr<e2e::ProgramProcess> program_;
+  std::string window_;
+  e2e::WindowSize size_;
+};
+
+TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
+  // Passes every ten minutes: only Stop ends this run soon.
+  ASSERT_NO_FATAL_FAILURE(Start({{"runsec", "1"}, {"second", "600"}, {"log", "1"}, {"logpath", logs_},
+         {"xdpi", "100"}, {"ydpi", "72"}, {"type", "4"}}));
+  ClickTab(2);
+  TypeInto(kInputEdit, in_);
+  TypeInto(kOutputEdit, out_);
+  // More documents, so that the pass lasts long enough to watch its status line.
+  for (int i = 1; i <= 20; ++i) {
+    sources_.push_back({"extra" + std::to_string(100 + i) + ".xps", 1});
+    WriteSource(sources_.back());
+  }
+  const int darkBefore = DarkPixelsIn(kStatusLine);
+  ClickOnPage(kStartButton);
+  // While the pass runs, the status line names the document converted.
+  bool statusShown = false;
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
+    statusShown = statusShown || DarkPixelsIn(kStatusLine) > darkBefore + 50;
+    return HasImages(out_);
+  })) << ::testing::PrintToString(e2e::FileNames(out_)) << "\n" << program_->Output();
+  EXPECT_TRUE(statusShown);
+  EXPECT_EQ(e2e::FileNames(out_), ExpectedImages());
+  for (const std::string& name : ExpectedImages()) e2e::ExpectRedAndWhiteHalves(out_ + name);
+
+  // Stop, during the ten-minute wait: the run ends and writes its log at once.
+  const std::string log = logs_ + e2e::TodaysLogName("Monitor_");
+  auto logStates = [&] { return e2e::StatesByInput(e2e::ParseLog(ReadFile(log))); };
+  EXPECT_TRUE(logStates().empty()) << "the log came before the run ended";
+  ClickOnPage(kStartButton);
+  const auto clicked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(e2e::WaitUntil(10, [&] { return !logStates().empty(); }))
+      << "Stop did not end the run\n" << program_->Output();
+  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(2));
+  // Every document of the pass is logged: the good ones converted, the
+  // broken one failed.
+  EXPECT_EQ(logStates(), ExpectedStates());
+  // The page is idle again: the close picture is no longer refused.
+  CloseAndExpectExit();
+}
+
+TEST_F(ProgramByMouse, FileListAddedInTheFileDialogAndConverted) {
+  // The file dialog opens in the folder of the last file chosen; the images
+  // go beside their documents; an existing image is overwritten.
+  ASSERT_NO_FATAL_FAILURE(Start({{"OpenFile", in_ + "one.xps"}, {"outMode", "0"}, {"exists", "1"}, {"log", "1"},
+         {"logpath", logs_}, {"xdpi", "100"}, {"ydpi", "72"}, {"type", "4"}}));
+  ClickOnPage(kAddButton);
+  const std::string dialog = desktop_->WaitForOtherActiveWindow(window_, kWindowLimitSeconds);
+  ASSERT_NE(dialog, "") << "no file dialog came\n" << program_->Output();
+  std::string names;
+  for (const Source& source : kSources) names += "\"" + source.name + "\" ";
+  ASSERT_TRUE(desktop_->Type(names));
+  ASSERT_TRUE(desktop_->Key("Return"));
+  ASSERT_TRUE(e2e::WaitUntil(kWindowLimitSeconds, [&] { return desktop_->ActiveWindow() == window_; }))
+      << "the file dialog stayed open";
+
+  ClickOnPage(kConvertButton);
+  const std::string logName = e2e::TodaysLogName(kAllFormats ? "vantorlog_" : "quellixlog_");
+  // The batch writes its log when its last row has ended.
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
+    return e2e::StatesByInput(e2e::ParseLog(ReadFile(logs_ + logName))).size() == 3;
+  })) << ReadFile(logs_ + logName) << "\n" << program_->Output();
+  // Every row ended: the good documents converted, the broken one failed.
+  EXPECT_EQ(e2e::StatesByInput(e2e::ParseLog(ReadFile(logs_ + logName))), ExpectedStates());
+  for (const std::string& name : ExpectedImages()) e2e::ExpectRedAndWhiteHalves(in_ + name);
+  CloseAndExpectExit();
+}
+
+TEST_F(ProgramByMouse, RecordLogClickedOnTheOptionsPageIsStored) {
+  ASSERT_NO_FATAL_FAILURE(Start({{"log", "0"}}));
+  ClickTab(3);
+  ClickOnPage(kRecordLog);
+  // Leaving the page stores its settings.
+  ClickTab(4);
+  EXPECT_TRUE(e2e::WaitUntil(kWindowLimitSeconds, [&] {
+    return ReadFile(app_ + "Settings.ini").find("log=1") != std::string::npos;
+  })) << ReadFile(app_ + "Settings.ini");
+  CloseAndExpectExit();
+}
+
+}  // namespace
