@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/tick_count.h"
 #include "rastello/image/color_quantizer.h"
+#include "rastello/image/raster_image_internal.h"
 #include "rastello/image/tiff_image.h"
 
 namespace rastello {
@@ -51,26 +52,30 @@ int ImageWriter::PaletteSizeForBits(int bits) {
   }
 }
 
-int ImageWriter::Configure(int width, int height, int requestedBits, int grey, int outputType,
-                           const char* outputPath, uint8_t* bmpImage, int bmpImageSize, int multiPage,
-                           int resolutionX, int resolutionY) {
-  width_ = width;
-  height_ = height;
-  grey_ = grey != 0 ? 1 : 0;
-  multiPage_ = multiPage != 0 ? 1 : 0;
-  outputType_ = (outputType >= OutputBmp && outputType <= OutputPcx) ? outputType : OutputBmp;
+bool ImageWriter::CanTakePage(int width, int height) {
+  std::string refusal;
+  return width > 0 && height > 0 &&
+         detail::CreationAllowed(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24, &refusal);
+}
 
+void ImageWriter::Configure(const PageSettings& page) {
+  width_ = page.width;
+  height_ = page.height;
+  grey_ = page.grey != 0 ? 1 : 0;
+  multiPage_ = page.multiPage != 0 ? 1 : 0;
+  outputType_ = (page.outputType >= OutputBmp && page.outputType <= OutputPcx) ? page.outputType : OutputBmp;
+
+  const int requestedBits = page.requestedBits;
   int depth = IsPaletteDepth(requestedBits) ? requestedBits : (outputType_ == OutputGif ? 8 : 24);
   if (outputType_ == OutputJpeg) depth = grey_ ? 8 : 24;
   targetBits_ = IsPaletteDepth(depth) ? depth : 0;
   workingBits_ = 24;
 
-  if (outputPath != nullptr) outputPath_ = outputPath;
-  AttachBmpImage(bmpImage, bmpImageSize);
-  SetDpiX(resolutionX);
-  SetDpiY(resolutionY);
+  if (page.outputPath != nullptr) outputPath_ = page.outputPath;
+  AttachBmpImage(page.bmpImage, page.bmpImageSize);
+  SetDpiX(page.resolutionX);
+  SetDpiY(page.resolutionY);
   if (PixelBytes24(width_, height_) > static_cast<int64_t>(kSpillThresholdBytes)) SpillToTempFile();
-  return 1;
 }
 
 void ImageWriter::AttachBmpImage(uint8_t* start, int byteSize) {
@@ -165,17 +170,19 @@ void ImageWriter::ReduceToTargetBits(RasterImage& image) {
   ReduceWithQuantizer(image, static_cast<uint32_t>(targetBits_));
 }
 
+// The writer of each output type; Configure keeps the type within the table.
+const ImageWriter::TypeWriter ImageWriter::kWriters[] = {
+    {OutputBmp, &ImageWriter::WriteBmp},   {OutputEmf, &ImageWriter::WriteEmf},
+    {OutputWmf, &ImageWriter::WriteWmf},   {OutputJpeg, &ImageWriter::WriteJpeg},
+    {OutputPng, &ImageWriter::WritePng},   {OutputGif, &ImageWriter::WriteGif},
+    {OutputTiff, &ImageWriter::WriteTiff}, {OutputPcx, &ImageWriter::WritePcx},
+};
+
 bool ImageWriter::Write(const char* outputPath) {
-  switch (outputType_) {
-    case OutputEmf: return WriteEmf(outputPath) == 1;
-    case OutputWmf: return WriteWmf(outputPath) == 1;
-    case OutputJpeg: return WriteJpeg(outputPath) == 1;
-    case OutputPng: return WritePng(outputPath) == 1;
-    case OutputGif: return WriteGif(outputPath) == 1;
-    case OutputTiff: return WriteTiff(outputPath) == 1;
-    case OutputPcx: return WritePcx(outputPath) == 1;
-    default: return WriteBmp(outputPath) == 1;
+  for (const TypeWriter& entry : kWriters) {
+    if (entry.type == outputType_) return (this->*entry.write)(outputPath) == 1;
   }
+  return WriteBmp(outputPath) == 1;
 }
 
 int ImageWriter::WriteBmp(const char* path) { return WriteRaster(path, ImageFormat::Bmp); }

@@ -18,6 +18,21 @@ class TiffImage;
 // Pages whose 24-bit pixel data exceeds this many bytes go through a spill file.
 constexpr int64_t kSpillThresholdBytes = 268435456;
 
+// One page as ImageWriter::Configure takes it, with the document's options.
+struct PageSettings {
+  int width = 0;
+  int height = 0;
+  int requestedBits = 24;
+  int grey = 0;
+  int outputType = OutputBmp;
+  const char* outputPath = nullptr;  // null keeps the path of the last page
+  uint8_t* bmpImage = nullptr;       // the page's BmpImage; not owned
+  int bmpImageSize = 0;
+  int multiPage = 0;
+  int resolutionX = 120;
+  int resolutionY = 120;
+};
+
 class ImageWriter {
  public:
   ImageWriter();
@@ -25,9 +40,7 @@ class ImageWriter {
   ImageWriter(const ImageWriter&) = delete;
   ImageWriter& operator=(const ImageWriter&) = delete;
 
-  int Configure(int width, int height, int requestedBits, int grey, int outputType,
-                const char* outputPath, uint8_t* bmpImage, int bmpImageSize, int multiPage,
-                int resolutionX, int resolutionY);
+  void Configure(const PageSettings& page);
   void SetCompression(int selector);
   void SetQuality(int quality);
   void SetRotation(int degrees);
@@ -38,6 +51,9 @@ class ImageWriter {
   void DeleteSpillFile();
 
   static int PaletteSizeForBits(int bits);
+  // Whether a page of this size can be taken into an image object at all;
+  // every writer takes the page in at 24 bits first.
+  static bool CanTakePage(int width, int height);
 
   // Read access for tests and for the writers in other files.
   int width() const { return width_; }
@@ -61,6 +77,12 @@ class ImageWriter {
   void TakePageIn(RasterImage& image);
   // Greyscale conversion and palette reduction to the target bits.
   void ReduceToTargetBits(RasterImage& image);
+
+  struct TypeWriter {
+    int type;
+    int (ImageWriter::*write)(const char* path);
+  };
+  static const TypeWriter kWriters[];
 
   int WriteBmp(const char* path);
   int WritePng(const char* path);

@@ -118,7 +118,7 @@ PageBitmap::~PageBitmap() {
   std::free(alpha_);
 }
 
-int PageBitmap::getBmpImageSize() const {
+int PageBitmap::GetBmpImageSize() const {
   if (!ok()) return 0;
   const int rowBytes = rowSize_ < 0 ? -rowSize_ : rowSize_;
   return rowBytes * height_ + kBmpHeaderSize;

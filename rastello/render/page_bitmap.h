@@ -43,20 +43,19 @@ class PageBitmap {
 
   bool ok() const { return bmpImage_ != nullptr; }
 
-  int getWidth() const { return width_; }
-  int getHeight() const { return height_; }
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
   // From one image row to the next below it; negative when bottom-up, -1
   // when the width is not valid for the mode.
-  int getRowSize() const { return rowSize_; }
-  int getMode() const { return mode_; }
+  int GetRowSize() const { return rowSize_; }
   // The first byte of the top image row.
-  uint8_t* getDataPtr() const { return data_; }
+  uint8_t* GetDataPtr() const { return data_; }
   // width x height bytes, one a pixel, or null.
-  uint8_t* getAlphaPtr() const { return alpha_; }
+  uint8_t* GetAlphaPtr() const { return alpha_; }
   // The start of the allocation: the BmpImage.
-  uint8_t* getBmpImage() const { return bmpImage_; }
+  uint8_t* GetBmpImage() const { return bmpImage_; }
   // The BmpImage's file size: |row size| x height + 54 (spare bytes excluded).
-  int getBmpImageSize() const;
+  int GetBmpImageSize() const;
 
   // The colour of pixel (x, y), y = 0 at the top: one byte in modes 0 and 1,
   // red, green, blue in modes 2 and 3. Outside the bitmap nothing is written.

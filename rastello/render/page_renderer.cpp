@@ -87,28 +87,21 @@ int PageRenderer::Close() {
   return 1;
 }
 
-int PageRenderer::SetParam(int kind, int a, int b) {
-  if (!document_ || !device_) return 0;
-  switch (kind) {
-    case 1:
-      if (a <= 0) return 0;
-      zoom_ = a;
-      break;
-    case 2:
-      if (a <= 0 || b <= 0) return 0;
-      resolutionX_ = a;
-      resolutionY_ = b;
-      break;
-    default:
-      return 0;
-  }
-  scaleX_ = (zoom_ * 0.01) * (resolutionX_ * kPerPoint);
-  scaleY_ = (zoom_ * 0.01) * (resolutionY_ * kPerPoint);
-  return 1;
+bool PageRenderer::SetParam(const RenderParams& params) {
+  if (!document_ || !device_) return false;
+  if (params.zoom <= 0 || params.resolutionX <= 0 || params.resolutionY <= 0) return false;
+  params_ = params;
+  scaleX_ = (params_.zoom * 0.01) * (params_.resolutionX * kPerPoint);
+  scaleY_ = (params_.zoom * 0.01) * (params_.resolutionY * kPerPoint);
+  return true;
 }
 
-double PageRenderer::HorizontalDpi() const { return zoom_ == 100 ? resolutionX_ : scaleX_ * 72.0; }
-double PageRenderer::VerticalDpi() const { return zoom_ == 100 ? resolutionY_ : scaleY_ * 72.0; }
+double PageRenderer::HorizontalDpi() const {
+  return params_.zoom == 100 ? params_.resolutionX : scaleX_ * 72.0;
+}
+double PageRenderer::VerticalDpi() const {
+  return params_.zoom == 100 ? params_.resolutionY : scaleY_ * 72.0;
+}
 
 bool PageRenderer::PagePixelSize(int page, int* width, int* height) const {
   if (!document_ || page < 1 || page > document_->getNumPages()) return false;
@@ -133,16 +126,16 @@ int PageRenderer::RenderPage(int page) {
   document_->displayPage(device_.get(), page, hDpi, vDpi, 0, /*useMediaBox=*/false,
                          /*crop=*/true, /*printing=*/true);
   if (!device_->pageTaken()) return 0;
-  lastWidth = device_->pageBitmap().getWidth();
-  lastHeight = device_->pageBitmap().getHeight();
+  lastWidth_ = device_->pageBitmap().GetWidth();
+  lastHeight_ = device_->pageBitmap().GetHeight();
   return 1;
 }
 
 uint8_t* PageRenderer::GetBmpImage(int* size) {
   if (!document_ || !device_) return nullptr;
   const PageBitmap& bitmap = device_->pageBitmap();
-  if (size != nullptr) *size = bitmap.getBmpImageSize();
-  return bitmap.getBmpImage();
+  if (size != nullptr) *size = bitmap.GetBmpImageSize();
+  return bitmap.GetBmpImage();
 }
 
 int PageRenderer::GetPageCount() const { return document_ ? document_->getNumPages() : 0; }

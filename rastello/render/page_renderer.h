@@ -11,6 +11,14 @@ namespace rastello {
 
 class BmpSplashOutputDev;  // the raster device whose page bitmap is a BmpImage
 
+// How large the pages are drawn: the zoom in percent and the resolutions in
+// dots per inch.
+struct RenderParams {
+  int zoom = 100;
+  int resolutionX = 72;
+  int resolutionY = 72;
+};
+
 class PageRenderer {
  public:
   PageRenderer();
@@ -21,9 +29,9 @@ class PageRenderer {
   // 1 opened; -2 encrypted and not opened by the passwords; -1 any other failure.
   int Open(const char* path, const char* ownerPassword, const char* userPassword);
   int Close();
-  // Kind 1: zoom = a. Kind 2: resolution x = a, resolution y = b.
-  // 1 when accepted, 0 when refused.
-  int SetParam(int kind, int a, int b);
+  // Takes the parameters of the next pages. False, and nothing changes,
+  // without an open document or when a value is not above 0.
+  bool SetParam(const RenderParams& params);
   // 1 when the page was drawn, 0 when not.
   int RenderPage(int page);
   // The size in pixels RenderPage would draw the page at with the current
@@ -35,12 +43,12 @@ class PageRenderer {
   uint8_t* GetBmpImage(int* size);
   int GetPageCount() const;
 
-  // The resolutions RenderPage last asked the engine for (for tests).
-  double lastHorizontalDpi() const { return lastHDpi_; }
-  double lastVerticalDpi() const { return lastVDpi_; }
-
-  int lastWidth = 0;
-  int lastHeight = 0;
+  // The resolutions RenderPage last asked the engine for, and the size of
+  // the page it last drew (0 before the first).
+  double GetLastHorizontalDpi() const { return lastHDpi_; }
+  double GetLastVerticalDpi() const { return lastVDpi_; }
+  int GetLastWidth() const { return lastWidth_; }
+  int GetLastHeight() const { return lastHeight_; }
 
  private:
   // The resolutions of the current parameters.
@@ -49,13 +57,13 @@ class PageRenderer {
 
   std::unique_ptr<PDFDoc> document_;
   std::unique_ptr<BmpSplashOutputDev> device_;
-  int zoom_ = 100;
-  int resolutionX_ = 72;
-  int resolutionY_ = 72;
+  RenderParams params_;
   double scaleX_ = 1.0;
   double scaleY_ = 1.0;
   double lastHDpi_ = 0.0;
   double lastVDpi_ = 0.0;
+  int lastWidth_ = 0;
+  int lastHeight_ = 0;
 };
 
 // Whether the process-wide engine settings object exists (for tests).

@@ -129,8 +129,8 @@ struct Options {
 
 void WritePage(Page& page, const Options& options, const std::string& path) {
   ImageWriter writer;
-  writer.Configure(page.width, page.height, options.bits, options.grey, options.type, path.c_str(), page.start(),
-                   page.byteSize, 0, options.dpi, options.dpi);
+  writer.Configure({page.width, page.height, options.bits, options.grey, options.type, path.c_str(), page.start(),
+                   page.byteSize, 0, options.dpi, options.dpi});
   writer.SetCompression(0);
   writer.SetQuality(options.quality);
   writer.SetRotation(options.rotation);
@@ -153,13 +153,13 @@ TEST(ImageWriterConfigure, DepthRulesPerType) {
   };
   for (const Case& c : cases) {
     ImageWriter writer;
-    EXPECT_EQ(writer.Configure(10, 10, c.bits, c.grey, c.type, "x", nullptr, 0, 0, 150, 150), 1);
+    writer.Configure({10, 10, c.bits, c.grey, c.type, "x", nullptr, 0, 0, 150, 150});
     EXPECT_EQ(writer.targetBits(), c.targetBits) << "type " << c.type << " bits " << c.bits << " grey " << c.grey;
     EXPECT_EQ(writer.workingBits(), 24);
     EXPECT_EQ(writer.outputType(), (c.type >= 1 && c.type <= 8) ? c.type : 1);
   }
   ImageWriter writer;
-  writer.Configure(10, 10, 24, 5, OutputBmp, nullptr, nullptr, 0, 0, 300, 300);
+  writer.Configure({10, 10, 24, 5, OutputBmp, nullptr, nullptr, 0, 0, 300, 300});
   EXPECT_EQ(writer.grey(), 1);
   // Without a page the resolution is not taken.
   EXPECT_EQ(writer.resolutionX(), 120);
@@ -179,7 +179,7 @@ TEST(ImageWriterConfigure, ResolutionIsClampedAndWrittenIntoThePageHeader) {
   for (const Case& c : cases) {
     Page page = MakePage(4, 2, StripeColor);
     ImageWriter writer;
-    writer.Configure(4, 2, 24, 0, OutputBmp, "x", page.start(), page.byteSize, 0, c.dpi, 120);
+    writer.Configure({4, 2, 24, 0, OutputBmp, "x", page.start(), page.byteSize, 0, c.dpi, 120});
     EXPECT_EQ(writer.resolutionX(), c.stored) << c.dpi;
     EXPECT_EQ(writer.resolutionY(), 120);
     int32_t x = 0;
@@ -448,7 +448,7 @@ TEST_F(RasterOutputs, RotationAndTargetSize) {
   for (const Case& c : cases) {
     const std::string path = dir_ / "turned";
     ImageWriter writer;
-    writer.Configure(100, 50, 24, 0, c.type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120);
+    writer.Configure({100, 50, 24, 0, c.type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120});
     writer.SetRotation(c.rotation);
     writer.SetTargetSize(c.targetWidth, c.targetHeight);
     writer.Write(path.c_str());
@@ -470,7 +470,7 @@ TEST_F(RasterOutputs, FailuresStaySilent) {
   {
     ImageWriter writer;
     const std::string path = dir_ / "empty.png";
-    writer.Configure(100, 50, 24, 0, OutputPng, path.c_str(), nullptr, 0, 0, 120, 120);
+    writer.Configure({100, 50, 24, 0, OutputPng, path.c_str(), nullptr, 0, 0, 120, 120});
     writer.Write(path.c_str());
     EXPECT_TRUE(testsupport::FileExists(path));
     EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
@@ -480,7 +480,7 @@ TEST_F(RasterOutputs, FailuresStaySilent) {
     if (type == OutputEmf || type == OutputWmf || type == OutputTiff) continue;
     ImageWriter writer;
     const std::string path = dir_ / "missing/page.out";
-    writer.Configure(100, 50, 8, 0, type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120);
+    writer.Configure({100, 50, 8, 0, type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120});
     writer.Write(path.c_str());
     writer.Write(nullptr);
     EXPECT_FALSE(testsupport::FileExists(path));
@@ -492,7 +492,7 @@ TEST_F(RasterOutputs, FailuresStaySilent) {
     std::memcpy(small.start() + 22, &claimed, 4);
     ImageWriter writer;
     const std::string path = dir_ / "short.bmp";
-    writer.Configure(10, 1000, 24, 0, OutputBmp, path.c_str(), small.start(), small.byteSize, 0, 120, 120);
+    writer.Configure({10, 1000, 24, 0, OutputBmp, path.c_str(), small.start(), small.byteSize, 0, 120, 120});
     writer.Write(path.c_str());
     EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
   }
@@ -551,8 +551,8 @@ TEST(ImageWriterSpill, LargestPageIsSpilledAndWrittenEmpty) {
   const std::string output = dir / "page.png";
   {
     ImageWriter writer;
-    writer.Configure(width, height, 24, 0, OutputPng, output.c_str(), page.data(),
-                     static_cast<int>(byteSize), 0, 300, 300);
+    writer.Configure({width, height, 24, 0, OutputPng, output.c_str(), page.data(),
+                     static_cast<int>(byteSize), 0, 300, 300});
     const std::string spill = writer.spillFileName();
     ASSERT_FALSE(spill.empty());
     EXPECT_EQ(spill.rfind(dir.path() + "brackenfold-", 0), 0u) << spill;
@@ -601,8 +601,8 @@ TEST(ImageWriterSpill, TakenNamesAndLinksAreNeverReused) {
   const std::string output = dir / "page.bmp";
   {
     ImageWriter writer;
-    writer.Configure(9460, 9459, 24, 0, OutputBmp, output.c_str(), page.start(), page.byteSize, 0, 120,
-                     120);
+    writer.Configure({9460, 9459, 24, 0, OutputBmp, output.c_str(), page.start(), page.byteSize, 0, 120,
+                     120});
     const std::string spill = writer.spillFileName();
     ASSERT_FALSE(spill.empty());
     EXPECT_EQ(planted.count(std::filesystem::path(spill).filename().string()), 0u) << spill;
