@@ -55,18 +55,6 @@ class ImageWriter {
   // every writer takes the page in at 24 bits first.
   static bool CanTakePage(int width, int height);
 
-  // Read access for tests and for the writers in other files.
-  int width() const { return width_; }
-  int height() const { return height_; }
-  int targetBits() const { return targetBits_; }
-  int workingBits() const { return workingBits_; }
-  int resolutionX() const { return resolutionX_; }
-  int resolutionY() const { return resolutionY_; }
-  int quality() const { return quality_; }
-  int outputType() const { return outputType_; }
-  int grey() const { return grey_; }
-  const std::string& spillFileName() const { return spillFileName_; }
-
  private:
   void AttachBmpImage(uint8_t* start, int byteSize);
   void SetDpiX(int dpi);

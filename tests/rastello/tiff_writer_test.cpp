@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rastello/image/image_writer.h"
+#include "tests/rastello/spill_files.h"
 #include "tests/rastello/tiff_readers.h"
 #include "tests/support/test_files.h"
 
@@ -280,6 +281,7 @@ TEST(TiffWriter, MultiPageFileIsCompleteAfterEveryPage) {
 
 TEST(TiffWriter, SpilledPageOfAMultiPageFileIsDroppedAndItsSpillFileRemoved) {
   testsupport::TempDir dir;
+  rastellotest::TempFolderOverride temp(dir.path());
   const std::string path = dir / "doc.tif";
   auto writer = std::make_unique<ImageWriter>();
   PageOptions options;
@@ -299,12 +301,10 @@ TEST(TiffWriter, SpilledPageOfAMultiPageFileIsDroppedAndItsSpillFileRemoved) {
   writer->Configure({hugeWidth, hugeHeight, 24, 0, OutputTiff, path.c_str(), huge.data(),
                     static_cast<int>(huge.size()), 1, 150, 150});
   writer->SetCompression(1);
-  const std::string spill = writer->spillFileName();
-  ASSERT_FALSE(spill.empty());
+  ASSERT_EQ(rastellotest::SpillFilesIn(dir.path()).size(), 1u);
   writer->Write(path.c_str());
   // The writer lives on for the next page; the spill file goes with this one.
-  EXPECT_TRUE(writer->spillFileName().empty());
-  EXPECT_FALSE(testsupport::FileExists(spill));
+  EXPECT_TRUE(rastellotest::SpillFilesIn(dir.path()).empty());
   EXPECT_EQ(DumpTiff(path).size(), 1u);
 
   // The next page starts a new numbering on the same file.
