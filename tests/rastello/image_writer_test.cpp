@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/tick_count.h"
+#include "tests/rastello/dib_builder.h"
 #include "tests/rastello/image_readers.h"
 #include "tests/rastello/spill_files.h"
 #include "tests/rastello/tiff_readers.h"
@@ -43,35 +44,10 @@ Page MakePage(int width, int height, const std::function<Rgb(int x, int yTop)>& 
   Page page;
   page.width = width;
   page.height = height;
-  const int rowBytes = (3 * width + 3) / 4 * 4;
-  page.byteSize = 54 + rowBytes * height;
-  page.bytes.assign(static_cast<size_t>(page.byteSize) + 1024, 0xEE);
-  uint8_t* p = page.bytes.data();
-  auto put32 = [&](int at, uint32_t v) { std::memcpy(p + at, &v, 4); };
-  p[0] = 'B';
-  p[1] = 'M';
-  put32(2, static_cast<uint32_t>(page.byteSize));
-  put32(6, 0);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  p[26] = 1;
-  p[27] = 0;
-  p[28] = 24;
-  p[29] = 0;
-  put32(30, 0);
-  put32(34, static_cast<uint32_t>(rowBytes * height));
-  for (int at = 38; at < 54; at += 4) put32(at, 0);
-  for (int yTop = 0; yTop < height; ++yTop) {
-    uint8_t* row = p + 54 + static_cast<size_t>(height - 1 - yTop) * rowBytes;
-    for (int x = 0; x < width; ++x) {
-      const Rgb c = color(x, yTop);
-      row[3 * x] = c.b;
-      row[3 * x + 1] = c.g;
-      row[3 * x + 2] = c.r;
-    }
-  }
+  page.bytes = rastellotest::MakeBmpImage(width, height, color);
+  page.byteSize = static_cast<int>(page.bytes.size());
+  // Bytes past the page that no reader may take for part of it.
+  page.bytes.resize(page.bytes.size() + 1024, 0xEE);
   return page;
 }
 

@@ -15,19 +15,9 @@ namespace {
 using namespace rastello;
 using namespace metafiletest;
 
-// A BmpImage as the renderer hands it over: file header, info header, rows.
+// A BmpImage of three areas as the renderer hands it over.
 std::vector<uint8_t> MakeBmpImage(int width, int height) {
-  const std::vector<uint8_t> dib =
-      MakeDib(width, height, 0, [&](int x, int y) { return ThreeAreas(x, y, width, height); });
-  std::vector<uint8_t> bmp(14 + dib.size(), 0);
-  const uint32_t size = static_cast<uint32_t>(bmp.size());
-  const uint32_t offset = 54;
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  std::memcpy(&bmp[2], &size, 4);
-  std::memcpy(&bmp[10], &offset, 4);
-  std::memcpy(&bmp[14], dib.data(), dib.size());
-  return bmp;
+  return rastellotest::MakeBmpImage(width, height, [&](int x, int y) { return ThreeAreas(x, y, width, height); });
 }
 
 struct Options {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rastello/image/image_writer.h"
+#include "tests/rastello/dib_builder.h"
 #include "tests/rastello/spill_files.h"
 #include "tests/rastello/tiff_readers.h"
 #include "tests/support/test_files.h"
@@ -27,35 +28,7 @@ struct Colour {
   uint8_t r, g, b;
 };
 
-// A complete 24-bit BMP file in memory, as the renderer hands pages over;
-// `paint` gives the colour of (x, y), y = 0 the top row.
-template <typename Paint>
-std::vector<uint8_t> MakeBmpImage(int width, int height, Paint paint) {
-  const int rowBytes = (24 * width + 31) / 32 * 4;
-  std::vector<uint8_t> bmp(54 + static_cast<size_t>(rowBytes) * height, 0);
-  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&bmp[at], &v, 2); };
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, static_cast<uint32_t>(bmp.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, static_cast<uint32_t>(rowBytes * height));
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = &bmp[54 + static_cast<size_t>(height - 1 - y) * rowBytes];
-    for (int x = 0; x < width; ++x) {
-      const Colour c = paint(x, y);
-      row[3 * x] = c.b;
-      row[3 * x + 1] = c.g;
-      row[3 * x + 2] = c.r;
-    }
-  }
-  return bmp;
-}
+using rastellotest::MakeBmpImage;
 
 // Blocks of colours, with black and white among them.
 std::vector<uint8_t> ColourfulPage(int width = 64, int height = 48) {
