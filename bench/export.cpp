@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "rastello/image_writer.h"
-#include "rastello/page_renderer.h"
-#include "rastello/raster_image.h"
-#include "rastello/raster_image_internal.h"
+#include "rastello/image/image_writer.h"
+#include "rastello/image/raster_image.h"
+#include "rastello/image/raster_image_internal.h"
+#include "rastello/render/page_renderer.h"
 #include "bench/support/bench_support.h"
 
 namespace {
@@ -71,7 +71,7 @@ double OurRun(const std::string& pdf, int pages, int dpi, const Output& output, 
   const double ms = MillisecondsOf([&] {
     rastello::PageRenderer renderer;
     if (renderer.Open(pdf.c_str(), nullptr, nullptr) != 1) std::abort();
-    renderer.SetParam(2, dpi, dpi);
+    renderer.SetParam({100, dpi, dpi});
     for (int page = 1; page <= pages; ++page) {
       if (renderer.RenderPage(page) != 1) std::abort();
       int size = 0;
@@ -82,7 +82,7 @@ double OurRun(const std::string& pdf, int pages, int dpi, const Output& output, 
       std::memcpy(&height, bmp + 22, 4);
       const std::string path = dir + "ours-" + std::to_string(page) + output.extension;
       rastello::ImageWriter writer;
-      writer.Configure(width, height, output.bits, 0, output.type, path.c_str(), bmp, size, 0, dpi, dpi);
+      writer.Configure({width, height, output.bits, 0, output.type, path.c_str(), bmp, size, 0, dpi, dpi});
       writer.SetQuality(75);
       writer.Write(path.c_str());
     }
@@ -142,7 +142,7 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
                       int repetitions) {
   rastello::PageRenderer renderer;
   if (renderer.Open(pdf.c_str(), nullptr, nullptr) != 1) std::abort();
-  renderer.SetParam(2, dpi, dpi);
+  renderer.SetParam({100, dpi, dpi});
   if (renderer.RenderPage(1) != 1) std::abort();
   int size = 0;
   uint8_t* bmp = renderer.GetBmpImage(&size);

@@ -32,7 +32,7 @@
 #include "engine/render_library_binding.h"
 #include "engine/temporary_pdf.h"
 #include "platform/paths.h"
-#include "rastello/page_renderer.h"
+#include "rastello/render/page_renderer.h"
 #include "tests/support/xps_maker.h"
 
 namespace {
@@ -182,7 +182,7 @@ DirectTimes RunDirect(const std::vector<std::string>& documents, const engine::J
     // The renderer alone on the same PDF, at the same resolution.
     rastello::PageRenderer renderer;
     if (renderer.Open(pdf.c_str(), nullptr, nullptr) == 1) {
-      renderer.SetParam(2, job.xdpi, job.ydpi);
+      renderer.SetParam({100, job.xdpi, job.ydpi});
       times.rendering += bench::MillisecondsOf([&] {
         for (int page = 1; page <= renderer.GetPageCount(); ++page) renderer.RenderPage(page);
       });

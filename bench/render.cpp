@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "rastello/page_renderer.h"
+#include "rastello/render/page_renderer.h"
 #include "bench/support/bench_support.h"
 
 namespace {
@@ -42,7 +42,7 @@ double OurRun(const std::string& pdf, int pages, int dpi, const std::string& out
   return MillisecondsOf([&] {
     rastello::PageRenderer renderer;
     if (renderer.Open(pdf.c_str(), nullptr, nullptr) != 1) std::abort();
-    renderer.SetParam(2, dpi, dpi);
+    renderer.SetParam({100, dpi, dpi});
     for (int page = 1; page <= pages; ++page) {
       if (renderer.RenderPage(page) != 1) std::abort();
       int size = 0;

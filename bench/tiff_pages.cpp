@@ -15,9 +15,9 @@
 
 #include "bench/support/bench_support.h"
 #include "platform/paths.h"
-#include "rastello/image_writer.h"
-#include "rastello/page_renderer.h"
+#include "rastello/image/image_writer.h"
 #include "rastello/rastello.h"
+#include "rastello/render/page_renderer.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;
   }
-  renderer.SetParam(2, dpi, dpi);
+  renderer.SetParam({100, dpi, dpi});
   auto writer = std::make_unique<rastello::ImageWriter>();
   double renderMs = 0;
   double writeMs = 0;
@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
     int size = 0;
     uint8_t* bmp = renderer.GetBmpImage(&size);
     const double rendered = NowMs();
-    writer->Configure(renderer.lastWidth, renderer.lastHeight, bits, 0, OutputTiff, argv[2], bmp, size, 1,
-                      dpi, dpi);
+    writer->Configure({renderer.GetLastWidth(), renderer.GetLastHeight(), bits, 0, OutputTiff, argv[2], bmp, size, 1,
+                      dpi, dpi});
     writer->SetCompression(selector);
     writer->SetQuality(75);
     writer->SetRotation(0);

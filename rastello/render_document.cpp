@@ -4,11 +4,10 @@
 #include <memory>
 
 #include "platform/paths.h"
-#include "rastello/image_writer.h"
+#include "rastello/image/image_writer.h"
+#include "rastello/image/output_file_guard.h"
 #include "rastello/library_files.h"
-#include "rastello/output_file_guard.h"
-#include "rastello/page_renderer.h"
-#include "rastello/raster_image_internal.h"
+#include "rastello/render/page_renderer.h"
 
 namespace rastello {
 
@@ -166,16 +165,11 @@ int RenderDocument::ConvertOnePage(int page, const std::string& path) {
 }
 
 bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
-  renderer_->SetParam(1, zoom_, 0);
-  renderer_->SetParam(2, resolutionX_, resolutionY_);
-  // Every writer takes the page in as a 24-bit image object first: a page
-  // that object cannot hold is refused before it is rendered.
+  renderer_->SetParam({.zoom = zoom_, .resolutionX = resolutionX_, .resolutionY = resolutionY_});
+  // A page no writer could take in is refused before it is rendered.
   int width = 0;
   int height = 0;
-  std::string refusal;
-  if (!renderer_->PagePixelSize(page, &width, &height) ||
-      !detail::CreationAllowed(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24,
-                               &refusal)) {
+  if (!renderer_->PagePixelSize(page, &width, &height) || !ImageWriter::CanTakePage(width, height)) {
     return false;
   }
   // A page the engine does not draw (an empty crop box) would leave the
@@ -193,9 +187,17 @@ bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
   std::unique_ptr<ImageWriter> pageWriter;
   if (!persistent) pageWriter = std::make_unique<ImageWriter>();
   ImageWriter* writer = persistent ? persistentWriter_ : pageWriter.get();
-  writer->Configure(renderer_->lastWidth, renderer_->lastHeight, requestedBits_, grey_,
-                    outputType_, path.c_str(), image, imageSize, multiPage_, resolutionX_,
-                    resolutionY_);
+  writer->Configure({.width = renderer_->GetLastWidth(),
+                     .height = renderer_->GetLastHeight(),
+                     .requestedBits = requestedBits_,
+                     .grey = grey_,
+                     .outputType = outputType_,
+                     .outputPath = path.c_str(),
+                     .bmpImage = image,
+                     .bmpImageSize = imageSize,
+                     .multiPage = multiPage_,
+                     .resolutionX = resolutionX_,
+                     .resolutionY = resolutionY_});
   writer->SetCompression(compression_);
   writer->SetQuality(quality_);
   writer->SetRotation(rotation_);

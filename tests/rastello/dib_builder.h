@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rastello/raster_image.h"
+#include "rastello/image/raster_image.h"
 
 namespace rastellotest {
 
@@ -72,6 +72,48 @@ void Fill24(rastello::RasterImage* image, uint32_t width, uint32_t height, Color
 
 inline bool SameColor(const rastello::RgbQuad& a, const rastello::RgbQuad& b) {
   return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+}
+
+// A 24-bit BmpImage as the renderer hands pages over: the 14-byte file
+// header, the 40-byte info header and the bottom-up rows padded to 4 bytes.
+// `paint(x, yTop)` gives the colour of each pixel (anything with r, g and b),
+// counted from the top row.
+template <typename Paint>
+std::vector<uint8_t> MakeBmpImage(int width, int height, Paint paint, int32_t pelsPerMeter = 0) {
+  const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+  const size_t imageBytes = rowBytes * static_cast<size_t>(height);
+  std::vector<uint8_t> bmp(54 + imageBytes, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(width));
+  put32(22, static_cast<uint32_t>(height));
+  bmp[26] = 1;
+  bmp[28] = 24;
+  put32(34, static_cast<uint32_t>(imageBytes));
+  put32(38, static_cast<uint32_t>(pelsPerMeter));
+  put32(42, static_cast<uint32_t>(pelsPerMeter));
+  for (int yTop = 0; yTop < height; ++yTop) {
+    uint8_t* row = &bmp[54 + static_cast<size_t>(height - 1 - yTop) * rowBytes];
+    for (int x = 0; x < width; ++x) {
+      const auto c = paint(x, yTop);
+      row[3 * x] = static_cast<uint8_t>(c.b);
+      row[3 * x + 1] = static_cast<uint8_t>(c.g);
+      row[3 * x + 2] = static_cast<uint8_t>(c.r);
+    }
+  }
+  return bmp;
+}
+
+// The same picture as a packed bitmap: the BmpImage without its file header.
+template <typename Paint>
+std::vector<uint8_t> MakeDib24(int width, int height, Paint paint, int32_t pelsPerMeter = 0) {
+  std::vector<uint8_t> dib = MakeBmpImage(width, height, paint, pelsPerMeter);
+  dib.erase(dib.begin(), dib.begin() + 14);
+  return dib;
 }
 
 }  // namespace rastellotest

@@ -1,4 +1,4 @@
-#include "rastello/image_writer.h"
+#include "rastello/image/image_writer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,11 +9,15 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/tick_count.h"
+#include "tests/rastello/dib_builder.h"
 #include "tests/rastello/image_readers.h"
+#include "tests/rastello/spill_files.h"
+#include "tests/rastello/tiff_readers.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -40,35 +44,10 @@ Page MakePage(int width, int height, const std::function<Rgb(int x, int yTop)>& 
   Page page;
   page.width = width;
   page.height = height;
-  const int rowBytes = (3 * width + 3) / 4 * 4;
-  page.byteSize = 54 + rowBytes * height;
-  page.bytes.assign(static_cast<size_t>(page.byteSize) + 1024, 0xEE);
-  uint8_t* p = page.bytes.data();
-  auto put32 = [&](int at, uint32_t v) { std::memcpy(p + at, &v, 4); };
-  p[0] = 'B';
-  p[1] = 'M';
-  put32(2, static_cast<uint32_t>(page.byteSize));
-  put32(6, 0);
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  p[26] = 1;
-  p[27] = 0;
-  p[28] = 24;
-  p[29] = 0;
-  put32(30, 0);
-  put32(34, static_cast<uint32_t>(rowBytes * height));
-  for (int at = 38; at < 54; at += 4) put32(at, 0);
-  for (int yTop = 0; yTop < height; ++yTop) {
-    uint8_t* row = p + 54 + static_cast<size_t>(height - 1 - yTop) * rowBytes;
-    for (int x = 0; x < width; ++x) {
-      const Rgb c = color(x, yTop);
-      row[3 * x] = c.b;
-      row[3 * x + 1] = c.g;
-      row[3 * x + 2] = c.r;
-    }
-  }
+  page.bytes = rastellotest::MakeBmpImage(width, height, color);
+  page.byteSize = static_cast<int>(page.bytes.size());
+  // Bytes past the page that no reader may take for part of it.
+  page.bytes.resize(page.bytes.size() + 1024, 0xEE);
   return page;
 }
 
@@ -129,8 +108,8 @@ struct Options {
 
 void WritePage(Page& page, const Options& options, const std::string& path) {
   ImageWriter writer;
-  writer.Configure(page.width, page.height, options.bits, options.grey, options.type, path.c_str(), page.start(),
-                   page.byteSize, 0, options.dpi, options.dpi);
+  writer.Configure({page.width, page.height, options.bits, options.grey, options.type, path.c_str(), page.start(),
+                   page.byteSize, 0, options.dpi, options.dpi});
   writer.SetCompression(0);
   writer.SetQuality(options.quality);
   writer.SetRotation(options.rotation);
@@ -138,32 +117,63 @@ void WritePage(Page& page, const Options& options, const std::string& path) {
   writer.Write(path.c_str());
 }
 
+// The depth of a written file as independent readers see it: bits per pixel
+// of the palette image, or 24 for true colour (8 for a grey JPEG).
+int WrittenDepth(int type, const std::string& path) {
+  const std::string file = testsupport::ReadFile(path);
+  switch (type) {
+    case OutputPng: {
+      const rastellotest::PngFacts facts = rastellotest::ReadPngFacts(path);
+      return facts.colorType == PNG_COLOR_TYPE_PALETTE ? facts.bitDepth : 3 * facts.bitDepth;
+    }
+    case OutputGif: {
+      const int colours = rastellotest::ReadGifFacts(path).colorCount;
+      int bits = 0;
+      while ((1 << bits) < colours) ++bits;
+      return bits;
+    }
+    case OutputJpeg: return 8 * rastellotest::ReadJpegFacts(path).components;
+    case OutputPcx: return file.size() < 128 ? -1 : file[3] * file[65];
+    case OutputTiff: {
+      const auto dirs = tifftest::DumpTiff(path);
+      if (dirs.empty()) return -1;
+      int bits = 0;
+      std::istringstream values(dirs[0].Value(258));
+      for (int value = 0; values >> value;) bits += value;
+      return bits;
+    }
+    default: return file.size() < 54 ? -1 : rastellotest::LittleU16(file, 28);
+  }
+}
+
 TEST(ImageWriterConfigure, DepthRulesPerType) {
   using namespace rastello;
   struct Case {
-    int type, bits, grey, targetBits;
+    int type, bits, grey, depth;
   } cases[] = {
-      {OutputBmp, 1, 0, 1},  {OutputBmp, 4, 1, 4},   {OutputBmp, 8, 0, 8},  {OutputBmp, 24, 1, 0},
-      {OutputBmp, 16, 0, 0}, {OutputBmp, 32, 0, 0},  {OutputPng, 4, 0, 4},  {OutputPng, 24, 0, 0},
-      {OutputPcx, 8, 1, 8},  {OutputPcx, 0, 0, 0},   {OutputTiff, 1, 0, 1}, {OutputTiff, 24, 1, 0},
-      {OutputGif, 24, 0, 8}, {OutputGif, 16, 1, 8},  {OutputGif, 4, 0, 4},  {OutputGif, 1, 1, 1},
-      {OutputJpeg, 1, 0, 0}, {OutputJpeg, 8, 0, 0},  {OutputJpeg, 24, 1, 8}, {OutputJpeg, 1, 1, 8},
-      {OutputEmf, 4, 0, 4},  {OutputWmf, 24, 0, 0},  {0, 24, 0, 0},          {9, 8, 0, 8},
-      {9, 24, 0, 0},          {-3, 24, 0, 0},
+      {OutputBmp, 1, 0, 1},   {OutputBmp, 4, 1, 4},   {OutputBmp, 8, 0, 8},   {OutputBmp, 24, 1, 24},
+      {OutputBmp, 16, 0, 24}, {OutputBmp, 32, 0, 24}, {OutputPng, 4, 0, 4},   {OutputPng, 24, 0, 24},
+      {OutputPcx, 8, 1, 8},   {OutputPcx, 0, 0, 24},  {OutputTiff, 1, 0, 1},  {OutputTiff, 24, 1, 24},
+      {OutputGif, 24, 0, 8},  {OutputGif, 16, 1, 8},  {OutputGif, 4, 0, 4},   {OutputGif, 1, 1, 1},
+      {OutputJpeg, 1, 0, 24}, {OutputJpeg, 8, 0, 24}, {OutputJpeg, 24, 1, 8}, {OutputJpeg, 1, 1, 8},
+      {0, 24, 0, 24},         {9, 8, 0, 8},           {9, 24, 0, 24},         {-3, 24, 0, 24},
   };
+  testsupport::TempDir dir;
   for (const Case& c : cases) {
-    ImageWriter writer;
-    EXPECT_EQ(writer.Configure(10, 10, c.bits, c.grey, c.type, "x", nullptr, 0, 0, 150, 150), 1);
-    EXPECT_EQ(writer.targetBits(), c.targetBits) << "type " << c.type << " bits " << c.bits << " grey " << c.grey;
-    EXPECT_EQ(writer.workingBits(), 24);
-    EXPECT_EQ(writer.outputType(), (c.type >= 1 && c.type <= 8) ? c.type : 1);
+    const std::string path = dir / ("page" + std::to_string(&c - cases));
+    Page page = MakePage(16, 8, StripeColor);
+    WritePage(page, {.type = c.type, .bits = c.bits, .grey = c.grey}, path);
+    EXPECT_EQ(WrittenDepth(c.type, path), c.depth) << "type " << c.type << " bits " << c.bits << " grey " << c.grey;
   }
-  ImageWriter writer;
-  writer.Configure(10, 10, 24, 5, OutputBmp, nullptr, nullptr, 0, 0, 300, 300);
-  EXPECT_EQ(writer.grey(), 1);
-  // Without a page the resolution is not taken.
-  EXPECT_EQ(writer.resolutionX(), 120);
-  EXPECT_EQ(writer.resolutionY(), 120);
+  // Any grey value other than 0 turns grey on: the palette holds greys only.
+  const std::string path = dir / "grey.bmp";
+  Page page = MakePage(16, 8, StripeColor);
+  WritePage(page, {.type = OutputBmp, .bits = 8, .grey = 5}, path);
+  const std::string file = testsupport::ReadFile(path);
+  ASSERT_GE(file.size(), 54u + 1024u);
+  for (size_t at = 54; at < 54 + 1024; at += 4) {
+    EXPECT_TRUE(file[at] == file[at + 1] && file[at + 1] == file[at + 2]) << "palette entry " << (at - 54) / 4;
+  }
   EXPECT_EQ(ImageWriter::PaletteSizeForBits(1), 2);
   EXPECT_EQ(ImageWriter::PaletteSizeForBits(4), 16);
   EXPECT_EQ(ImageWriter::PaletteSizeForBits(8), 256);
@@ -179,9 +189,7 @@ TEST(ImageWriterConfigure, ResolutionIsClampedAndWrittenIntoThePageHeader) {
   for (const Case& c : cases) {
     Page page = MakePage(4, 2, StripeColor);
     ImageWriter writer;
-    writer.Configure(4, 2, 24, 0, OutputBmp, "x", page.start(), page.byteSize, 0, c.dpi, 120);
-    EXPECT_EQ(writer.resolutionX(), c.stored) << c.dpi;
-    EXPECT_EQ(writer.resolutionY(), 120);
+    writer.Configure({4, 2, 24, 0, OutputBmp, "x", page.start(), page.byteSize, 0, c.dpi, 120});
     int32_t x = 0;
     int32_t y = 0;
     std::memcpy(&x, page.start() + 38, 4);
@@ -192,12 +200,15 @@ TEST(ImageWriterConfigure, ResolutionIsClampedAndWrittenIntoThePageHeader) {
 }
 
 TEST(ImageWriterConfigure, QualityIsKeptWithinRange) {
-  const int asked[] = {-4, 0, 1, 75, 100, 101, 1000};
-  const int kept[] = {1, 1, 1, 75, 100, 100, 100};
+  // A quality outside 1..100 writes the same JPEG as the nearest one inside.
+  const int asked[] = {-4, 0, 101, 1000};
+  const int kept[] = {1, 1, 100, 100};
+  testsupport::TempDir dir;
+  Page page = MakePage(16, 8, StripeColor);
   for (size_t i = 0; i < std::size(asked); ++i) {
-    ImageWriter writer;
-    writer.SetQuality(asked[i]);
-    EXPECT_EQ(writer.quality(), kept[i]);
+    WritePage(page, {.type = OutputJpeg, .quality = asked[i]}, dir / "asked.jpg");
+    WritePage(page, {.type = OutputJpeg, .quality = kept[i]}, dir / "kept.jpg");
+    EXPECT_EQ(testsupport::ReadFile(dir / "asked.jpg"), testsupport::ReadFile(dir / "kept.jpg")) << asked[i];
   }
 }
 
@@ -448,7 +459,7 @@ TEST_F(RasterOutputs, RotationAndTargetSize) {
   for (const Case& c : cases) {
     const std::string path = dir_ / "turned";
     ImageWriter writer;
-    writer.Configure(100, 50, 24, 0, c.type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120);
+    writer.Configure({100, 50, 24, 0, c.type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120});
     writer.SetRotation(c.rotation);
     writer.SetTargetSize(c.targetWidth, c.targetHeight);
     writer.Write(path.c_str());
@@ -470,7 +481,7 @@ TEST_F(RasterOutputs, FailuresStaySilent) {
   {
     ImageWriter writer;
     const std::string path = dir_ / "empty.png";
-    writer.Configure(100, 50, 24, 0, OutputPng, path.c_str(), nullptr, 0, 0, 120, 120);
+    writer.Configure({100, 50, 24, 0, OutputPng, path.c_str(), nullptr, 0, 0, 120, 120});
     writer.Write(path.c_str());
     EXPECT_TRUE(testsupport::FileExists(path));
     EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
@@ -480,7 +491,7 @@ TEST_F(RasterOutputs, FailuresStaySilent) {
     if (type == OutputEmf || type == OutputWmf || type == OutputTiff) continue;
     ImageWriter writer;
     const std::string path = dir_ / "missing/page.out";
-    writer.Configure(100, 50, 8, 0, type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120);
+    writer.Configure({100, 50, 8, 0, type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120});
     writer.Write(path.c_str());
     writer.Write(nullptr);
     EXPECT_FALSE(testsupport::FileExists(path));
@@ -492,43 +503,14 @@ TEST_F(RasterOutputs, FailuresStaySilent) {
     std::memcpy(small.start() + 22, &claimed, 4);
     ImageWriter writer;
     const std::string path = dir_ / "short.bmp";
-    writer.Configure(10, 1000, 24, 0, OutputBmp, path.c_str(), small.start(), small.byteSize, 0, 120, 120);
+    writer.Configure({10, 1000, 24, 0, OutputBmp, path.c_str(), small.start(), small.byteSize, 0, 120, 120});
     writer.Write(path.c_str());
     EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
   }
 }
 
-// Points the user's temporary folder at a test folder for its lifetime.
-class TempFolderOverride {
- public:
-  explicit TempFolderOverride(const std::string& folder) {
-    const char* old = getenv("TMPDIR");
-    if (old != nullptr) saved_ = old;
-    hadValue_ = old != nullptr;
-    setenv("TMPDIR", folder.c_str(), 1);
-  }
-  ~TempFolderOverride() {
-    if (hadValue_) {
-      setenv("TMPDIR", saved_.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
-
- private:
-  std::string saved_;
-  bool hadValue_ = false;
-};
-
-std::vector<std::string> SpillFilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("AP_", 0) == 0) names.push_back(name);
-  }
-  return names;
-}
+using rastellotest::SpillFilesIn;
+using rastellotest::TempFolderOverride;
 
 TEST(ImageWriterSpill, LargestPageIsSpilledAndWrittenEmpty) {
   testsupport::TempDir dir;
@@ -551,10 +533,11 @@ TEST(ImageWriterSpill, LargestPageIsSpilledAndWrittenEmpty) {
   const std::string output = dir / "page.png";
   {
     ImageWriter writer;
-    writer.Configure(width, height, 24, 0, OutputPng, output.c_str(), page.data(),
-                     static_cast<int>(byteSize), 0, 300, 300);
-    const std::string spill = writer.spillFileName();
-    ASSERT_FALSE(spill.empty());
+    writer.Configure({width, height, 24, 0, OutputPng, output.c_str(), page.data(),
+                     static_cast<int>(byteSize), 0, 300, 300});
+    const std::vector<std::string> spills = SpillFilesIn(dir.path());
+    ASSERT_EQ(spills.size(), 1u);
+    const std::string spill = spills[0];
     EXPECT_EQ(spill.rfind(dir.path() + "brackenfold-", 0), 0u) << spill;
     const std::string name = std::filesystem::path(spill).filename().string();
     EXPECT_EQ(name.rfind("AP_", 0), 0u);
@@ -601,11 +584,14 @@ TEST(ImageWriterSpill, TakenNamesAndLinksAreNeverReused) {
   const std::string output = dir / "page.bmp";
   {
     ImageWriter writer;
-    writer.Configure(9460, 9459, 24, 0, OutputBmp, output.c_str(), page.start(), page.byteSize, 0, 120,
-                     120);
-    const std::string spill = writer.spillFileName();
-    ASSERT_FALSE(spill.empty());
-    EXPECT_EQ(planted.count(std::filesystem::path(spill).filename().string()), 0u) << spill;
+    writer.Configure({9460, 9459, 24, 0, OutputBmp, output.c_str(), page.start(), page.byteSize, 0, 120,
+                     120});
+    std::vector<std::string> made;
+    for (const std::string& path : SpillFilesIn(dir.path())) {
+      if (planted.count(std::filesystem::path(path).filename().string()) == 0) made.push_back(path);
+    }
+    ASSERT_EQ(made.size(), 1u);
+    const std::string spill = made[0];
     EXPECT_EQ(testsupport::ReadFile(spill).size(), static_cast<size_t>(page.byteSize));
     writer.Write(output.c_str());
   }

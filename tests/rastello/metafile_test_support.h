@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/rastello/dib_builder.h"
 #include "tests/support/test_files.h"
 
 namespace metafiletest {
@@ -106,26 +107,7 @@ inline ::testing::AssertionResult NearColour(const Rgb& got, const Rgb& want) {
 // `colour(x, y)` with y counted from the top of the picture.
 template <typename Paint>
 std::vector<uint8_t> MakeDib(int width, int height, int32_t pelsPerMeter, Paint colour) {
-  const int row = (width * 3 + 3) / 4 * 4;
-  std::vector<uint8_t> dib(40 + static_cast<size_t>(row) * height, 0);
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&dib[at], &v, 4); };
-  put32(0, 40);
-  put32(4, static_cast<uint32_t>(width));
-  put32(8, static_cast<uint32_t>(height));
-  dib[12] = 1;
-  dib[14] = 24;
-  put32(24, static_cast<uint32_t>(pelsPerMeter));
-  put32(28, static_cast<uint32_t>(pelsPerMeter));
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const Rgb c = colour(x, y);
-      uint8_t* p = &dib[40 + static_cast<size_t>(height - 1 - y) * row + x * 3];
-      p[0] = static_cast<uint8_t>(c.b);
-      p[1] = static_cast<uint8_t>(c.g);
-      p[2] = static_cast<uint8_t>(c.r);
-    }
-  }
-  return dib;
+  return rastellotest::MakeDib24(width, height, colour, pelsPerMeter);
 }
 
 // A decoded picture, top row first.

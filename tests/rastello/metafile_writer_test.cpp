@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "rastello/image_writer.h"
-#include "rastello/metafile_recorder.h"
+#include "rastello/image/image_writer.h"
+#include "rastello/image/metafile_recorder.h"
 #include "tests/rastello/metafile_test_support.h"
 #include "tests/support/test_files.h"
 
@@ -15,19 +15,9 @@ namespace {
 using namespace rastello;
 using namespace metafiletest;
 
-// A BmpImage as the renderer hands it over: file header, info header, rows.
+// A BmpImage of three areas as the renderer hands it over.
 std::vector<uint8_t> MakeBmpImage(int width, int height) {
-  const std::vector<uint8_t> dib =
-      MakeDib(width, height, 0, [&](int x, int y) { return ThreeAreas(x, y, width, height); });
-  std::vector<uint8_t> bmp(14 + dib.size(), 0);
-  const uint32_t size = static_cast<uint32_t>(bmp.size());
-  const uint32_t offset = 54;
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  std::memcpy(&bmp[2], &size, 4);
-  std::memcpy(&bmp[10], &offset, 4);
-  std::memcpy(&bmp[14], dib.data(), dib.size());
-  return bmp;
+  return rastellotest::MakeBmpImage(width, height, [&](int x, int y) { return ThreeAreas(x, y, width, height); });
 }
 
 struct Options {
@@ -45,8 +35,8 @@ struct Options {
 void WritePage(std::vector<uint8_t>& bmp, int width, int height, int type, const std::string& path,
                const Options& options = {}, const std::string& writePath = "") {
   ImageWriter writer;
-  writer.Configure(width, height, options.bits, options.grey, type, path.c_str(), bmp.data(),
-                   static_cast<int>(bmp.size()), 0, options.resolutionX, options.resolutionY);
+  writer.Configure({width, height, options.bits, options.grey, type, path.c_str(), bmp.data(),
+                   static_cast<int>(bmp.size()), 0, options.resolutionX, options.resolutionY});
   writer.SetCompression(0);
   writer.SetQuality(options.quality);
   writer.SetRotation(options.rotation);

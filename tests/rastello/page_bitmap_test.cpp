@@ -1,6 +1,6 @@
 // PageBitmap: row sizes, the BMP header, the bottom-up layout, GetPixel, and
 // the BmpImage as a file an independent BMP reader accepts.
-#include "rastello/page_bitmap.h"
+#include "rastello/render/page_bitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +41,11 @@ TEST(PageBitmapTest, RowSizeByModeWidthAndPadding) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " width " + std::to_string(c.width) +
                  " pad " + std::to_string(c.rowPad));
     PageBitmap bitmap(c.width, 2, c.rowPad, c.mode, false, true);
-    EXPECT_EQ(bitmap.getRowSize(), c.rowSize);
+    EXPECT_EQ(bitmap.GetRowSize(), c.rowSize);
     EXPECT_EQ(bitmap.ok(), c.rowSize > 0);
     EXPECT_EQ(PageBitmap::BitCountFor(c.mode), c.bitCount);
     if (bitmap.ok()) {
-      EXPECT_EQ(bitmap.getBmpImage()[28], c.bitCount);
+      EXPECT_EQ(bitmap.GetBmpImage()[28], c.bitCount);
     }
   }
 }
@@ -75,13 +75,13 @@ TEST(PageBitmapTest, OneByOneHeaderEveryByte) {
       0, 0, 0, 0,             // compression
       4, 0, 0, 0,             // image size
       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(0, std::memcmp(bitmap.getBmpImage(), expected.data(), expected.size()));
-  EXPECT_EQ(bitmap.getBmpImageSize(), 58);
-  EXPECT_EQ(bitmap.getRowSize(), -4);
+  EXPECT_EQ(0, std::memcmp(bitmap.GetBmpImage(), expected.data(), expected.size()));
+  EXPECT_EQ(bitmap.GetBmpImageSize(), 58);
+  EXPECT_EQ(bitmap.GetRowSize(), -4);
   // The allocation runs 102400 spare bytes past the pixels (the sanitizer
   // run catches a shorter one).
-  bitmap.getBmpImage()[4 + 102454 - 1] = 0;
-  EXPECT_NE(bitmap.getAlphaPtr(), nullptr);
+  bitmap.GetBmpImage()[4 + 102454 - 1] = 0;
+  EXPECT_NE(bitmap.GetAlphaPtr(), nullptr);
 }
 
 TEST(PageBitmapTest, HeaderFieldsAreLittleEndian) {
@@ -101,17 +101,17 @@ TEST(PageBitmapTest, RowOrderFollowsTopDownFlag) {
   PageBitmap topDown(5, 100, 1, rastello::kPageBgr8, false, true);
   ASSERT_TRUE(bottomUp.ok());
   ASSERT_TRUE(topDown.ok());
-  EXPECT_EQ(bottomUp.getRowSize(), -16);
-  EXPECT_EQ(bottomUp.getDataPtr(), bottomUp.getBmpImage() + 54 + 99 * 16);
-  EXPECT_EQ(topDown.getRowSize(), 16);
-  EXPECT_EQ(topDown.getDataPtr(), topDown.getBmpImage() + 54);
+  EXPECT_EQ(bottomUp.GetRowSize(), -16);
+  EXPECT_EQ(bottomUp.GetDataPtr(), bottomUp.GetBmpImage() + 54 + 99 * 16);
+  EXPECT_EQ(topDown.GetRowSize(), 16);
+  EXPECT_EQ(topDown.GetDataPtr(), topDown.GetBmpImage() + 54);
   for (const PageBitmap* bitmap : {&bottomUp, &topDown}) {
-    const uint8_t* height = bitmap->getBmpImage() + 22;
+    const uint8_t* height = bitmap->GetBmpImage() + 22;
     EXPECT_EQ(height[0] | height[1] << 8 | height[2] << 16 | height[3] << 24, 100);
-    EXPECT_EQ(bitmap->getBmpImageSize(), 16 * 100 + 54);
+    EXPECT_EQ(bitmap->GetBmpImageSize(), 16 * 100 + 54);
   }
   // Row 0 of a bottom-up bitmap is the last row in memory.
-  uint8_t* lastRow = bottomUp.getBmpImage() + 54 + 99 * 16;
+  uint8_t* lastRow = bottomUp.GetBmpImage() + 54 + 99 * 16;
   lastRow[0] = 10;
   lastRow[1] = 20;
   lastRow[2] = 30;
@@ -142,7 +142,7 @@ TEST(PageBitmapTest, GetPixelReadsEachMode) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " x " + std::to_string(c.x));
     PageBitmap bitmap(10, 3, 1, c.mode, false, false);
     ASSERT_TRUE(bitmap.ok());
-    uint8_t* row = bitmap.getDataPtr() + bitmap.getRowSize();
+    uint8_t* row = bitmap.GetDataPtr() + bitmap.GetRowSize();
     std::memcpy(row, c.row.data(), c.row.size());
     std::array<uint8_t, 3> pixel = {0x11, 0x11, 0x11};
     bitmap.GetPixel(c.x, 1, pixel.data());
@@ -153,7 +153,7 @@ TEST(PageBitmapTest, GetPixelReadsEachMode) {
 TEST(PageBitmapTest, GetPixelOutsideLeavesPixelAlone) {
   PageBitmap bitmap(4, 3, 1, rastello::kPageBgr8, false, false);
   ASSERT_TRUE(bitmap.ok());
-  std::memset(bitmap.getBmpImage() + 54, 0, 12 * 3);
+  std::memset(bitmap.GetBmpImage() + 54, 0, 12 * 3);
   const int outside[][2] = {{4, 0}, {0, 3}, {-1, 0}, {0, -1}, {INT_MAX, INT_MAX}};
   for (const auto& point : outside) {
     std::array<uint8_t, 3> pixel = {7, 8, 9};
@@ -184,10 +184,10 @@ TEST(PageBitmapTest, RefusesBitmapsThatCannotBeHeld) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     PageBitmap bitmap(c.width, c.height, c.rowPad, c.mode, c.alpha, false);
     EXPECT_FALSE(bitmap.ok());
-    EXPECT_EQ(bitmap.getBmpImage(), nullptr);
-    EXPECT_EQ(bitmap.getDataPtr(), nullptr);
-    EXPECT_EQ(bitmap.getAlphaPtr(), nullptr);
-    EXPECT_EQ(bitmap.getBmpImageSize(), 0);
+    EXPECT_EQ(bitmap.GetBmpImage(), nullptr);
+    EXPECT_EQ(bitmap.GetDataPtr(), nullptr);
+    EXPECT_EQ(bitmap.GetAlphaPtr(), nullptr);
+    EXPECT_EQ(bitmap.GetBmpImageSize(), 0);
     uint8_t pixel[3] = {5, 5, 5};
     bitmap.GetPixel(0, 0, pixel);
     EXPECT_EQ(pixel[0], 5);
@@ -203,7 +203,7 @@ TEST(PageBitmapTest, BmpImageIsAFileAnIndependentReaderOpens) {
   PageBitmap bitmap(width, height, 1, rastello::kPageBgr8, false, false);
   ASSERT_TRUE(bitmap.ok());
   for (int y = 0; y < height; ++y) {
-    uint8_t* row = bitmap.getDataPtr() + y * bitmap.getRowSize();
+    uint8_t* row = bitmap.GetDataPtr() + y * bitmap.GetRowSize();
     for (int x = 0; x < width; ++x) {
       row[3 * x] = static_cast<uint8_t>(10 * x);       // blue
       row[3 * x + 1] = static_cast<uint8_t>(100 + y);  // green
@@ -213,8 +213,8 @@ TEST(PageBitmapTest, BmpImageIsAFileAnIndependentReaderOpens) {
   }
   testsupport::TempDir dir;
   const std::string path = dir / "page.bmp";
-  testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(bitmap.getBmpImage()),
-                                           bitmap.getBmpImageSize()));
+  testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(bitmap.GetBmpImage()),
+                                           bitmap.GetBmpImageSize()));
   int status = -1;
   const std::string out = testsupport::RunCommand({"bmptoppm", path}, &status);
   ASSERT_EQ(status, 0);

@@ -1,7 +1,7 @@
 // PageRenderer: open results, the shared engine settings, the resolution
 // arithmetic, the page bitmap it hands out, and its pixels next to the
 // reference rasteriser's.
-#include "rastello/page_renderer.h"
+#include "rastello/render/page_renderer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -139,7 +139,7 @@ TEST_F(PageRendererTest, OpenTellsLockedDocumentsFromOtherFailures) {
       EXPECT_EQ(renderer.GetBmpImage(&size), nullptr);
       EXPECT_EQ(size, 12345);
       EXPECT_EQ(renderer.GetPageCount(), 0);
-      EXPECT_EQ(renderer.SetParam(2, 150, 150), 0);
+      EXPECT_FALSE(renderer.SetParam({100, 150, 150}));
       EXPECT_EQ(renderer.RenderPage(1), 0);
     }
     EXPECT_EQ(renderer.Close(), 1);
@@ -173,8 +173,8 @@ TEST_F(PageRendererTest, SettingsLiveFromFirstRendererToLast) {
 TEST_F(PageRendererTest, InitialBitmapIsOneWhitePixel) {
   PageRenderer renderer;
   ASSERT_EQ(renderer.Open(Path("text.pdf").c_str(), nullptr, nullptr), 1);
-  EXPECT_EQ(renderer.lastWidth, 0);
-  EXPECT_EQ(renderer.lastHeight, 0);
+  EXPECT_EQ(renderer.GetLastWidth(), 0);
+  EXPECT_EQ(renderer.GetLastHeight(), 0);
   int size = 0;
   const uint8_t* bmp = renderer.GetBmpImage(&size);
   ASSERT_NE(bmp, nullptr);
@@ -216,30 +216,28 @@ TEST_F(PageRendererTest, ResolutionsAskedOfTheEngine) {
                  " x " + std::to_string(c.resolutionY));
     PageRenderer renderer;
     ASSERT_EQ(renderer.Open(Path("vector.pdf").c_str(), nullptr, nullptr), 1);
-    EXPECT_EQ(renderer.SetParam(1, c.zoom, 0), 1);
-    EXPECT_EQ(renderer.SetParam(2, c.resolutionX, c.resolutionY), 1);
+    EXPECT_TRUE(renderer.SetParam({c.zoom, c.resolutionX, c.resolutionY}));
     ASSERT_EQ(renderer.RenderPage(1), 1);
-    EXPECT_EQ(renderer.lastHorizontalDpi(), c.horizontal);
-    EXPECT_EQ(renderer.lastVerticalDpi(), c.vertical);
-    EXPECT_EQ(renderer.lastWidth, c.width);
-    EXPECT_EQ(renderer.lastHeight, c.height);
+    EXPECT_EQ(renderer.GetLastHorizontalDpi(), c.horizontal);
+    EXPECT_EQ(renderer.GetLastVerticalDpi(), c.vertical);
+    EXPECT_EQ(renderer.GetLastWidth(), c.width);
+    EXPECT_EQ(renderer.GetLastHeight(), c.height);
   }
 }
 
 TEST_F(PageRendererTest, RefusedParametersChangeNothing) {
   PageRenderer renderer;
   ASSERT_EQ(renderer.Open(Path("vector.pdf").c_str(), nullptr, nullptr), 1);
-  ASSERT_EQ(renderer.SetParam(2, 90, 45), 1);
-  ASSERT_EQ(renderer.SetParam(1, 200, 0), 1);
-  const int refused[][3] = {{1, 0, 0},  {1, -5, 7}, {2, 0, 100}, {2, 100, 0},
-                            {2, -1, 5}, {3, 10, 10}, {0, 10, 10}};
-  for (const auto& call : refused) {
-    EXPECT_EQ(renderer.SetParam(call[0], call[1], call[2]), 0)
-        << call[0] << " " << call[1] << " " << call[2];
+  ASSERT_TRUE(renderer.SetParam({200, 90, 45}));
+  const rastello::RenderParams refused[] = {{0, 100, 100}, {-5, 100, 100}, {100, 0, 100},
+                                            {100, 100, 0}, {100, -1, 5},   {0, 0, 0}};
+  for (const rastello::RenderParams& params : refused) {
+    EXPECT_FALSE(renderer.SetParam(params))
+        << params.zoom << " " << params.resolutionX << " " << params.resolutionY;
   }
   ASSERT_EQ(renderer.RenderPage(1), 1);
-  EXPECT_EQ(renderer.lastHorizontalDpi(), 180.0);
-  EXPECT_EQ(renderer.lastVerticalDpi(), 90.0);
+  EXPECT_EQ(renderer.GetLastHorizontalDpi(), 180.0);
+  EXPECT_EQ(renderer.GetLastVerticalDpi(), 90.0);
 }
 
 TEST_F(PageRendererTest, PagesThatCannotBeDrawnKeepThePreviousBitmap) {
@@ -258,8 +256,8 @@ TEST_F(PageRendererTest, PagesThatCannotBeDrawnKeepThePreviousBitmap) {
     EXPECT_EQ(after, before);
     EXPECT_EQ(sizeAfter, size);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(after), sizeAfter), pixels);
-    EXPECT_EQ(renderer.lastWidth, 400);
-    EXPECT_EQ(renderer.lastHeight, 300);
+    EXPECT_EQ(renderer.GetLastWidth(), 400);
+    EXPECT_EQ(renderer.GetLastHeight(), 300);
   }
 }
 
@@ -270,17 +268,17 @@ TEST_F(PageRendererTest, PageTooLargeForABmpImageIsRefused) {
   int size = 0;
   const uint8_t* before = renderer.GetBmpImage(&size);
   // 14400 points at 600 dpi: 120000 pixels a side, far past an int of bytes.
-  ASSERT_EQ(renderer.SetParam(2, 600, 600), 1);
+  ASSERT_TRUE(renderer.SetParam({100, 600, 600}));
   EXPECT_EQ(renderer.RenderPage(2), 0);
   int sizeAfter = 0;
   EXPECT_EQ(renderer.GetBmpImage(&sizeAfter), before);
   EXPECT_EQ(sizeAfter, size);
-  EXPECT_EQ(renderer.lastWidth, 612);
-  EXPECT_EQ(renderer.lastHeight, 792);
+  EXPECT_EQ(renderer.GetLastWidth(), 612);
+  EXPECT_EQ(renderer.GetLastHeight(), 792);
   // The same page at a resolution that fits is drawn.
-  ASSERT_EQ(renderer.SetParam(2, 10, 10), 1);
+  ASSERT_TRUE(renderer.SetParam({100, 10, 10}));
   EXPECT_EQ(renderer.RenderPage(2), 1);
-  EXPECT_EQ(renderer.lastWidth, 2000);
+  EXPECT_EQ(renderer.GetLastWidth(), 2000);
 }
 
 // The page bitmap is the engine's own block of the page drawn last, taken
@@ -344,10 +342,10 @@ TEST_F(PageRendererTest, PixelsEqualTheReferenceRasteriser) {
     SCOPED_TRACE(label);
     PageRenderer renderer;
     ASSERT_EQ(renderer.Open(Path(c.file).c_str(), nullptr, nullptr), 1);
-    ASSERT_EQ(renderer.SetParam(2, c.resolutionX, c.resolutionY), 1);
+    ASSERT_TRUE(renderer.SetParam({100, c.resolutionX, c.resolutionY}));
     ASSERT_EQ(renderer.RenderPage(c.page), 1);
-    EXPECT_EQ(renderer.lastWidth, c.width);
-    EXPECT_EQ(renderer.lastHeight, c.height);
+    EXPECT_EQ(renderer.GetLastWidth(), c.width);
+    EXPECT_EQ(renderer.GetLastHeight(), c.height);
     const RenderedPpm ours = OursThroughBmpReader(renderer, "ours");
     ASSERT_EQ(ours.width, c.width);
     ASSERT_EQ(ours.height, c.height);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "rastello/image_writer.h"
+#include "rastello/image/image_writer.h"
+#include "tests/rastello/dib_builder.h"
+#include "tests/rastello/spill_files.h"
 #include "tests/rastello/tiff_readers.h"
 #include "tests/support/test_files.h"
 
@@ -26,35 +28,7 @@ struct Colour {
   uint8_t r, g, b;
 };
 
-// A complete 24-bit BMP file in memory, as the renderer hands pages over;
-// `paint` gives the colour of (x, y), y = 0 the top row.
-template <typename Paint>
-std::vector<uint8_t> MakeBmpImage(int width, int height, Paint paint) {
-  const int rowBytes = (24 * width + 31) / 32 * 4;
-  std::vector<uint8_t> bmp(54 + static_cast<size_t>(rowBytes) * height, 0);
-  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(&bmp[at], &v, 2); };
-  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, static_cast<uint32_t>(bmp.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<uint32_t>(width));
-  put32(22, static_cast<uint32_t>(height));
-  put16(26, 1);
-  put16(28, 24);
-  put32(34, static_cast<uint32_t>(rowBytes * height));
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = &bmp[54 + static_cast<size_t>(height - 1 - y) * rowBytes];
-    for (int x = 0; x < width; ++x) {
-      const Colour c = paint(x, y);
-      row[3 * x] = c.b;
-      row[3 * x + 1] = c.g;
-      row[3 * x + 2] = c.r;
-    }
-  }
-  return bmp;
-}
+using rastellotest::MakeBmpImage;
 
 // Blocks of colours, with black and white among them.
 std::vector<uint8_t> ColourfulPage(int width = 64, int height = 48) {
@@ -79,8 +53,8 @@ struct PageOptions {
 
 void WritePage(ImageWriter& writer, std::vector<uint8_t>& bmp, int width, int height, const std::string& path,
                const PageOptions& o) {
-  writer.Configure(width, height, o.bits, o.grey, OutputTiff, path.c_str(), bmp.data(),
-                   static_cast<int>(bmp.size()), o.multiPage, o.dpi, o.dpi);
+  writer.Configure({width, height, o.bits, o.grey, OutputTiff, path.c_str(), bmp.data(),
+                   static_cast<int>(bmp.size()), o.multiPage, o.dpi, o.dpi});
   writer.SetCompression(o.selector);
   writer.SetQuality(o.quality);
   writer.SetRotation(o.rotation);
@@ -280,6 +254,7 @@ TEST(TiffWriter, MultiPageFileIsCompleteAfterEveryPage) {
 
 TEST(TiffWriter, SpilledPageOfAMultiPageFileIsDroppedAndItsSpillFileRemoved) {
   testsupport::TempDir dir;
+  rastellotest::TempFolderOverride temp(dir.path());
   const std::string path = dir / "doc.tif";
   auto writer = std::make_unique<ImageWriter>();
   PageOptions options;
@@ -296,15 +271,13 @@ TEST(TiffWriter, SpilledPageOfAMultiPageFileIsDroppedAndItsSpillFileRemoved) {
   const int32_t hugeHeight = 9459;
   std::memcpy(&huge[18], &hugeWidth, 4);
   std::memcpy(&huge[22], &hugeHeight, 4);
-  writer->Configure(hugeWidth, hugeHeight, 24, 0, OutputTiff, path.c_str(), huge.data(),
-                    static_cast<int>(huge.size()), 1, 150, 150);
+  writer->Configure({hugeWidth, hugeHeight, 24, 0, OutputTiff, path.c_str(), huge.data(),
+                    static_cast<int>(huge.size()), 1, 150, 150});
   writer->SetCompression(1);
-  const std::string spill = writer->spillFileName();
-  ASSERT_FALSE(spill.empty());
+  ASSERT_EQ(rastellotest::SpillFilesIn(dir.path()).size(), 1u);
   writer->Write(path.c_str());
   // The writer lives on for the next page; the spill file goes with this one.
-  EXPECT_TRUE(writer->spillFileName().empty());
-  EXPECT_FALSE(testsupport::FileExists(spill));
+  EXPECT_TRUE(rastellotest::SpillFilesIn(dir.path()).empty());
   EXPECT_EQ(DumpTiff(path).size(), 1u);
 
   // The next page starts a new numbering on the same file.

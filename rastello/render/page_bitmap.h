@@ -1,0 +1,83 @@
+// PageBitmap: a raster page held as a complete in-memory BMP file, the
+// BmpImage: a 54-byte header followed by the pixel rows in the order and
+// alignment of a BMP, so that a rendered page can be handed to the writers
+// (or written to disk) as it stands.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace rastello {
+
+// Colour modes, numbered as the raster engine numbers them.
+enum PageBitmapMode : int {
+  kPageMono1 = 0,  // one bit a pixel, most significant bit first
+  kPageMono8 = 1,  // eight-bit grey
+  kPageRgb8 = 2,   // red, green, blue
+  kPageBgr8 = 3,   // blue, green, red (the mode of every exported page)
+};
+
+// The header in front of the pixel rows.
+constexpr int kBmpHeaderSize = 54;
+// Bytes allocated after the pixel rows and never written by the bitmap.
+constexpr int kBmpSpareSize = 102400;
+
+class PageBitmap {
+ public:
+  // rowPad: rows are rounded up to a multiple of it. topDown false stores the
+  // bottom row first (a BMP's own order) and makes the row size negative.
+  // A bitmap whose width, height or row padding is not valid, or whose
+  // allocation would not fit in an int, is refused: ok() is false and it
+  // holds no memory.
+  PageBitmap(int width, int height, int rowPad, int mode, bool alpha, bool topDown);
+  // Takes over the engine's pixel block of a bottom-up 24-bit page (the
+  // rows of `width` pixels padded to 4 bytes, bottom row first, from
+  // malloc) without copying it into a second block: the block grows to the
+  // size of a BmpImage and its rows move up behind the header. The block
+  // belongs to the bitmap from then on; when it cannot grow it is freed and
+  // the bitmap is not ok().
+  static std::unique_ptr<PageBitmap> AdoptBottomUpRows(uint8_t* rows, int width, int height);
+  ~PageBitmap();
+  PageBitmap(const PageBitmap&) = delete;
+  PageBitmap& operator=(const PageBitmap&) = delete;
+
+  bool ok() const { return bmpImage_ != nullptr; }
+
+  int GetWidth() const { return width_; }
+  int GetHeight() const { return height_; }
+  // From one image row to the next below it; negative when bottom-up, -1
+  // when the width is not valid for the mode.
+  int GetRowSize() const { return rowSize_; }
+  // The first byte of the top image row.
+  uint8_t* GetDataPtr() const { return data_; }
+  // width x height bytes, one a pixel, or null.
+  uint8_t* GetAlphaPtr() const { return alpha_; }
+  // The start of the allocation: the BmpImage.
+  uint8_t* GetBmpImage() const { return bmpImage_; }
+  // The BmpImage's file size: |row size| x height + 54 (spare bytes excluded).
+  int GetBmpImageSize() const;
+
+  // The colour of pixel (x, y), y = 0 at the top: one byte in modes 0 and 1,
+  // red, green, blue in modes 2 and 3. Outside the bitmap nothing is written.
+  void GetPixel(int x, int y, uint8_t* pixel) const;
+
+  // Writes the 14-byte file header and the 40-byte info header at start for
+  // bitCount, width, height and the (positive) row size.
+  static void WriteBmpHeader(uint8_t* start, int bitCount, int width, int height, int rowSize);
+
+  // The row size of a mode before any padding, -1 when the width is not
+  // valid for it; and the header's bits per pixel of the mode (0 when unknown).
+  static int RowSizeFor(int width, int mode);
+  static int BitCountFor(int mode);
+
+ private:
+  int width_;
+  int height_;
+  int rowSize_;
+  int mode_;
+  uint8_t* data_ = nullptr;
+  uint8_t* alpha_ = nullptr;
+  uint8_t* bmpImage_ = nullptr;
+};
+
+}  // namespace rastello

@@ -1,0 +1,72 @@
+// PageRenderer: one PDF document behind a small interface: open with
+// passwords, page count, rasterise one page into a BmpImage.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class PDFDoc;
+
+namespace rastello {
+
+class BmpSplashOutputDev;  // the raster device whose page bitmap is a BmpImage
+
+// How large the pages are drawn: the zoom in percent and the resolutions in
+// dots per inch.
+struct RenderParams {
+  int zoom = 100;
+  int resolutionX = 72;
+  int resolutionY = 72;
+};
+
+class PageRenderer {
+ public:
+  PageRenderer();
+  ~PageRenderer();
+  PageRenderer(const PageRenderer&) = delete;
+  PageRenderer& operator=(const PageRenderer&) = delete;
+
+  // 1 opened; -2 encrypted and not opened by the passwords; -1 any other failure.
+  int Open(const char* path, const char* ownerPassword, const char* userPassword);
+  int Close();
+  // Takes the parameters of the next pages. False, and nothing changes,
+  // without an open document or when a value is not above 0.
+  bool SetParam(const RenderParams& params);
+  // 1 when the page was drawn, 0 when not.
+  int RenderPage(int page);
+  // The size in pixels RenderPage would draw the page at with the current
+  // parameters; false when it would not draw it (no such page, an empty
+  // crop box, a page too large for a BmpImage).
+  bool PagePixelSize(int page, int* width, int* height) const;
+  // The start of the current page's BmpImage and its byte size; null (and
+  // size untouched) when no document is open.
+  uint8_t* GetBmpImage(int* size);
+  int GetPageCount() const;
+
+  // The resolutions RenderPage last asked the engine for, and the size of
+  // the page it last drew (0 before the first).
+  double GetLastHorizontalDpi() const { return lastHDpi_; }
+  double GetLastVerticalDpi() const { return lastVDpi_; }
+  int GetLastWidth() const { return lastWidth_; }
+  int GetLastHeight() const { return lastHeight_; }
+
+ private:
+  // The resolutions of the current parameters.
+  double HorizontalDpi() const;
+  double VerticalDpi() const;
+
+  std::unique_ptr<PDFDoc> document_;
+  std::unique_ptr<BmpSplashOutputDev> device_;
+  RenderParams params_;
+  double scaleX_ = 1.0;
+  double scaleY_ = 1.0;
+  double lastHDpi_ = 0.0;
+  double lastVDpi_ = 0.0;
+  int lastWidth_ = 0;
+  int lastHeight_ = 0;
+};
+
+// Whether the process-wide engine settings object exists (for tests).
+bool RendererSettingsAlive();
+
+}  // namespace rastello
