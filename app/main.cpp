@@ -1,8 +1,12 @@
 // The desktop program.
 #include "app/converter_app.h"
 #include "engine/temporary_pdf.h"
+#include "platform/termination_signals.h"
 
 int main(int argc, char** argv) {
+  // First of all: a request to end that comes during start-up waits on the
+  // pipe until the main window acts on it.
+  platform::TerminationSignalPipe();
   CConverterApp application(argc, argv);
   application.InitInstance();
   // This process's temporary PDF goes with it ("Exit Program" removes it on
