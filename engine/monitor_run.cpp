@@ -204,12 +204,10 @@ bool MonitorRun::CanTakeSourceAway(const std::string& source) {
   // Room for the number of a numbered name.
   if (!FitsRunBuffer(converted + "000") || !FitsRunBuffer(failed + "000")) return false;
   if (access(folder.c_str(), W_OK) != 0) return false;
-  if (deleteSource == 1 || IsRealSubfolder(folder, kConvertedFolder)) return true;
-  struct stat info;
-  if (lstat((folder + kConvertedFolder).c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    AppendLogEntry(logBuffer, kLogNoteTag,
-                   std::string("\"") + kConvertedFolder + "\" is a link, not a folder: the source stays");
-  }
+  if (deleteSource == 1) return true;
+  std::string problem;
+  if (IsRealSubfolder(folder, kConvertedFolder, &problem)) return true;
+  if (!problem.empty()) AppendLogEntry(logBuffer, kLogNoteTag, problem);
   return false;
 }
 

@@ -47,7 +47,8 @@ std::string FileName(const std::string& path) {
 
 // Puts back a file moved aside that was not the claimed one: under the
 // source's own name or, where a newer file took that meanwhile, the first
-// free numbered name beside it, so that a later pass finds it.
+// free numbered name beside it, so that a later pass finds it. Where neither
+// can be had it stays where it was moved: never lost, never replaced.
 void PutBack(int asideDir, const std::string& aside, int sourceDir, const std::string& source) {
   if (MoveWithoutReplacing(asideDir, aside, sourceDir, FileName(source))) return;
   for (int attempt = 0; attempt < kNameAttempts && errno == EEXIST; ++attempt) {
@@ -57,9 +58,17 @@ void PutBack(int asideDir, const std::string& aside, int sourceDir, const std::s
   }
 }
 
+constexpr char kNotDeleted[] = "the source could not be deleted: ";
+
 std::string Quoted(const char* name) { return std::string("\"") + name + "\""; }
 
-Disposal Refused(const std::string& problem) { return Disposal{Disposal::Result::kRefused, problem}; }
+std::string LinkProblem(const char* subfolder) {
+  return Quoted(subfolder) + " is a link, not a folder: the source stays";
+}
+
+Disposal Refused(const std::string& problem) {
+  return Disposal{Disposal::Result::kRefused, problem};
+}
 
 Disposal Changed() {
   return Disposal{Disposal::Result::kChanged,
@@ -78,9 +87,9 @@ int OpenSourceFolder(const std::string& source) {
   return open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-// Moves the name aside into `toDir` under `aside`, checks it there and puts
-// it back when it is not the claimed file.
-Disposal MoveAsideChecked(const SourceClaim& claim, int sourceDir, const std::string& source,
+// Checks what was moved aside into `toDir` under `aside`, and puts it back
+// when it is not the claimed file.
+Disposal CheckMovedAside(const SourceClaim& claim, int sourceDir, const std::string& source,
                           int toDir, const std::string& aside) {
   if (!IsClaimedFile(claim, toDir, aside)) {
     PutBack(toDir, aside, sourceDir, source);
@@ -91,28 +100,30 @@ Disposal MoveAsideChecked(const SourceClaim& claim, int sourceDir, const std::st
 
 }  // namespace
 
-bool IsRealSubfolder(const std::string& folder, const char* subfolder) {
+bool IsRealSubfolder(const std::string& folder, const char* subfolder, std::string* problem) {
   struct stat info;
-  return lstat((folder + subfolder).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (lstat((folder + subfolder).c_str(), &info) != 0) return false;
+  if (S_ISLNK(info.st_mode)) *problem = LinkProblem(subfolder);
+  return S_ISDIR(info.st_mode);
 }
 
 Disposal DeleteClaimedSource(const SourceClaim& claim, const std::string& source) {
   if (!claim.held()) return Changed();
   const Descriptor dir(OpenSourceFolder(source));
-  if (dir.get() < 0) return Refused(std::string("the source could not be deleted: ") + std::strerror(errno));
+  if (dir.get() < 0) return Refused(kNotDeleted + std::string(std::strerror(errno)));
   // A hidden name of this process beside the source, never scanned (its
   // extension is not ".xps").
   static std::atomic<unsigned> counter{0};
   const std::string aside = "." + FileName(source) + ".deleting-" + std::to_string(getpid()) +
                             "-" + std::to_string(counter++);
   if (!MoveWithoutReplacing(dir.get(), FileName(source), dir.get(), aside)) {
-    return NotMovedAside("the source could not be deleted: ", errno);
+    return NotMovedAside(kNotDeleted, errno);
   }
-  Disposal done = MoveAsideChecked(claim, dir.get(), source, dir.get(), aside);
+  Disposal done = CheckMovedAside(claim, dir.get(), source, dir.get(), aside);
   if (done.result == Disposal::Result::kDone && unlinkat(dir.get(), aside.c_str(), 0) != 0) {
     const int error = errno;
     PutBack(dir.get(), aside, dir.get(), source);
-    return Refused(std::string("the source could not be deleted: ") + std::strerror(error));
+    return Refused(kNotDeleted + std::string(std::strerror(error)));
   }
   return done;
 }
@@ -133,7 +144,7 @@ Disposal MoveClaimedSource(const SourceClaim& claim, const std::string& source,
   if (into.get() < 0) {
     struct stat info;
     if (fstatat(dir.get(), subfolder, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
-      return Refused(Quoted(subfolder) + " is a link, not a folder: the source stays");
+      return Refused(LinkProblem(subfolder));
     }
     return Refused(refusedMove + std::strerror(errno));
   }
@@ -147,7 +158,7 @@ Disposal MoveClaimedSource(const SourceClaim& claim, const std::string& source,
     if (numbered.empty()) return Refused(refusedMove + "no free name fits");
     name = FileName(numbered);
   }
-  return MoveAsideChecked(claim, dir.get(), source, into.get(), name);
+  return CheckMovedAside(claim, dir.get(), source, into.get(), name);
 }
 
 }  // namespace engine

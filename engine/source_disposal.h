@@ -32,8 +32,8 @@ Disposal DeleteClaimedSource(const SourceClaim& claim, const std::string& source
 Disposal MoveClaimedSource(const SourceClaim& claim, const std::string& source,
                            const char* subfolder);
 
-// Whether `folder` (ending with '/') holds a real folder `subfolder`, not a
-// link to one.
-bool IsRealSubfolder(const std::string& folder, const char* subfolder);
+// Whether `folder` (ending with '/') holds a real folder `subfolder`. When a
+// link stands there instead, `*problem` says so for the log.
+bool IsRealSubfolder(const std::string& folder, const char* subfolder, std::string* problem);
 
 }  // namespace engine

@@ -396,7 +396,8 @@ TEST_F(ProgramRun, ATerminationSignalEndsMonitoringAsExitProgramDoes) {
   for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
     PutSources();
     WriteSettings(Settings(1));
-    e2e::ProgramProcess program(app_ + "brackenfold", root_ / ("session-" + std::to_string(number) + "/"));
+    const std::string session = root_ / ("session-" + std::to_string(number) + "/");
+    e2e::ProgramProcess program(app_ + "brackenfold", session);
     ASSERT_TRUE(program.started());
     ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
       return FileExists(in_ + "_converted/one.xps") && FileExists(in_ + "_converted/three.xps") &&

@@ -449,6 +449,22 @@ TEST_F(MonitorWithStandInTest, ADocumentTheLibraryCannotOpenMovesIntoFailed) {
   EXPECT_EQ(std::string(record_()), "OpenDocument path null null\n");
 }
 
+TEST_F(MonitorWithStandInTest, ADocumentIsNotMovedThroughALinkedFailedFolder) {
+  const std::string elsewhere = dir_ / "elsewhere/";
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directory_symlink(elsewhere, in_ + "_failed");
+  Put("a.xps", enginetest::InchPagesXps(1));
+  page_.run.interval = 1;
+  reset_(ErrorOpenFailed, 1, 0);
+  page_.run.MonitorPass();
+  EXPECT_TRUE(FileExists(in_ + "a.xps"));
+  EXPECT_EQ(FolderEntries(elsewhere), Strings{});
+  EXPECT_NE(page_.run.logBuffer.find(
+                "[Note]: \"_failed\" is a link, not a folder: the source stays\r\n[State]: Failed"),
+            std::string::npos)
+      << page_.run.logBuffer;
+}
+
 TEST_F(MonitorWithStandInTest, APdfWithoutPagesCountsAsAFailedOpen) {
   Put("a.xps", enginetest::InchPagesXps(1));
   page_.run.interval = 1;
@@ -539,9 +555,8 @@ TEST_F(MonitorRunTest, SourcesMoveOnlyIntoRealFoldersBesideThem) {
   EXPECT_TRUE(FileExists(in_ + "a.xps"));
   EXPECT_EQ(FolderEntries(elsewhere), Strings{});
   page_.run.FlushMonitorLog();
-  EXPECT_NE(Log().find(LoggedEntry("[Note]", "\"_converted\" is a link, not a folder: the source stays")),
-            std::string::npos)
-      << Log();
+  const std::string note = "\"_converted\" is a link, not a folder: the source stays";
+  EXPECT_NE(Log().find(LoggedEntry("[Note]", note)), std::string::npos) << Log();
 }
 
 TEST_F(MonitorRunTest, AControlCharacterInANameCannotForgeLogLines) {
@@ -596,9 +611,8 @@ TEST_F(MonitorRunTest, ADocumentReplacedWhileItConvertsIsLeftForTheNextPass) {
     EXPECT_NE(ReadFile(source), enginetest::InchPagesXps(1)) << trace;
     EXPECT_EQ(FolderEntries(in_ + "_converted"), Strings{}) << trace;
     page_.run.FlushMonitorLog();
-    EXPECT_NE(Log().find(LoggedEntry(
-                  "[Note]", "the source changed while it was converted: it stays for the next pass")),
-              std::string::npos)
+    const std::string note = "the source changed while it was converted: it stays for the next pass";
+    EXPECT_NE(Log().find(LoggedEntry("[Note]", note)), std::string::npos)
         << trace << "\n" << Log();
     page_.view.onEvent = nullptr;
     std::filesystem::remove_all(in_);

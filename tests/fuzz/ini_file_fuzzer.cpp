@@ -97,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<std::string> before;
   for (const auto& [otherSection, otherKey] : others) {
-    before.push_back(platform::IniReadString(File(), otherSection, otherKey, kMissing, kWholeValue));
+    before.push_back(
+        platform::IniReadString(File(), otherSection, otherKey, kMissing, kWholeValue));
   }
 
   if (!platform::IniWriteString(File(), section, key, value)) {
