@@ -67,6 +67,13 @@ class MonitorRunTest : public enginetest::RunTest<MonitorPage> {
     return lines;
   }
   std::string Log() const { return ReadFile(enginetest::TodaysLog(logs_, engine::kMonitorLogPrefix)); }
+  // A folder outside the input folder, and a link `name` to it inside.
+  std::string LinkOutside(const std::string& name) {
+    const std::string elsewhere = dir_ / "elsewhere/";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, in_ + name);
+    return elsewhere;
+  }
 
   const std::string in_ = dir_ / "in/";
   const std::string out_ = dir_ / "out/";
@@ -450,9 +457,7 @@ TEST_F(MonitorWithStandInTest, ADocumentTheLibraryCannotOpenMovesIntoFailed) {
 }
 
 TEST_F(MonitorWithStandInTest, ADocumentIsNotMovedThroughALinkedFailedFolder) {
-  const std::string elsewhere = dir_ / "elsewhere/";
-  std::filesystem::create_directories(elsewhere);
-  std::filesystem::create_directory_symlink(elsewhere, in_ + "_failed");
+  const std::string elsewhere = LinkOutside("_failed");
   Put("a.xps", enginetest::InchPagesXps(1));
   page_.run.interval = 1;
   reset_(ErrorOpenFailed, 1, 0);
@@ -527,10 +532,8 @@ size_t LinesWith(const std::string& log, const std::string& text) {
 TEST_F(MonitorRunTest, ARecursiveScanEntersNoLinkedFolderOutsideTheInputFolder) {
   Put("a.xps", "x");
   Put("x/b.xps", "x");
-  const std::string elsewhere = dir_ / "elsewhere/";
-  std::filesystem::create_directories(elsewhere);
+  const std::string elsewhere = LinkOutside("away");
   WriteFile(elsewhere + "o.xps", "x");
-  std::filesystem::create_directory_symlink(elsewhere, in_ + "away");
   std::filesystem::create_directory_symlink(in_ + "x", in_ + "near");
   page_.run.interval = 1;
   std::string folder = in_;
@@ -546,9 +549,7 @@ TEST_F(MonitorRunTest, ARecursiveScanEntersNoLinkedFolderOutsideTheInputFolder) 
 }
 
 TEST_F(MonitorRunTest, SourcesMoveOnlyIntoRealFoldersBesideThem) {
-  const std::string elsewhere = dir_ / "elsewhere/";
-  std::filesystem::create_directories(elsewhere);
-  std::filesystem::create_directory_symlink(elsewhere, in_ + "_converted");
+  const std::string elsewhere = LinkOutside("_converted");
   Put("a.xps", enginetest::InchPagesXps(1));
   page_.run.interval = 1;
   page_.run.MonitorPass();
