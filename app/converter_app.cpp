@@ -3,6 +3,7 @@
 #include "app/converter_dlg.h"
 #include "app/dialog_units.h"
 #include "app/edition.h"
+#include "app/termination.h"
 
 CConverterApp::CConverterApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QString::fromUtf8(app::kProductName));
@@ -13,6 +14,7 @@ CConverterApp::CConverterApp(int& argc, char** argv) : QApplication(argc, argv) 
 bool CConverterApp::InitInstance() {
   {
     CConverterDlg dialog;
+    app::EndOnTerminationSignals(&dialog);
     dialog.exec();
   }
   return false;

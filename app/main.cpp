@@ -2,8 +2,12 @@
 #include "app/converter_app.h"
 #include "app/display_start.h"
 #include "engine/temporary_pdf.h"
+#include "platform/termination_signals.h"
 
 int main(int argc, char** argv) {
+  // First of all: a request to end that comes during start-up waits on the
+  // pipe until the main window acts on it.
+  platform::TerminationSignalPipe();
   // Without a usable display the application object cannot be built: the
   // watch then ends the program with one line that says so.
   app::DisplayStartWatch displayStart(argc, argv);

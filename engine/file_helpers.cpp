@@ -42,13 +42,13 @@ int GetFileSizeKB(const std::string& path) {
   return kilobytes > INT_MAX ? INT_MAX : static_cast<int>(kilobytes);
 }
 
-bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+bool MoveWithoutReplacing(int fromDir, const std::string& from, int toDir, const std::string& to) {
+  if (renameat2(fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // A file system without the no-replace rename: a new link fails where the
   // name is taken, and the old name goes only once the new one stands.
-  if (link(from.c_str(), to.c_str()) != 0) return false;
-  unlink(from.c_str());
+  if (linkat(fromDir, from.c_str(), toDir, to.c_str(), 0) != 0) return false;
+  unlinkat(fromDir, from.c_str(), 0);
   return true;
 }
 

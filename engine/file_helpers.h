@@ -24,8 +24,10 @@ int IsDirectory(const std::string& path);
 // there is no such file. Sizes are read as 64-bit numbers.
 int GetFileSizeKB(const std::string& path);
 
-// Moves `from` to `to` but never replaces anything there: false (and
-// nothing moved) when `to` exists or the move fails otherwise.
-bool MoveWithoutReplacing(const std::string& from, const std::string& to);
+// Moves `from` (taken against the folder `fromDir`, or the current directory
+// for AT_FDCWD) to `to` (against `toDir`) but never replaces anything there:
+// false (and nothing moved, errno set) when `to` exists or the move fails
+// otherwise.
+bool MoveWithoutReplacing(int fromDir, const std::string& from, int toDir, const std::string& to);
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/folder_scan.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -18,6 +19,11 @@ std::vector<FolderEntry> ListFolder(const std::string& folder) {
     if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0) continue;
     FolderEntry entry;
     entry.name = found->d_name;
+    struct stat own;
+    entry.link = found->d_type == DT_LNK ||
+                 (found->d_type == DT_UNKNOWN &&
+                  fstatat(dirfd(dir), found->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  S_ISLNK(own.st_mode));
     // stat follows links and never opens the entry, so a pipe cannot block.
     struct stat info;
     if (fstatat(dirfd(dir), found->d_name, &info, 0) == 0) {

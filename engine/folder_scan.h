@@ -12,6 +12,7 @@ struct FolderEntry {
   std::string name;
   bool regularFile = false;  // a regular file, or a link to one
   bool directory = false;    // a folder, or a link to one
+  bool link = false;         // a symbolic link, whatever it leads to
   dev_t device = 0;          // of the folder an entry names (links followed)
   ino_t inode = 0;
 };

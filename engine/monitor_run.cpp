@@ -1,8 +1,11 @@
 #include "engine/monitor_run.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 
 #include "engine/after_action.h"
 #include "engine/edition.h"
@@ -10,6 +13,7 @@
 #include "engine/output_names.h"
 #include "engine/run_log.h"
 #include "engine/settings.h"
+#include "engine/source_disposal.h"
 #include "platform/paths.h"
 
 namespace engine {
@@ -17,8 +21,9 @@ namespace {
 
 constexpr char kCurrentPrefix[] = "Current: ";
 constexpr int kMillisecondsPerSecond = 1000;
-// Tries of the numbered names when a name is taken between look-up and move.
-constexpr int kMoveAttempts = 100;
+// The shortest pause between passes: without one, passes would follow one
+// another as fast as the folder can be listed.
+constexpr int kShortestIntervalSeconds = 1;
 
 void AddSlash(std::string& folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -28,6 +33,19 @@ void AddSlash(std::string& folder) {
 // value is refused (empty), never cut.
 std::string TextWithin(const std::string& text, size_t bufferSize) {
   return text.size() < bufferSize ? text : std::string();
+}
+
+// The folder with every link resolved, without a trailing '/'; empty when it
+// cannot be resolved.
+std::string ResolvedFolder(const std::string& folder) {
+  const std::unique_ptr<char, decltype(&free)> resolved(realpath(folder.c_str(), nullptr), &free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
+
+bool LiesWithin(const std::string& resolved, const std::string& root) {
+  if (resolved.empty() || root.empty()) return false;
+  if (root == "/") return true;
+  return resolved == root || resolved.compare(0, root.size() + 1, root + "/") == 0;
 }
 
 }  // namespace
@@ -53,9 +71,10 @@ void MonitorRun::RunMonitor() {
     return;
   }
   // Repeated passes never run the after-conversion action.
+  const int seconds = std::max(intervalSeconds, kShortestIntervalSeconds);
   while (stop.load() == 0) {
     MonitorPass();
-    for (int second = 0; second < intervalSeconds; ++second) {
+    for (int second = 0; second < seconds; ++second) {
       if (stop.load() != 0) return;
       SleepMilliseconds(kMillisecondsPerSecond);
     }
@@ -89,7 +108,7 @@ void MonitorRun::ScanFolderRecursive(std::string& folder) {
   std::set<std::pair<dev_t, ino_t>> entered;
   struct stat info;
   if (stat(folder.c_str(), &info) == 0) entered.insert({info.st_dev, info.st_ino});
-  ScanTree(folder, entered);
+  ScanTree(folder, ResolvedFolder(folder), entered);
 }
 
 std::vector<FolderEntry> MonitorRun::ListScannedFolder(std::string& folder) {
@@ -109,19 +128,39 @@ void MonitorRun::AddDocuments(const std::string& folder, const std::vector<Folde
   }
 }
 
-void MonitorRun::ScanTree(std::string& folder, std::set<std::pair<dev_t, ino_t>>& entered) {
+void MonitorRun::ScanTree(std::string& folder, const std::string& root,
+                          std::set<std::pair<dev_t, ino_t>>& entered) {
   // One listing serves the folder's own documents and its subfolders.
   const std::vector<FolderEntry> entries = ListScannedFolder(folder);
   AddDocuments(folder, entries);
   for (const FolderEntry& entry : entries) {
     if (!entry.directory || IsMonitorOwnFolder(entry.name)) continue;
-    if (!entered.insert({entry.device, entry.inode}).second) continue;
     std::string subfolder = folder + entry.name;
-    ScanTree(subfolder, entered);
+    // A link to a folder elsewhere would have the monitor make its folders
+    // and move files there, in a place the user did not choose.
+    if (entry.link && !LiesWithin(ResolvedFolder(subfolder), root)) continue;
+    if (!entered.insert({entry.device, entry.inode}).second) continue;
+    ScanTree(subfolder, root, entered);
   }
 }
 
-void MonitorRun::ConvertMonitorFile(int index) { ConvertDocument(index); }
+void MonitorRun::ConvertMonitorFile(int index) {
+  switch (claim_.Take(records[index].path)) {
+    case SourceClaim::Outcome::kBusy:  // another monitor converts it
+    case SourceClaim::Outcome::kGone:  // taken away since the scan
+      return;
+    case SourceClaim::Outcome::kUnreadable:  // the front end reports it, as always
+      break;
+    case SourceClaim::Outcome::kTaken:
+      if (convertedNotTakenAway_.count(claim_.identity()) != 0) {
+        claim_.Release();
+        return;
+      }
+      break;
+  }
+  ConvertDocument(index);
+  claim_.Release();
+}
 
 std::string MonitorRun::ResolveMonitorOutputName(const std::string& candidate) {
   return ResolveOutputName(candidate, existsPolicy, job.type, view_);
@@ -165,7 +204,11 @@ bool MonitorRun::CanTakeSourceAway(const std::string& source) {
   // Room for the number of a numbered name.
   if (!FitsRunBuffer(converted + "000") || !FitsRunBuffer(failed + "000")) return false;
   if (access(folder.c_str(), W_OK) != 0) return false;
-  return deleteSource == 1 || IsDirectory(folder + kConvertedFolder) == 1;
+  if (deleteSource == 1) return true;
+  std::string problem;
+  if (IsRealSubfolder(folder, kConvertedFolder, &problem)) return true;
+  if (!problem.empty()) AppendLogEntry(logBuffer, kLogNoteTag, problem);
+  return false;
 }
 
 bool MonitorRun::ChooseOutputFolder(const std::string& source, std::string* folder) {
@@ -198,30 +241,28 @@ void MonitorRun::FinishDocument(int index, DocumentEnd end) {
   const std::string& source = records[index].path;
   if (end == DocumentEnd::kComplete) {
     if (deleteSource == 1) {
-      unlink(source.c_str());
+      DisposeOfSource(source, nullptr, true);
     } else if (interval == 1) {
-      MoveIntoSubfolder(source, kConvertedFolder);
+      DisposeOfSource(source, kConvertedFolder, true);
     }
   } else if (end == DocumentEnd::kOpenFailed && interval == 1) {
-    MoveIntoSubfolder(source, kFailedFolder);
+    DisposeOfSource(source, kFailedFolder, false);
   }
   // Every other end leaves the source where it is.
   AppendLogEntry(logBuffer, kLogStateTag,
                  end == DocumentEnd::kComplete ? kLogSucceeded : kLogFailed);
 }
 
-void MonitorRun::MoveIntoSubfolder(const std::string& source, const char* subfolder) {
-  const platform::PathParts parts = platform::SplitPath(source);
-  const std::string target =
-      parts.drive + parts.folder + subfolder + "/" + parts.name + parts.extension;
-  if (!FitsRunBuffer(target)) return;
-  if (MoveWithoutReplacing(source, target)) return;
-  for (int attempt = 0; attempt < kMoveAttempts; ++attempt) {
-    // Taken: the first free numbered name, which may be taken by the time
-    // of the move, so the look-up is repeated.
-    const std::string numbered = MakeNumberedName(target);
-    if (numbered.empty() || MoveWithoutReplacing(source, numbered)) return;
-    if (!NameTaken(numbered)) return;  // failed for another reason
+void MonitorRun::DisposeOfSource(const std::string& source, const char* subfolder,
+                                 bool converted) {
+  const Disposal disposal = subfolder == nullptr ? DeleteClaimedSource(claim_, source)
+                                                 : MoveClaimedSource(claim_, source, subfolder);
+  if (disposal.result == Disposal::Result::kDone) return;
+  AppendLogEntry(logBuffer, kLogNoteTag, disposal.problem);
+  // A changed source is a new document for the next pass; one the system
+  // would not let go would be converted again at every pass.
+  if (converted && disposal.result == Disposal::Result::kRefused) {
+    convertedNotTakenAway_.insert(claim_.identity());
   }
 }
 

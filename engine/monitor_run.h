@@ -12,6 +12,7 @@
 
 #include "engine/conversion_run.h"
 #include "engine/folder_scan.h"
+#include "engine/source_claim.h"
 
 namespace engine {
 
@@ -35,10 +36,14 @@ class MonitorRun : public ConversionRun {
   // in the order the file system lists them. A folder text without a
   // trailing '/' gets one. With the interval on, each scanned folder gets its
   // "_converted" and "_failed" folders, which no scan enters; the recursive
-  // scan enters no folder twice (a link may lead back up).
+  // scan enters no folder twice (a link may lead back up) and no linked
+  // folder that lies outside the folder it started from.
   void ScanFolderFlat(std::string& folder);
   void ScanFolderRecursive(std::string& folder);
 
+  // Claims the document first: one that another monitor holds, one that is
+  // gone, and one converted already by this program but not taken away are
+  // passed by without an entry.
   void ConvertMonitorFile(int index);
   std::string ResolveMonitorOutputName(const std::string& candidate);
   // "Current: %s" into the status line; an empty text clears it.
@@ -55,7 +60,8 @@ class MonitorRun : public ConversionRun {
   int deleteSource = 0;      // "del_success"
   int keepSubfolder = 0;     // "keepsub"
   int interval = 0;          // "runsec": repeat the pass
-  int intervalSeconds = 5;   // the seconds edit, read when a run starts
+  int intervalSeconds = 5;   // the seconds edit, read when a run starts;
+                             // below 1 a pass waits 1 second
 
  protected:
   bool CanTakeSourceAway(const std::string& source) override;
@@ -73,11 +79,21 @@ class MonitorRun : public ConversionRun {
   std::vector<FolderEntry> ListScannedFolder(std::string& folder);
   // Appends the XPS documents among `entries` of `folder` to `records`.
   void AddDocuments(const std::string& folder, const std::vector<FolderEntry>& entries);
-  // The recursive scan, entering no folder twice (a link may lead back up).
-  void ScanTree(std::string& folder, std::set<std::pair<dev_t, ino_t>>& entered);
-  // Moves the source into `subfolder` of its own folder, under its own name
-  // or, where that is taken, the first free numbered one; never replaces.
-  void MoveIntoSubfolder(const std::string& source, const char* subfolder);
+  // The recursive scan, entering no folder twice (a link may lead back up)
+  // and no linked folder outside `root` (the scan's start, links resolved).
+  void ScanTree(std::string& folder, const std::string& root,
+                std::set<std::pair<dev_t, ino_t>>& entered);
+  // Deletes the claimed source or moves it into `subfolder` beside it
+  // (null: delete). A refusal is logged, and a completely converted
+  // document that could not be taken away is remembered.
+  void DisposeOfSource(const std::string& source, const char* subfolder, bool converted);
+
+  // The document being converted, held from before its front end until it
+  // is disposed of.
+  SourceClaim claim_;
+  // Documents converted completely that could not be taken away: converted
+  // once for the life of the page, not at every pass.
+  std::set<FileIdentity> convertedNotTakenAway_;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include "engine/edition.h"
 #include "engine/file_helpers.h"
+#include "platform/paths.h"
 
 namespace engine {
 namespace {
@@ -31,9 +32,32 @@ std::string TextModeLineEnds(const std::string& buffer) {
 const char* ListLogPrefix() { return IsAllFormatsEdition() ? "vantorlog_" : "quellixlog_"; }
 
 bool AppendLogEntry(std::string& buffer, const std::string& tag, const std::string& value) {
-  const std::string entry = tag + ": " + value + "\r\n";
-  buffer += entry;
-  return FitsRunBuffer(entry);
+  buffer += tag + ": " + EscapeLogText(value) + "\r\n";
+  return FitsRunBuffer(tag + ": " + value + "\r\n");
+}
+
+std::string EscapeLogText(const std::string& text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      escaped += "\\n";
+    } else if (c == '\r') {
+      escaped += "\\r";
+    } else if (c == '\t') {
+      escaped += "\\t";
+    } else if (c == '\\') {
+      escaped += "\\\\";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      escaped += hex;
+    } else {
+      escaped += c;
+    }
+  }
+  return escaped;
 }
 
 std::string LogTimeText(const std::tm& local) {
@@ -57,7 +81,7 @@ std::string LogFileName(const char* prefix, const std::tm& local) {
 void FlushLog(const char* prefix, int logFlag, const std::string& logFolder, std::string& buffer) {
   const std::string name = LogFileName(prefix, LocalTimeNow());
   if (logFlag == 1) {
-    std::string folder = logFolder;
+    std::string folder = logFolder.empty() ? platform::ExecutableFolder() : logFolder;
     if (folder.empty() || folder.back() != '/') folder += '/';
     const std::string path = folder + name;
     if (FitsRunBuffer(path)) {

@@ -18,6 +18,8 @@ inline constexpr char kLogTimeTag[] = "\r\n[Time]";
 inline constexpr char kLogInputTag[] = "[Input]";
 inline constexpr char kLogOutputTag[] = "[Output]";
 inline constexpr char kLogStateTag[] = "[State]";
+// Why the monitor left a source where it was.
+inline constexpr char kLogNoteTag[] = "[Note]";
 inline constexpr char kLogSucceeded[] = "Succeed";
 inline constexpr char kLogFailed[] = "Failed";
 
@@ -27,9 +29,17 @@ inline constexpr char kMonitorLogPrefix[] = "Monitor_";
 // all-formats edition, "quellixlog_" in the other.
 const char* ListLogPrefix();
 
-// Appends "<tag>: <value>\r\n" to `buffer`, whole. False when the entry does
-// not fit a run buffer, so that the caller fails its document.
+// Appends "<tag>: <value>\r\n" to `buffer`, whole, with the value's control
+// characters and backslashes escaped (EscapeLogText), so that an entry is
+// always one line and a file name cannot pass for entries of its own. False
+// when the entry, as the value stands, does not fit a run buffer, so that
+// the caller fails its document.
 bool AppendLogEntry(std::string& buffer, const std::string& tag, const std::string& value);
+
+// `text` with "\n", "\r", "\t" and "\\" for a line feed, a carriage
+// return, a tab and a backslash, and "\xNN" (two hexadecimal digits) for
+// every other byte below 0x20 and for 0x7F. Other bytes are kept.
+std::string EscapeLogText(const std::string& text);
 
 // "%d/%02d/%02d %d:%02d:%02d" of a local time.
 std::string LogTimeText(const std::tm& local);
@@ -41,7 +51,8 @@ std::string LogFileName(const char* prefix, const std::tm& local);
 
 // The flush of both runs: when `logFlag` is 1, appends `buffer` to the
 // file named by `prefix` and today's date in `logFolder` (given a trailing
-// '/' and created when missing), in text mode: each "\n" of the buffer is
+// '/' and created when missing; an empty folder is the executable's folder,
+// as the options page shows it), in text mode: each "\n" of the buffer is
 // written as "\r\n". A file that cannot be opened, or whose path does not fit
 // a run buffer, gets nothing. The buffer is emptied in every case.
 void FlushLog(const char* prefix, int logFlag, const std::string& logFolder, std::string& buffer);

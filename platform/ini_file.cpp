@@ -3,10 +3,10 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -56,8 +56,17 @@ std::string Trim(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// Compared byte for byte without regard to ASCII case; a NUL inside a name
+// is a byte like any other.
 bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 enum class LineKind { kBlank, kComment, kSection, kEntry, kOther };
@@ -157,7 +166,8 @@ std::optional<std::string> LookUp(const std::string& file, const std::string& se
   bool missing = false;
   const std::optional<std::string> content = ReadWholeFile(file, &missing);
   if (!content) return std::nullopt;
-  const Location where = Locate(SplitLines(*content), section, key);
+  // The key as a write stores it.
+  const Location where = Locate(SplitLines(*content), section, Trim(key));
   if (!where.keyLine) return std::nullopt;
   return where.value;
 }
@@ -244,10 +254,15 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
     }
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after) + 1, Line{entry, newline});
   }
-  // Every line but the last must end in a line break, including an old last
-  // line that now has a line after it.
+  // Every line but the last must end in a line feed, including an old last
+  // line that now has a line after it, and one that ends in a lone carriage
+  // return: the next line would be read as part of it.
   for (size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (lines[i].ending.empty()) lines[i].ending = newline;
+    if (lines[i].ending.empty()) {
+      lines[i].ending = newline;
+    } else if (lines[i].ending.back() != '\n') {
+      lines[i].ending += '\n';
+    }
   }
 
   std::string output;

@@ -27,8 +27,9 @@ int IniReadInt(const std::string& file, const std::string& section, const std::s
 // when missing; an existing line of the key is replaced where it stands and
 // every other line is kept byte for byte. The new file is written beside the
 // old one and renamed over it, so the file on disk is always either the old
-// or the new one. False when the file could not be written, or when the text
-// cannot be stored on one line; the file is then left as it was.
+// or the new one. False when the file could not be written (a file the
+// caller may not write is never replaced), or when the text cannot be stored
+// on one line; the file is then left as it was.
 bool IniWriteString(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value);
 

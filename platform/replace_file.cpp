@@ -54,6 +54,9 @@ void SyncFolderOf(const std::string& file) {
 bool ReplaceFile(const std::string& file, const std::string& content) {
   struct stat old;
   const bool existed = stat(file.c_str(), &old) == 0;
+  // The rename needs only the folder's permission: a file its owner made
+  // read-only would be replaced all the same.
+  if (existed && access(file.c_str(), W_OK) != 0) return false;
   std::string temporary;
   const int fd = CreateSibling(file, &temporary);
   if (fd < 0) return false;

@@ -9,7 +9,8 @@ namespace platform {
 
 // Writes `content` to a new sibling of `file` and renames it over `file`. An
 // existing file keeps its permission bits; a new one gets 0666 less the
-// umask. False when anything failed; `file` is then left as it was.
+// umask. An existing file the caller may not write (access(W_OK)) is not
+// replaced. False when anything failed; `file` is then left as it was.
 bool ReplaceFile(const std::string& file, const std::string& content);
 
 }  // namespace platform

@@ -97,7 +97,8 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& pr
   tmp_ = MakeFolder(privateRoot + "tmp");
   config_ = MakeFolder(privateRoot + "config");
   const std::string cache = MakeFolder(privateRoot + "cache");
-  const std::string runtime = MakeFolder(privateRoot + "runtime");
+  runtime_ = MakeFolder(privateRoot + "runtime");
+  const std::string& runtime = runtime_;
   const std::string tools = MakeFolder(privateRoot + "tools");
   outputFile_ = privateRoot + "program-output.txt";
   openLog_ = privateRoot + "xdg-open-calls.txt";
@@ -174,6 +175,10 @@ void ProgramProcess::Terminate() {
     kill(pid_, SIGKILL);
     WaitForExit(10, nullptr);
   }
+}
+
+void ProgramProcess::Signal(int number) {
+  if (Running()) kill(pid_, number);
 }
 
 std::string ProgramProcess::Output() const { return testsupport::ReadFile(outputFile_); }

@@ -54,6 +54,8 @@ class ProgramProcess {
   bool Running();
   // Ends the program with SIGTERM (SIGKILL when that is ignored).
   void Terminate();
+  // Sends the program the signal `number`, while it runs.
+  void Signal(int number);
   // Everything the program wrote to its standard output and error.
   std::string Output() const;
   // The arguments of every call of "xdg-open", one line each.
@@ -61,12 +63,13 @@ class ProgramProcess {
   const std::string& home() const { return home_; }
   const std::string& configHome() const { return config_; }
   const std::string& temporaryFolder() const { return tmp_; }
+  const std::string& runtimeFolder() const { return runtime_; }
 
  private:
   pid_t pid_ = -1;
   bool reaped_ = false;
   int status_ = 0;
-  std::string home_, tmp_, config_, outputFile_, openLog_;
+  std::string home_, tmp_, config_, runtime_, outputFile_, openLog_;
 };
 
 // Polls `condition` until it holds or `limitSeconds` have passed (a guard,

@@ -4,6 +4,7 @@
 // netpbm's and libtiff's own tools), the log file, the sources and the exit
 // status.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -84,11 +85,15 @@ TiffFacts ReadTiffFacts(const std::string& path) {
 class ProgramRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const std::string& folder : {app_, in_, out_, logs_, in_ + "sub/"}) {
-      fs::create_directories(folder);
-    }
+    fs::create_directories(app_);
     const std::string copied = e2e::CopyPortableProgram(app_);
     ASSERT_EQ(copied, "");
+    PutSources();
+  }
+
+  // The documents of the input folder, and what is there besides them.
+  void PutSources() {
+    for (const std::string& folder : {in_, out_, logs_, in_ + "sub/"}) fs::create_directories(folder);
     for (const Source& source : kSources) {
       const std::string bytes =
           source.pages > 0 ? MakeDocument(source.pages) : BrokenBytes(source.name);
@@ -292,6 +297,52 @@ TEST_F(ProgramRun, RepeatedPassesMoveSourcesAndTakeNewDocuments) {
   // Not scanned: the subfolder, the other extension.
   EXPECT_TRUE(FileExists(in_ + "sub/deep.xps"));
   EXPECT_TRUE(FileExists(in_ + "other.xpsx"));
+}
+
+// The regular files left anywhere below `folder`.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  }
+  return files;
+}
+
+TEST_F(ProgramRun, ATerminationSignalEndsMonitoringAsExitProgramDoes) {
+  for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+    PutSources();
+    WriteSettings(Settings(1));
+    const std::string session = root_ / ("session-" + std::to_string(number) + "/");
+    e2e::ProgramProcess program(app_ + "brackenfold", session);
+    ASSERT_TRUE(program.started());
+    ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
+      return FileExists(in_ + "_converted/one.xps") && FileExists(in_ + "_converted/three.xps") &&
+             FileExists(in_ + "_converted/Upper.XPS");
+    })) << program.Output();
+    program.Signal(number);
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(kRunLimitSeconds, &status)) << number;
+    EXPECT_EQ(status, 0) << number << "\n" << program.Output();
+
+    // The log of the session was written: every good document succeeded.
+    const std::string logText = ReadFile(logs_ + MonitorLogName());
+    const std::map<std::string, std::string> states = StatesByInput(ParseLog(logText));
+    for (const Source& source : kSources) {
+      if (source.pages == 0) continue;
+      const auto found = states.find(in_ + source.name);
+      ASSERT_NE(found, states.end()) << number << " " << source.name << "\n" << logText;
+      EXPECT_EQ(found->second, "Succeed") << number << " " << source.name;
+    }
+    // Nothing of the run is left in the temporary folders.
+    EXPECT_EQ(FilesBelow(program.temporaryFolder()), std::vector<std::string>{}) << number;
+    EXPECT_EQ(FilesBelow(program.runtimeFolder()), std::vector<std::string>{}) << number;
+
+    // The next case starts from the same sources.
+    fs::remove_all(in_);
+    fs::remove_all(out_);
+    fs::remove_all(logs_);
+  }
 }
 
 }  // namespace

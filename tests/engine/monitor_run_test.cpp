@@ -4,8 +4,13 @@
 #include "engine/monitor_run.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -62,6 +67,13 @@ class MonitorRunTest : public enginetest::RunTest<MonitorPage> {
     return lines;
   }
   std::string Log() const { return ReadFile(enginetest::TodaysLog(logs_, engine::kMonitorLogPrefix)); }
+  // A folder outside the input folder, and a link `name` to it inside.
+  std::string LinkOutside(const std::string& name) {
+    const std::string elsewhere = dir_ / "elsewhere/";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::create_directory_symlink(elsewhere, in_ + name);
+    return elsewhere;
+  }
 
   const std::string in_ = dir_ / "in/";
   const std::string out_ = dir_ / "out/";
@@ -283,18 +295,24 @@ TEST_F(MonitorRunTest, AStopWhileSleepingEndsTheRunBeforeTheNextSecond) {
   EXPECT_EQ(tail, (Strings{"finish stopped", "state 0"}));
 }
 
-TEST_F(MonitorRunTest, NoIntervalMeansPassesBackToBack) {
+TEST_F(MonitorRunTest, AnIntervalBelowOneSecondWaitsOneSecond) {
   Put("a.xps", "");
-  page_.run.interval = 1;
-  page_.run.intervalSeconds = 0;
-  int passes = 0;
-  page_.view.onEvent = [&](const std::string& event) {
-    if (event == "status ") ++passes;
-    if (passes == 3) page_.run.stop = 1;
-  };
-  page_.run.RunMonitor();
-  EXPECT_EQ(passes, 3);
-  EXPECT_EQ(page_.run.sleeps, 0);
+  for (const int seconds : {0, -5}) {
+    page_.run.interval = 1;
+    page_.run.intervalSeconds = seconds;
+    page_.run.sleeps = 0;
+    int passes = 0;
+    page_.view.onEvent = [&](const std::string& event) {
+      if (event == "status ") ++passes;
+      if (passes == 3) page_.run.stop = 1;
+    };
+    page_.run.RunMonitor();
+    page_.run.stop = 0;
+    EXPECT_EQ(passes, 3) << seconds;
+    // One second after each of the first two passes; the stop comes in the
+    // third.
+    EXPECT_EQ(page_.run.sleeps, 2) << seconds;
+  }
 }
 
 TEST_F(MonitorRunTest, AStoppedSinglePassRunsNoAction) {
@@ -438,6 +456,20 @@ TEST_F(MonitorWithStandInTest, ADocumentTheLibraryCannotOpenMovesIntoFailed) {
   EXPECT_EQ(std::string(record_()), "OpenDocument path null null\n");
 }
 
+TEST_F(MonitorWithStandInTest, ADocumentIsNotMovedThroughALinkedFailedFolder) {
+  const std::string elsewhere = LinkOutside("_failed");
+  Put("a.xps", enginetest::InchPagesXps(1));
+  page_.run.interval = 1;
+  reset_(ErrorOpenFailed, 1, 0);
+  page_.run.MonitorPass();
+  EXPECT_TRUE(FileExists(in_ + "a.xps"));
+  EXPECT_EQ(FolderEntries(elsewhere), Strings{});
+  EXPECT_NE(page_.run.logBuffer.find(
+                "[Note]: \"_failed\" is a link, not a folder: the source stays\r\n[State]: Failed"),
+            std::string::npos)
+      << page_.run.logBuffer;
+}
+
 TEST_F(MonitorWithStandInTest, APdfWithoutPagesCountsAsAFailedOpen) {
   Put("a.xps", enginetest::InchPagesXps(1));
   page_.run.interval = 1;
@@ -480,6 +512,220 @@ TEST_F(MonitorWithStandInTest, AWriteFailureEndsTheDocumentAndKeepsTheSource) {
   EXPECT_NE(record.find("ConvertPage 7 2 a0002\nCloseDocument 7\n"), std::string::npos) << record;
   EXPECT_EQ(record.find("ConvertPage 7 3"), std::string::npos);
   EXPECT_TRUE(FileExists(in_ + "a.xps"));
+}
+
+// Sources: which files are taken away, where to, and which are left.
+
+// Counts the lines of `log` that start with `text`.
+size_t LinesWith(const std::string& log, const std::string& text) {
+  size_t count = 0;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    if (log.compare(start, text.size(), text) == 0) ++count;
+    start = end + 1;
+  }
+  return count;
+}
+
+TEST_F(MonitorRunTest, ARecursiveScanEntersNoLinkedFolderOutsideTheInputFolder) {
+  Put("a.xps", "x");
+  Put("x/b.xps", "x");
+  const std::string elsewhere = LinkOutside("away");
+  WriteFile(elsewhere + "o.xps", "x");
+  std::filesystem::create_directory_symlink(in_ + "x", in_ + "near");
+  page_.run.interval = 1;
+  std::string folder = in_;
+  page_.run.ScanFolderRecursive(folder);
+  Strings sorted = RecordPaths();
+  std::sort(sorted.begin(), sorted.end());
+  ASSERT_EQ(sorted.size(), 2u) << ::testing::PrintToString(sorted);
+  EXPECT_EQ(sorted[0], in_ + "a.xps");
+  // A link that stays inside the input folder is followed.
+  EXPECT_TRUE(sorted[1] == in_ + "x/b.xps" || sorted[1] == in_ + "near/b.xps") << sorted[1];
+  // Nothing made or taken outside.
+  EXPECT_EQ(FolderEntries(elsewhere), Strings{"o.xps"});
+}
+
+TEST_F(MonitorRunTest, SourcesMoveOnlyIntoRealFoldersBesideThem) {
+  const std::string elsewhere = LinkOutside("_converted");
+  Put("a.xps", enginetest::InchPagesXps(1));
+  page_.run.interval = 1;
+  page_.run.MonitorPass();
+  EXPECT_TRUE(FileExists(in_ + "a.xps"));
+  EXPECT_EQ(FolderEntries(elsewhere), Strings{});
+  page_.run.FlushMonitorLog();
+  const std::string note = "\"_converted\" is a link, not a folder: the source stays";
+  EXPECT_NE(Log().find(LoggedEntry("[Note]", note)), std::string::npos) << Log();
+}
+
+TEST_F(MonitorRunTest, AControlCharacterInANameCannotForgeLogLines) {
+  const std::string name = "x\n[State]: Succeed\t\x01.xps";
+  Put(name, "");  // the front end cannot read it
+  page_.run.MonitorPass();
+  page_.run.FlushMonitorLog();
+  const std::string log = Log();
+  EXPECT_EQ(LinesWith(log, "[State]"), 1u) << log;
+  EXPECT_NE(log.find(LoggedEntry("[Input]", in_ + "x\\n[State]: Succeed\\t\\x01.xps") +
+                     LoggedEntry("[State]", "Failed")),
+            std::string::npos)
+      << log;
+}
+
+// How a newer version of a document may arrive while the old one converts.
+enum class Replacement { kSavedAnew, kChangedInPlace };
+
+TEST_F(MonitorRunTest, ADocumentReplacedWhileItConvertsIsLeftForTheNextPass) {
+  struct Case {
+    int deleteSource;
+    Replacement how;
+  };
+  const Case cases[] = {{1, Replacement::kSavedAnew},
+                        {1, Replacement::kChangedInPlace},
+                        {0, Replacement::kSavedAnew},
+                        {0, Replacement::kChangedInPlace}};
+  const std::string newer = enginetest::InchPagesXps(2);
+  for (const Case& c : cases) {
+    const std::string source = Put("a.xps", enginetest::InchPagesXps(1));
+    // The question for a taken output name comes in the middle of the
+    // conversion: the newer version arrives then.
+    WriteFile(out_ + "a.png", "taken");
+    page_.run.existsPolicy = engine::kExistsAsk;
+    page_.run.interval = 1;
+    page_.run.deleteSource = c.deleteSource;
+    page_.view.onEvent = [&](const std::string& event) {
+      if (event.rfind("ask ", 0) != 0) return;
+      if (c.how == Replacement::kSavedAnew) {
+        WriteFile(dir_ / "newer.xps", newer);
+        std::filesystem::rename(dir_ / "newer.xps", source);
+      } else {
+        std::FILE* file = std::fopen(source.c_str(), "ab");
+        std::fputs("more", file);
+        std::fclose(file);
+      }
+    };
+    page_.run.MonitorPass();
+    const std::string trace = "delete " + std::to_string(c.deleteSource) + " case " +
+                              std::to_string(static_cast<int>(c.how));
+    ASSERT_TRUE(FileExists(source)) << trace;
+    EXPECT_NE(ReadFile(source), enginetest::InchPagesXps(1)) << trace;
+    EXPECT_EQ(FolderEntries(in_ + "_converted"), Strings{}) << trace;
+    page_.run.FlushMonitorLog();
+    const std::string note = "the source changed while it was converted: it stays for the next pass";
+    EXPECT_NE(Log().find(LoggedEntry("[Note]", note)), std::string::npos)
+        << trace << "\n" << Log();
+    page_.view.onEvent = nullptr;
+    std::filesystem::remove_all(in_);
+    std::filesystem::remove_all(out_);
+    std::filesystem::remove_all(logs_);
+    std::filesystem::create_directories(in_);
+    std::filesystem::create_directories(out_);
+  }
+}
+
+TEST_F(MonitorRunTest, TwoMonitorsOfOneFolderConvertEachDocumentOnce) {
+  Put("a.xps", enginetest::InchPagesXps(1));
+  Put("b.xps", enginetest::InchPagesXps(1));
+  page_.run.interval = 1;
+  std::filesystem::create_directories(in_ + "_converted");
+  page_.run.records = {{in_ + "a.xps", "", 0}};
+  // While this monitor converts a.xps, a second program monitors the same
+  // folder into its own output folder.
+  const std::string otherOut = dir_ / "other-out/";
+  std::filesystem::create_directories(otherOut);
+  WriteFile(out_ + "a.png", "taken");
+  page_.run.existsPolicy = engine::kExistsAsk;
+  int otherStatus = -1;
+  page_.view.onEvent = [&](const std::string& event) {
+    if (event.rfind("ask ", 0) != 0) return;
+    const pid_t child = fork();
+    if (child == 0) {
+      int code = 1;
+      {
+        MonitorPage other;
+        other.run.SetSettingsPath(settings_);
+        other.run.SetRenderLibraryPath(enginetest::RealLibrary());
+        if (other.run.LoadRenderLibrary()) {
+          other.run.job = enginetest::PngJob();
+          other.run.inputFolder = in_;
+          other.run.outputFolder = otherOut;
+          other.run.interval = 1;
+          other.run.MonitorPass();
+          code = 0;
+        }
+      }
+      engine::RemoveTemporaryPdf();
+      _exit(code);
+    }
+    waitpid(child, &otherStatus, 0);
+  };
+  page_.run.ConvertMonitorFile(0);
+  ASSERT_TRUE(WIFEXITED(otherStatus) && WEXITSTATUS(otherStatus) == 0) << otherStatus;
+  EXPECT_EQ(FolderEntries(otherOut), Strings{"b.png"});
+  EXPECT_EQ(FolderEntries(out_), (Strings{"a.png", "a001.png"}));
+  EXPECT_EQ(FolderEntries(in_ + "_converted"), (Strings{"a.xps", "b.xps"}));
+}
+
+// Marks a file immutable for its lifetime: not even root may then delete,
+// rename or link it. Not every file system or container allows the mark.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(const std::string& path) : path_(path) { marked_ = Set(true); }
+  ~ImmutableFile() {
+    if (marked_) Set(false);
+  }
+  bool marked() const { return marked_; }
+
+ private:
+  bool Set(bool on) {
+    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+  }
+  std::string path_;
+  bool marked_ = false;
+};
+
+TEST_F(MonitorRunTest, ADocumentThatCannotBeTakenAwayIsConvertedOncePerRun) {
+  for (const int deleteSource : {1, 0}) {
+    const std::string source = Put("a.xps", enginetest::InchPagesXps(1));
+    const ImmutableFile stuck(source);
+    if (!stuck.marked()) GTEST_SKIP() << "no immutable files here";
+    // Each case is a run of the program of its own.
+    MonitorPage page;
+    page.run.SetSettingsPath(settings_);
+    page.run.SetRenderLibraryPath(enginetest::RealLibrary());
+    ASSERT_TRUE(page.run.LoadRenderLibrary());
+    page.run.job = enginetest::PngJob();
+    page.run.logFlag = 1;
+    page.run.logFolder = logs_;
+    page.run.inputFolder = in_;
+    page.run.outputFolder = out_;
+    page.run.interval = 1;
+    page.run.deleteSource = deleteSource;
+    page.run.MonitorPass();
+    page.run.MonitorPass();
+    EXPECT_EQ(FolderEntries(out_), Strings{"a.png"}) << deleteSource;
+    EXPECT_TRUE(FileExists(source));
+    page.run.FlushMonitorLog();
+    const std::string log = Log();
+    EXPECT_EQ(LinesWith(log, "[Input]"), 1u) << log;
+    EXPECT_EQ(LinesWith(log, deleteSource == 1 ? "[Note]: the source could not be deleted: "
+                                               : "[Note]: the source could not be moved into "
+                                                 "\"_converted\": "),
+              1u)
+        << log;
+    EXPECT_NE(log.find(LoggedEntry("[State]", "Succeed")), std::string::npos) << log;
+    std::filesystem::remove_all(out_);
+    std::filesystem::remove_all(logs_);
+    std::filesystem::create_directories(out_);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "engine/run_log.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include "platform/paths.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -14,6 +16,13 @@ std::tm Date(int year, int month, int day, int hour, int minute, int second) {
   local.tm_hour = hour;
   local.tm_min = minute;
   local.tm_sec = second;
+  return local;
+}
+
+std::tm Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
   return local;
 }
 
@@ -45,12 +54,7 @@ TEST(RunLog, AFlushWritesTextModeLineEndsAndEmptiesTheBuffer) {
   std::string buffer = "\r\n[Time]: t\r\n[State]: Succeed\r\n";
   engine::FlushLog("Test_", 1, dir / "a/b", buffer);
   EXPECT_TRUE(buffer.empty());
-  const std::string file = dir / "a/b/" + engine::LogFileName("Test_", [] {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
-  }());
+  const std::string file = dir / "a/b/" + engine::LogFileName("Test_", Today());
   EXPECT_EQ(testsupport::ReadFile(file), "\r\r\n[Time]: t\r\r\n[State]: Succeed\r\r\n");
   // A log folder whose path with the name does not fit gets nothing.
   buffer = "x\n";
@@ -58,6 +62,45 @@ TEST(RunLog, AFlushWritesTextModeLineEndsAndEmptiesTheBuffer) {
   engine::FlushLog("Test_", 1, deep, buffer);
   EXPECT_TRUE(buffer.empty());
   EXPECT_FALSE(testsupport::FileExists(deep));
+}
+
+TEST(RunLog, ControlCharactersAreEscapedSoAnEntryStaysOneLine) {
+  struct Case {
+    std::string value;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a\nb", "a\\nb"},
+      {"a\rb", "a\\rb"},
+      {"a\tb", "a\\tb"},
+      {"a\\nb", "a\\\\nb"},  // a backslash cannot pass for an escape
+      {std::string("a\0b", 3), "a\\x00b"},
+      {"\x1b[31m", "\\x1B[31m"},
+      {"\x7f", "\\x7F"},
+      {"caf\xc3\xa9 \xe9", "caf\xc3\xa9 \xe9"},  // other bytes stay as they are
+  };
+  for (const Case& c : cases) {
+    std::string buffer;
+    EXPECT_TRUE(engine::AppendLogEntry(buffer, engine::kLogInputTag, c.value));
+    EXPECT_EQ(buffer, "[Input]: " + c.shown + "\r\n");
+  }
+  // The buffer rule measures the value as it stands, not its escapes.
+  std::string buffer;
+  EXPECT_TRUE(engine::AppendLogEntry(buffer, engine::kLogInputTag, std::string(243, 'p') + "\n"));
+}
+
+TEST(RunLog, AnEmptyLogFolderIsTheExecutablesFolder) {
+  const char kPrefix[] = "EmptyLogFolderTest_";
+  const std::string name = engine::LogFileName(kPrefix, Today());
+  std::string buffer = "[State]: Succeed\r\n";
+  engine::FlushLog(kPrefix, 1, "", buffer);
+  const std::string beside = platform::ExecutableFolder() + name;
+  const bool written = testsupport::FileExists(beside);
+  const std::string text = written ? testsupport::ReadFile(beside) : std::string();
+  unlink(beside.c_str());
+  unlink(("/" + name).c_str());  // where an empty folder must not lead
+  EXPECT_TRUE(written) << beside;
+  EXPECT_EQ(text, "[State]: Succeed\r\r\n");
 }
 
 }  // namespace

@@ -263,4 +263,30 @@ TEST_F(IniFile, AWriteThatFailsHalfwayLeavesTheOldFile) {
   EXPECT_EQ(FilesIn(dir_.path()), std::set<std::string>{"Settings.ini"});
 }
 
+TEST_F(IniFile, ALastLineEndingInALoneCarriageReturnKeepsTheNextKeyApart) {
+  testsupport::WriteFile(file_, "[Settings]\ninput=/in/\r");
+  ASSERT_TRUE(IniWriteInt(file_, "Settings", "log", 1));
+  EXPECT_EQ(IniReadInt(file_, "Settings", "log", 0), 1);
+  EXPECT_EQ(IniReadString(file_, "Settings", "input", "", 256), "/in/");
+  EXPECT_EQ(testsupport::ReadFile(file_), "[Settings]\ninput=/in/\r\nlog=1\n");
+}
+
+TEST_F(IniFile, AFileTheUserMayNotWriteIsLeftAsItIs) {
+  testsupport::WriteFile(file_, kOldSettings);
+  ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
+  // The folder would let anyone rename a new file over it.
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0777), 0);
+  // Root may write any file, so the writer gives up root first.
+  const bool root = geteuid() == 0;
+  const int result = WriteInChild(
+      [root] { return !root || (setgid(65534) == 0 && setuid(65534) == 0); }, file_, "/new/");
+  chmod(dir_.path().c_str(), 0755);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(testsupport::ReadFile(file_), kOldSettings);
+  struct stat info;
+  ASSERT_EQ(stat(file_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0444u);
+  EXPECT_EQ(FilesIn(dir_.path()), std::set<std::string>{"Settings.ini"});
+}
+
 }  // namespace
