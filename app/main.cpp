@@ -1,8 +1,11 @@
 // The desktop program.
 #include "app/converter_app.h"
 #include "engine/temporary_pdf.h"
+#include "platform/temp_folder.h"
 
 int main(int argc, char** argv) {
+  // What earlier runs of the program that did not end cleanly left behind.
+  platform::RemoveStaleTempFolders();
   CConverterApp application(argc, argv);
   application.InitInstance();
   // This process's temporary PDF goes with it ("Exit Program" removes it on

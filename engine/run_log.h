@@ -18,6 +18,9 @@ inline constexpr char kLogTimeTag[] = "\r\n[Time]";
 inline constexpr char kLogInputTag[] = "[Input]";
 inline constexpr char kLogOutputTag[] = "[Output]";
 inline constexpr char kLogStateTag[] = "[State]";
+// Why a document failed, where the other entries cannot say it (a refused
+// temporary folder, a front end ended by a limit); before its "[State]".
+inline constexpr char kLogErrorTag[] = "[Error]";
 inline constexpr char kLogSucceeded[] = "Succeed";
 inline constexpr char kLogFailed[] = "Failed";
 
