@@ -170,6 +170,7 @@ std::string DefaultFrontEndHelperPath() { return platform::ExecutableFolder() + 
 FrontEndOutcome RunFrontEndProcess(const std::string& helper, const std::vector<std::string>& argv,
                                    const std::string& source, const FrontEndLimits& limits,
                                    const std::atomic<int>& stop) {
+  if (stop.load() != 0) return {FrontEndEnd::kStopped, ""};
   // A document that cannot be opened fails as the front end fails on it.
   const int sourceFd = OpenSource(source);
   if (sourceFd < 0) return {FrontEndEnd::kFailed, ""};

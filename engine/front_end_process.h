@@ -45,7 +45,8 @@ struct FrontEndOutcome {
 // program-name slot) in the helper `helper`, with `source` opened here
 // (regular files only, without waiting on a pipe) and handed over as
 // kFrontEndSourceDescriptor: `argv` names it as kFrontEndSourcePath. Waits
-// for the child, checking `stop` at least every 100 ms.
+// for the child, checking `stop` at least every 100 ms; with `stop` already
+// set, starts none.
 FrontEndOutcome RunFrontEndProcess(const std::string& helper, const std::vector<std::string>& argv,
                                    const std::string& source, const FrontEndLimits& limits,
                                    const std::atomic<int>& stop);
