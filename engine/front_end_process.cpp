@@ -25,10 +25,6 @@ constexpr int kPollMilliseconds = 100;
 // The other end of a pipe that only the child holds: it closes when the
 // child ends, which wakes the parent at once.
 constexpr int kLifeDescriptor = 4;
-// The helper's exit status: converted, and refused memory by the limit
-// (any other status is a plain failure).
-constexpr int kHelperConverted = 0;
-constexpr int kHelperOutOfMemory = 3;
 // Descriptors are moved above the ones the child gets before the hand-over,
 // so that no hand-over overwrites another.
 constexpr int kFirstFreeDescriptor = 10;
@@ -142,9 +138,9 @@ int Spawn(const std::string& helper, std::vector<std::string>& arguments, const 
 FrontEndOutcome OutcomeOf(int status, const FrontEndLimits& limits) {
   if (WIFEXITED(status)) {
     switch (WEXITSTATUS(status)) {
-      case kHelperConverted:
+      case kFrontEndHelperConverted:
         return {FrontEndEnd::kConverted, ""};
-      case kHelperOutOfMemory:
+      case kFrontEndHelperOutOfMemory:
         return {FrontEndEnd::kFailed, "The front end needed more than its " +
                                           std::to_string(limits.memoryBytes >> 20) + " MiB of memory"};
       default:

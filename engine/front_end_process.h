@@ -21,6 +21,14 @@ inline constexpr char kFrontEndHelperFile[] = "brackenfold-frontend";
 inline constexpr int kFrontEndSourceDescriptor = 3;
 inline constexpr char kFrontEndSourcePath[] = "/dev/fd/3";
 
+// The helper's exit status (a signal or any other status is a failure).
+inline constexpr int kFrontEndHelperConverted = 0;  // RunFrontEnd gave 0
+inline constexpr int kFrontEndHelperFailed = 1;     // RunFrontEnd failed
+inline constexpr int kFrontEndHelperUnusable = 2;   // its arguments or limits could not be taken
+// GhostPDL was refused memory by the limit: it leaves out what it cannot
+// hold (a huge image) and finishes a PDF that is not the document.
+inline constexpr int kFrontEndHelperOutOfMemory = 3;
+
 // Limits of one document that no real document reaches.
 struct FrontEndLimits {
   uint64_t memoryBytes = uint64_t{2} << 30;  // address space of the child

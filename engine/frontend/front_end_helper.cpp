@@ -5,10 +5,8 @@
 //
 //   brackenfold-frontend <memory bytes> <processor seconds> <RunFrontEnd's argv...>
 //
-// Exit status 0 when RunFrontEnd gave 0, 1 when it failed, 2 when the
-// arguments or the limits could not be taken (the front end then never runs),
-// 3 when GhostPDL was refused memory by the limit: it leaves out what it
-// cannot hold (a huge image) and finishes a PDF that is not the document.
+// Its exit status is one of the kFrontEndHelper... values of
+// engine/front_end_process.h.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -19,15 +17,12 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "engine/front_end_process.h"
 #include "engine/frontend/front_end.h"
 
 namespace {
 
 constexpr int kArgumentsBeforeVector = 3;
-constexpr int kExitConverted = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUnusable = 2;
-constexpr int kExitOutOfMemory = 3;
 
 // Set when an allocation of GhostPDL's (or of ours) was refused. The link
 // routes the calls of the code linked into this program (GhostPDL's
@@ -82,10 +77,10 @@ int main(int argc, char** argv) {
   unsigned long long cpuSeconds = 0;
   if (argc <= kArgumentsBeforeVector || !ParseCount(argv[1], &memoryBytes) ||
       !ParseCount(argv[2], &cpuSeconds) || !LimitResources(memoryBytes, cpuSeconds)) {
-    _exit(kExitUnusable);
+    _exit(engine::kFrontEndHelperUnusable);
   }
   const int result = RunFrontEnd(argc - kArgumentsBeforeVector, argv + kArgumentsBeforeVector, nullptr, nullptr);
   // At once: nothing of the process is needed any more.
-  if (gAllocationRefused.load()) _exit(kExitOutOfMemory);
-  _exit(result == 0 ? kExitConverted : kExitFailed);
+  if (gAllocationRefused.load()) _exit(engine::kFrontEndHelperOutOfMemory);
+  _exit(result == 0 ? engine::kFrontEndHelperConverted : engine::kFrontEndHelperFailed);
 }
