@@ -2,12 +2,15 @@
 #include "app/converter_app.h"
 #include "app/display_start.h"
 #include "engine/temporary_pdf.h"
+#include "platform/temp_folder.h"
 #include "platform/termination_signals.h"
 
 int main(int argc, char** argv) {
   // First of all: a request to end that comes during start-up waits on the
   // pipe until the main window acts on it.
   platform::TerminationSignalPipe();
+  // What earlier runs of the program that did not end cleanly left behind.
+  platform::RemoveStaleTempFolders();
   // Without a usable display the application object cannot be built: the
   // watch then ends the program with one line that says so.
   app::DisplayStartWatch displayStart(argc, argv);

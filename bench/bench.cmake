@@ -38,7 +38,7 @@ target_link_libraries(bench_support PUBLIC ${CMAKE_DL_LIBS})
 # at run time like the program), next to mutool and GhostPDL's gxps with gs.
 if(TARGET bench_monitor_pass)
   target_sources(bench_monitor_pass PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/xps_maker.cpp)
-  target_link_libraries(bench_monitor_pass PRIVATE engine_core)
+  target_link_libraries(bench_monitor_pass PRIVATE engine_core brk_frontend)
   target_compile_definitions(bench_monitor_pass PRIVATE GHOSTPDL_SOURCE_DIR="${GHOSTPDL_SOURCE_DIR}")
   add_dependencies(bench_monitor_pass rastello bench_gxps)
 endif()

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "engine/frontend/front_end.h"
+#include "engine/front_end_process.h"
 #include "engine/output_names.h"
 #include "engine/run_log.h"
 #include "engine/temporary_pdf.h"
@@ -53,25 +53,34 @@ void ConversionRun::ConvertDocument(int index) { FinishDocument(index, RunDocume
 
 ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
   const std::string source = records[index].path;
-  const std::string pdf = TemporaryPdfPath();
-  std::string outputFile = "-sOutputFile=" + pdf;
+  std::string refusal;
+  const std::string pdf = TemporaryPdfPath(&refusal);
+  const std::string outputFile = "-sOutputFile=" + pdf;
   if (!AppendLogEntry(logBuffer, kLogInputTag, source) || !FitsRunBuffer(source) ||
       !FitsRunBuffer(outputFile)) {
     return DocumentEnd::kPathTooLong;
   }
   // A run never calls into a binding that is not complete.
   if (!binding.complete() || !CanTakeSourceAway(source)) return DocumentEnd::kRefused;
-  if (pdf.empty()) return DocumentEnd::kFrontEndFailed;
+  if (pdf.empty()) {
+    AppendLogEntry(logBuffer, kLogNoteTag, refusal);
+    return DocumentEnd::kFrontEndFailed;
+  }
 
   // The PDF of the previous document must never stand in for this one.
   unlink(pdf.c_str());
-  std::string program = "xps", noPause = "-dNOPAUSE", batch = "-dBATCH", safer = "-dSAFER",
-              device = "-sDEVICE=pdfwrite", input = source;
-  char* argv[] = {program.data(), noPause.data(),    batch.data(), safer.data(),
-                  device.data(),  outputFile.data(), input.data(), nullptr};
-  int filePages = 0;
-  int fileNumber = 0;
-  if (RunFrontEnd(7, argv, &filePages, &fileNumber) < 0) return DocumentEnd::kFrontEndFailed;
+  // The front end reads the document through the descriptor the helper is
+  // given, never by its name, which GhostPDL might read as another file's.
+  const std::vector<std::string> argv = {"xps",          "-dNOPAUSE",         "-dBATCH",
+                                         "-dSAFER",      "-sDEVICE=pdfwrite", outputFile,
+                                         kFrontEndSourcePath};
+  const FrontEndOutcome frontEnd =
+      RunFrontEndProcess(DefaultFrontEndHelperPath(), argv, source, frontEndLimits, stop);
+  if (frontEnd.end == FrontEndEnd::kStopped) return DocumentEnd::kAborted;
+  if (frontEnd.end != FrontEndEnd::kConverted) {
+    if (!frontEnd.reason.empty()) AppendLogEntry(logBuffer, kLogNoteTag, frontEnd.reason);
+    return DocumentEnd::kFrontEndFailed;
+  }
 
   std::string folder;
   if (!ChooseOutputFolder(source, &folder)) return DocumentEnd::kPathTooLong;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/front_end_process.h"
 #include "engine/job_settings.h"
 #include "engine/render_library_binding.h"
 #include "engine/run_view.h"
@@ -46,6 +47,8 @@ class ConversionRun {
   int logFlag = 0;       // settings "log"
   std::string logFolder; // settings "logpath"
   std::string logBuffer;
+  // Limits of the front end's process for each document (tests lower them).
+  FrontEndLimits frontEndLimits;
 
  protected:
   // How one document ended.
@@ -54,7 +57,7 @@ class ConversionRun {
     kFrontEndFailed,  // no temporary PDF of the document
     kOpenFailed,      // the library could not open the PDF, or it has no page
     kPathTooLong,     // a path, name or log entry did not fit (or the 250 rule)
-    kAborted,         // stopped between two pages
+    kAborted,         // stopped between two pages or while the front end ran
     kWriteFailed,     // a page's image was not written
     kRefused,         // not converted: no complete binding, or the run could
                       // not take the source away afterwards

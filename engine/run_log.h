@@ -18,7 +18,9 @@ inline constexpr char kLogTimeTag[] = "\r\n[Time]";
 inline constexpr char kLogInputTag[] = "[Input]";
 inline constexpr char kLogOutputTag[] = "[Output]";
 inline constexpr char kLogStateTag[] = "[State]";
-// Why the monitor left a source where it was.
+// Why a document failed where the other entries cannot say it (a refused
+// temporary folder, a front end ended by a limit), or why the monitor left a
+// source where it was; before the document's "[State]".
 inline constexpr char kLogNoteTag[] = "[Note]";
 inline constexpr char kLogSucceeded[] = "Succeed";
 inline constexpr char kLogFailed[] = "Failed";

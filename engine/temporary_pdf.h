@@ -8,11 +8,11 @@ namespace engine {
 
 inline constexpr char kTemporaryPdfName[] = "twk_temp.pdf";
 
-// "<private temporary folder>/<process id>/twk_temp.pdf". The folder of this
-// process is made (mode 0700) when missing; two instances of the program
-// never share the file. Empty when the folder cannot be made or is not this
-// user's own.
-std::string TemporaryPdfPath();
+// "<this process's private temporary folder>/twk_temp.pdf"
+// (platform::UserTempFolder): two instances of the program never share the
+// file, and no other user can plant, read or block it. Empty when the folder
+// is refused; *refusal (when given) then says why.
+std::string TemporaryPdfPath(std::string* refusal = nullptr);
 
 // Removes the temporary PDF and this process's folder. The program calls it
 // when it ends; a later TemporaryPdfPath makes the folder again.

@@ -56,22 +56,6 @@ std::string FullPath(const std::string& path) {
   return result;
 }
 
-std::string UserTempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string folder = base != nullptr && base[0] != '\0' ? base : "/tmp";
-  if (folder.back() != '/') folder += '/';
-  folder += "brackenfold-" + std::to_string(getuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
-  // A folder planted by someone else, or a link to one, must not be used.
-  struct stat info;
-  if (lstat(folder.c_str(), &info) != 0) return std::string();
-  if (!S_ISDIR(info.st_mode) || info.st_uid != getuid()) return std::string();
-  if ((info.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0) {
-    return std::string();
-  }
-  return folder + "/";
-}
-
 std::string ExecutableFolder() {
   std::vector<char> buffer(PATH_MAX + 1, '\0');
   const ssize_t length = readlink("/proc/self/exe", buffer.data(), PATH_MAX);

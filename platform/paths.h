@@ -4,6 +4,9 @@
 
 #include <string>
 
+// UserTempFolder, the user's private temporary folder.
+#include "platform/temp_folder.h"
+
 namespace platform {
 
 // The four parts of a path as a C run-time splitter gives them. The drive is
@@ -22,11 +25,6 @@ PathParts SplitPath(const std::string& path);
 // ".." are folded and repeated separators collapse, but symbolic links are not
 // resolved. A trailing '/' is kept. Empty input gives the current directory.
 std::string FullPath(const std::string& path);
-
-// The user's private temporary folder, "$TMPDIR/brackenfold-$UID/" (TMPDIR
-// defaults to /tmp), created with mode 0700 when missing. Empty when it cannot
-// be created or is not safe to use: a link, not a folder, or another user's.
-std::string UserTempFolder();
 
 // The folder of the running executable, with a trailing '/'.
 std::string ExecutableFolder();

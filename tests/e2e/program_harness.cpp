@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // What the program carries beside itself, besides its font files.
-const char* const kProgramFiles[] = {"brackenfold", "librastello.so", "help.html"};
+const char* const kProgramFiles[] = {"brackenfold", "brackenfold-frontend", "librastello.so", "help.html"};
 
 bool IsFontFile(const fs::path& path) {
   const std::string extension = path.extension().string();

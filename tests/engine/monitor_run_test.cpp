@@ -324,7 +324,8 @@ TEST_F(MonitorRunTest, AStoppedSinglePassRunsNoAction) {
     if (event.rfind("status Current: ", 0) == 0) page_.run.stop = 1;
   };
   page_.run.RunMonitorToEnd();
-  EXPECT_EQ(FolderEntries(out_).size(), 1u);
+  // Stop, pressed as the first document starts, ends its front end too.
+  EXPECT_EQ(FolderEntries(out_).size(), 0u);
   EXPECT_FALSE(opener.Ran());
 }
 

@@ -5,55 +5,62 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <filesystem>
 
+#include "engine/list_run.h"
+#include "engine/monitor_run.h"
+#include "engine/run_log.h"
+#include "tests/engine/run_fixture.h"
 #include "tests/support/test_files.h"
 
 namespace {
 
-// Points the private temporary folder at a test folder for as long as it lives.
+using testsupport::FileExists;
+using testsupport::FolderEntries;
+using testsupport::ReadFile;
+using Strings = std::vector<std::string>;
+
+// Points the private temporary folder at a test folder under $TMPDIR for as
+// long as it lives.
 class TemporaryFolder {
  public:
-  TemporaryFolder() {
-    const char* saved = std::getenv("TMPDIR");
-    hadSaved_ = saved != nullptr;
-    if (hadSaved_) saved_ = saved;
-    setenv("TMPDIR", dir_.path().c_str(), 1);
-  }
-  ~TemporaryFolder() {
-    engine::RemoveTemporaryPdf();
-    if (hadSaved_) {
-      setenv("TMPDIR", saved_.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
+  ~TemporaryFolder() { engine::RemoveTemporaryPdf(); }
   const testsupport::TempDir& dir() const { return dir_; }
 
  private:
   testsupport::TempDir dir_;
-  std::string saved_;
-  bool hadSaved_ = false;
+  testsupport::ScopedEnvironment runtime_{"XDG_RUNTIME_DIR", nullptr};
+  testsupport::ScopedEnvironment temporary_{"TMPDIR", dir_.path().c_str()};
 };
+
+// "brackenfold-<pid>-" and six characters chosen by mkdtemp.
+bool IsFolderOf(const std::string& name, pid_t pid) {
+  const std::string prefix = "brackenfold-" + std::to_string(pid) + "-";
+  return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
 
 TEST(TemporaryPdf, EachProcessHasItsOwnPrivateFolderRemovedAtTheEnd) {
   TemporaryFolder temporary;
-  const std::string shared = temporary.dir() / ("brackenfold-" + std::to_string(getuid()) + "/");
-  const std::string mine = shared + std::to_string(getpid()) + "/";
-  EXPECT_EQ(engine::TemporaryPdfPath(), mine + "twk_temp.pdf");
+  const std::string path = engine::TemporaryPdfPath();
+  const Strings folders = FolderEntries(temporary.dir().path());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(IsFolderOf(folders[0], getpid())) << folders[0];
+  const std::string mine = temporary.dir() / (folders[0] + "/");
+  EXPECT_EQ(path, mine + "twk_temp.pdf");
+  EXPECT_EQ(engine::TemporaryPdfPath(), path);  // found again
   struct stat info;
   ASSERT_EQ(lstat(mine.c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 
-  // Another process gets another file.
+  // Another process gets another folder.
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const std::string path = engine::TemporaryPdfPath();
-    const ssize_t ignored = write(fds[1], path.data(), path.size());
+    const std::string theirs = engine::TemporaryPdfPath();
+    const ssize_t ignored = write(fds[1], theirs.data(), theirs.size());
     (void)ignored;
     engine::RemoveTemporaryPdf();
     _exit(0);
@@ -65,22 +72,106 @@ TEST(TemporaryPdf, EachProcessHasItsOwnPrivateFolderRemovedAtTheEnd) {
   waitpid(child, nullptr, 0);
   ASSERT_GT(got, 0);
   const std::string theirs(buffer, static_cast<size_t>(got));
-  EXPECT_EQ(theirs, shared + std::to_string(child) + "/twk_temp.pdf");
-  EXPECT_FALSE(testsupport::FileExists(shared + std::to_string(child)));
+  const std::string theirFolder = std::filesystem::path(theirs).parent_path().filename();
+  EXPECT_TRUE(IsFolderOf(theirFolder, child)) << theirs;
+  EXPECT_EQ(FolderEntries(temporary.dir().path()), folders);  // the child's went with it
 
-  testsupport::WriteFile(engine::TemporaryPdfPath(), "%PDF");
+  // The folder goes with what is in it, the PDF and any other file.
+  testsupport::WriteFile(path, "%PDF");
+  testsupport::WriteFile(mine + "AP_1.bmp", "BM");
   engine::RemoveTemporaryPdf();
-  EXPECT_FALSE(testsupport::FileExists(mine));
-  EXPECT_TRUE(testsupport::FileExists(shared));
+  EXPECT_FALSE(FileExists(mine));
+  EXPECT_EQ(FolderEntries(temporary.dir().path()), Strings{});
 }
 
 TEST(TemporaryPdf, AFolderThatIsNotThisProcesssOwnIsNotUsed) {
   TemporaryFolder temporary;
-  const std::string shared = temporary.dir() / ("brackenfold-" + std::to_string(getuid()) + "/");
-  ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
-  // A link planted where this process's folder goes.
-  ASSERT_EQ(symlink(temporary.dir().path().c_str(), (shared + std::to_string(getpid())).c_str()), 0);
-  EXPECT_EQ(engine::TemporaryPdfPath(), "");
+  // A link named as this process's folder, and the old predictable folder.
+  const std::string planted = temporary.dir() / ("brackenfold-" + std::to_string(getpid()) + "-AAAAAA");
+  ASSERT_EQ(symlink(temporary.dir().path().c_str(), planted.c_str()), 0);
+  ASSERT_EQ(symlink(temporary.dir().path().c_str(), (temporary.dir() / ("brackenfold-" + std::to_string(getuid()))).c_str()), 0);
+  const std::string path = engine::TemporaryPdfPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_NE(path.rfind(planted, 0), 0u) << path;
+  EXPECT_EQ(path.rfind(temporary.dir().path(), 0), 0u) << path;
 }
+
+// Another user who makes the old predictable folder first, or puts a link or
+// a file there, no longer blocks any conversion.
+class PlantedFolderTest : public enginetest::RunTest<enginetest::MonitorPage>,
+                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(PlantedFolderTest, DoesNotBlockConversion) {
+  TemporaryFolder temporary;
+  const std::string old = temporary.dir() / ("brackenfold-" + std::to_string(getuid()));
+  const std::string kind = GetParam();
+  if (kind == "link") {
+    ASSERT_EQ(symlink("/", old.c_str()), 0);
+  } else if (kind == "file") {
+    testsupport::WriteFile(old, "x");
+  } else {
+    ASSERT_EQ(mkdir(old.c_str(), 0777), 0);
+    ASSERT_EQ(chown(old.c_str(), 65534, 65534), 0);
+  }
+  const std::string in = dir_ / "in/";
+  std::filesystem::create_directories(in);
+  testsupport::WriteFile(in + "a.xps", enginetest::InchPagesXps(1));
+  page_.run.inputFolder = in;
+  page_.run.outputFolder = in;
+  page_.run.running = 1;
+  page_.run.RunMonitorToEnd();
+  EXPECT_EQ(FolderEntries(in), (Strings{"a.png", "a.xps"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlantedFolderTest, testing::Values("link", "file", "others"));
+
+// A runtime folder that is not safe to use fails every document with the
+// reason in the log, before its "[State]".
+struct RefusedFolder {
+  const char* name;
+  const char* reason;
+};
+
+class RefusedFolderTest : public enginetest::RunTest<enginetest::ListPage>,
+                          public testing::WithParamInterface<RefusedFolder> {};
+
+TEST_P(RefusedFolderTest, IsReportedWithItsReason) {
+  const std::string runtime = dir_ / "run";
+  const std::string kind = GetParam().name;
+  if (kind == "Link") {
+    ASSERT_EQ(mkdir((dir_ / "elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((dir_ / "elsewhere").c_str(), runtime.c_str()), 0);
+  } else if (kind == "File") {
+    testsupport::WriteFile(runtime, "x");
+  } else if (kind != "Missing") {
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    if (kind == "OpenToOthers") {
+      ASSERT_EQ(chmod(runtime.c_str(), 0755), 0);
+    } else if (kind == "OtherUsers") {
+      ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+    }
+  }
+  testsupport::ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.c_str());
+  testsupport::WriteFile(dir_ / "a.xps", enginetest::InchPagesXps(1));
+  page_.run.records.push_back(engine::FileRecord{dir_ / "a.xps", "1 KB", 0});
+  page_.run.converting = 1;
+  page_.run.RunBatch();
+  EXPECT_EQ(page_.view.Statuses(0).back(), "Failed");
+  EXPECT_FALSE(FileExists(dir_ / "a.png"));
+  const std::string log = ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
+  EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", dir_ / "a.xps") +
+                     enginetest::LoggedEntry("[Note]", "The temporary folder " + runtime + " " + GetParam().reason) +
+                     enginetest::LoggedEntry("[State]", "Failed")),
+            std::string::npos)
+      << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RefusedFolderTest,
+    testing::Values(RefusedFolder{"Link", "is a link"}, RefusedFolder{"File", "is not a folder"},
+                    RefusedFolder{"OpenToOthers", "is open to other users"},
+                    RefusedFolder{"OtherUsers", "belongs to another user"},
+                    RefusedFolder{"Missing", "cannot be used: No such file or directory"}),
+    [](const testing::TestParamInfo<RefusedFolder>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -60,61 +60,6 @@ TEST(FullPath, ResolvesRelativePathsAgainstTheCurrentDirectory) {
   std::filesystem::current_path(previous);
 }
 
-class UserTempFolderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    saved_ = old != nullptr ? old : "";
-    hadValue_ = old != nullptr;
-    setenv("TMPDIR", base_.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (hadValue_) setenv("TMPDIR", saved_.c_str(), 1); else unsetenv("TMPDIR");
-  }
-  std::string Expected() const {
-    return base_.path() + "brackenfold-" + std::to_string(getuid()) + "/";
-  }
-  testsupport::TempDir base_;
-  std::string saved_;
-  bool hadValue_ = false;
-};
-
-TEST_F(UserTempFolderTest, CreatesAPrivateFolder) {
-  const std::string folder = platform::UserTempFolder();
-  ASSERT_EQ(folder, Expected());
-  struct stat info;
-  ASSERT_EQ(stat(folder.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(platform::UserTempFolder(), folder);  // a second call reuses it
-}
-
-TEST_F(UserTempFolderTest, TightensAnOwnFolderThatOthersCouldRead) {
-  std::string folder = Expected();
-  folder.pop_back();
-  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-  chmod(folder.c_str(), 0777);
-  EXPECT_EQ(platform::UserTempFolder(), Expected());
-  struct stat info;
-  ASSERT_EQ(stat(folder.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-}
-
-TEST_F(UserTempFolderTest, RefusesALinkInItsPlace) {
-  std::string folder = Expected();
-  folder.pop_back();
-  const std::string elsewhere = base_ / "elsewhere";
-  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
-  ASSERT_EQ(symlink(elsewhere.c_str(), folder.c_str()), 0);
-  EXPECT_EQ(platform::UserTempFolder(), "");
-}
-
-TEST_F(UserTempFolderTest, RefusesAFileInItsPlace) {
-  std::string folder = Expected();
-  folder.pop_back();
-  testsupport::WriteFile(folder, "x");
-  EXPECT_EQ(platform::UserTempFolder(), "");
-}
-
 TEST(ExecutableFolder, IsTheFolderOfTheRunningProgram) {
   const std::string folder = platform::ExecutableFolder();
   ASSERT_FALSE(folder.empty());

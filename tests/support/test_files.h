@@ -35,4 +35,19 @@ std::string RunCommand(const std::vector<std::string>& argv, int* status = nullp
 // The build's output folder (where librastello.so and the programs are).
 std::string BinaryDir();
 
+// Sets (or, with null, unsets) an environment variable for as long as the
+// object lives, then restores what was there.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value);
+  ~ScopedEnvironment();
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::string name_;
+  std::string saved_;
+  bool hadValue_ = false;
+};
+
 }  // namespace testsupport
