@@ -32,7 +32,7 @@
 #include "engine/render_library_binding.h"
 #include "engine/temporary_pdf.h"
 #include "platform/paths.h"
-#include "rastello/page_renderer.h"
+#include "rastello/render/page_renderer.h"
 #include "tests/support/xps_maker.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "bench/support/bench_support.h"
 #include "engine/frontend/front_end.h"
 #include "platform/paths.h"
-#include "rastello/raster_image.h"
+#include "rastello/image/raster_image.h"
 #include "rastello/rastello.h"
 #include "tests/support/pdf_maker.h"
 #include "tests/support/xps_maker.h"
