@@ -90,7 +90,11 @@ ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
   if (handle <= 0) return DocumentEnd::kOpenFailed;
   const DocumentEnd end =
       ConvertOpenDocument(index, handle, folder, platform::SplitPath(source).name);
-  binding.close(handle);
+  // A multi-page TIFF is put in place when its document is closed: a close
+  // that could not do so fails a document that was otherwise complete.
+  if (binding.close(handle) != ResultOk && end == DocumentEnd::kComplete) {
+    return DocumentEnd::kWriteFailed;
+  }
   return end;
 }
 
@@ -139,12 +143,12 @@ ConversionRun::DocumentEnd ConversionRun::ConvertMultiPageTiff(int index, Docume
   }
   if (namePart.empty()) return DocumentEnd::kPathTooLong;
   binding.option(handle, OptionBaseName, namePart.c_str(), 0, 0);
+  bool failed = false;
   for (int page = 1; page <= pages; ++page) {
     if (stop.load() != 0) return DocumentEnd::kAborted;
-    if (binding.page(handle, page, nullptr) != ResultOk) return DocumentEnd::kWriteFailed;
-    OnPageDone(index, page, pages);
+    ConvertOnePage(index, handle, page, pages, nullptr, &failed);
   }
-  return DocumentEnd::kComplete;
+  return failed ? DocumentEnd::kWriteFailed : DocumentEnd::kComplete;
 }
 
 ConversionRun::DocumentEnd ConversionRun::ConvertSinglePage(int index, DocumentHandle handle,
@@ -166,6 +170,7 @@ ConversionRun::DocumentEnd ConversionRun::ConvertPageSeries(int index, DocumentH
                                                             int pages, const std::string& folder,
                                                             const std::string& name,
                                                             const std::string& extension) {
+  bool failed = false;
   for (int page = 1; page <= pages; ++page) {
     if (stop.load() != 0) return DocumentEnd::kAborted;
     const std::string candidate = folder + PageName(name, page) + extension;
@@ -173,10 +178,22 @@ ConversionRun::DocumentEnd ConversionRun::ConvertPageSeries(int index, DocumentH
     if (candidate.size() > kMeasuredPathLimit) return DocumentEnd::kPathTooLong;
     const std::string namePart = ResolveNamePart(candidate, folder, extension);
     if (namePart.empty()) return DocumentEnd::kPathTooLong;
-    if (binding.page(handle, page, namePart.c_str()) != ResultOk) return DocumentEnd::kWriteFailed;
-    OnPageDone(index, page, pages);
+    ConvertOnePage(index, handle, page, pages, namePart.c_str(), &failed);
   }
-  return DocumentEnd::kComplete;
+  return failed ? DocumentEnd::kWriteFailed : DocumentEnd::kComplete;
+}
+
+void ConversionRun::ConvertOnePage(int index, DocumentHandle handle, int page, int pages,
+                                   const char* name, bool* failed) {
+  // A page that was not written fails its document, but the pages after it
+  // are still converted. It reports no progress of its own, and the last
+  // page of a failed document reports none either: 100 means complete.
+  if (binding.page(handle, page, name) != ResultOk) {
+    *failed = true;
+    return;
+  }
+  if (*failed && page == pages) return;
+  OnPageDone(index, page, pages);
 }
 
 }  // namespace engine

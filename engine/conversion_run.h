@@ -103,6 +103,10 @@ class ConversionRun {
   DocumentEnd ConvertPageSeries(int index, DocumentHandle handle, int pages,
                                 const std::string& folder, const std::string& name,
                                 const std::string& extension);
+  // ConvertPage of one page of `pages`, with its progress; sets `failed`
+  // when the page was not written.
+  void ConvertOnePage(int index, DocumentHandle handle, int page, int pages, const char* name,
+                      bool* failed);
   // The name part of the resolved path for `candidate`, or empty when
   // it, or the path the library writes from it, does not fit.
   std::string ResolveNamePart(const std::string& candidate, const std::string& folder,

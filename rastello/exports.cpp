@@ -201,9 +201,15 @@ extern "C" int CloseDocument(DocumentHandle handle) noexcept {
     // A call still working on the document on another thread finishes
     // first. Unless a call on this thread holds it too (a callback closing
     // its own document), the document is destroyed here.
-    { std::lock_guard<std::recursive_mutex> wait(entry->lock); }
+    bool placed = true;
+    {
+      std::lock_guard<std::recursive_mutex> wait(entry->lock);
+      // A multi-page TIFF takes its name now, and a failure to do so is
+      // reported; not while a call of this thread still works on it.
+      if (entry.use_count() == 1) placed = entry->document->EndMultiPageTiff();
+    }
     entry.reset();
-    return ResultOk;
+    return placed ? ResultOk : ErrorWriteFailed;
   } catch (...) {
     return ErrorUnknown;
   }

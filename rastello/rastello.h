@@ -27,7 +27,10 @@ typedef enum ResultCode {
   ErrorCancelled = -6,
   /* ConvertPage, ConvertPageSet: a page's image was not written (its folder
    * or file could not be made, the encoder failed, the page is empty or too
-   * large for the image object). No part of that page's file is left. */
+   * large for the image object, something other than a regular file or a
+   * link stands at its name). No part of that page's file is left; a set
+   * still converts its later pages. CloseDocument: the pages of a
+   * multi-page TIFF were written but the file could not take its name. */
   ErrorWriteFailed = -7,
   /* Handle 0, and every handle that does not name an open document. */
   ErrorNullHandle = -10,

@@ -5,7 +5,6 @@
 
 #include "platform/paths.h"
 #include "rastello/image/image_writer.h"
-#include "rastello/image/output_file_guard.h"
 #include "rastello/library_files.h"
 #include "rastello/render/page_renderer.h"
 
@@ -72,6 +71,8 @@ int RenderDocument::Open(const char* pdfPath, const char* ownerPassword,
 int RenderDocument::GetPageCount() const { return renderer_->GetPageCount(); }
 
 void RenderDocument::CloseRenderer() { renderer_->Close(); }
+
+bool RenderDocument::EndMultiPageTiff() { return persistentWriter_->CloseMultiPageTiff(); }
 
 void RenderDocument::SetOutputFolder(const char* folder) {
   if (folder == nullptr || folder[0] == '\0') return;
@@ -159,9 +160,11 @@ int RenderDocument::ConvertOnePage(int page, const std::string& path) {
   if (page < 1 || page > renderer_->GetPageCount()) return ErrorPageRange;
   // A page without a usable output path gets no file: nothing is drawn,
   // created or written for it.
-  if (path.empty() || !RenderAndWrite(page, path)) return ErrorWriteFailed;
+  const bool written = !path.empty() && RenderAndWrite(page, path);
+  // The caller may cancel after every page, written or not: a full disk
+  // fails pages quickly, and a set must still stop when asked.
   if (CancelledByCaller()) return ErrorCancelled;
-  return ResultOk;
+  return written ? ResultOk : ErrorWriteFailed;
 }
 
 bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
@@ -202,11 +205,9 @@ bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
   writer->SetQuality(quality_);
   writer->SetRotation(rotation_);
   if (targetWidth_ > 0 && targetHeight_ > 0) writer->SetTargetSize(targetWidth_, targetHeight_);
-  // The pages of a multi-page TIFF written before stay in their file.
-  const OutputFileGuard guard(persistent ? std::string() : path);
-  if (writer->Write(path.c_str())) return true;
-  guard.DiscardFailedWrite();
-  return false;
+  // A writer puts a file under its name only once it is complete; the
+  // pages of a multi-page TIFF written before stay in their file.
+  return writer->Write(path.c_str());
 }
 
 bool RenderDocument::CancelledByCaller() {
@@ -218,15 +219,22 @@ bool RenderDocument::CancelledByCaller() {
 
 int RenderDocument::ConvertPageSet() {
   const int count = renderer_->GetPageCount();
+  int result = ResultOk;
   for (int page = 1; page <= count; ++page) {
-    const int result = ConvertPageNumbered(page);
-    if (result != ResultOk) return result;
+    const int pageResult = ConvertPageNumbered(page);
+    if (pageResult == ErrorCancelled) return pageResult;
+    // A page that was not written fails the set, without progress of its
+    // own; the pages after it are still converted.
+    if (pageResult != ResultOk) {
+      if (result == ResultOk) result = pageResult;
+      continue;
+    }
     if (progressCallback_ != nullptr) {
       const int percent = static_cast<int>(static_cast<double>(page) / count * 100.0);
       progressCallback_(progressUserData_, percent);
     }
   }
-  return ResultOk;
+  return result;
 }
 
 }  // namespace rastello

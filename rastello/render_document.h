@@ -27,6 +27,9 @@ class RenderDocument {
   // Closes the renderer's PDF; the destructor deletes the renderer, then the
   // persistent writer (which ends an open multi-page TIFF).
   void CloseRenderer();
+  // Ends an open multi-page TIFF and puts it under its name; false when
+  // pages were written but the file could not take its name.
+  bool EndMultiPageTiff();
 
   // Setters of the option table; each stores, clamps or ignores as its
   // option says.

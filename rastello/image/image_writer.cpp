@@ -12,6 +12,7 @@
 #include "platform/tick_count.h"
 #include "rastello/image/color_quantizer.h"
 #include "rastello/image/raster_image_internal.h"
+#include "rastello/image/output_file_guard.h"
 #include "rastello/image/tiff_image.h"
 
 namespace rastello {

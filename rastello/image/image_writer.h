@@ -13,6 +13,7 @@
 
 namespace rastello {
 
+class OutputFileGuard;
 class TiffImage;
 
 // Pages whose 24-bit pixel data exceeds this many bytes go through a spill file.
@@ -49,6 +50,10 @@ class ImageWriter {
   // in full.
   bool Write(const char* outputPath);
   void DeleteSpillFile();
+  // Ends an open multi-page TIFF: closes the TIFF handle, then the file,
+  // which takes its name when pages were written to it. False when written
+  // pages could not take the name.
+  bool CloseMultiPageTiff();
 
   static int PaletteSizeForBits(int bits);
   // Whether a page of this size can be taken into an image object at all;
@@ -81,8 +86,6 @@ class ImageWriter {
   int WriteEmf(const char* path);
   int WriteWmf(const char* path);
   int WriteTiff(const char* path);
-  // Ends an open multi-page TIFF: closes the TIFF handle, then the file.
-  void CloseMultiPageTiff();
 
   uint8_t* page_ = nullptr;  // the attached BmpImage; owned by the page bitmap
   int pageSize_ = 0;
@@ -107,6 +110,8 @@ class ImageWriter {
   int rowBytes_ = 0;
   int targetBits_ = 0;
   FILE* multiPageFile_ = nullptr;  // the open multi-page TIFF
+  std::unique_ptr<OutputFileGuard> multiPageOutput_;  // its file until it takes its name
+  int multiPagePages_ = 0;  // the pages written into it
   std::unique_ptr<TiffImage> tiffImage_;
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rastello/image/image_writer.h"
+#include "rastello/image/output_file_guard.h"
 #include "rastello/image/tiff_compression.h"
 #include "rastello/image/tiff_image.h"
 
@@ -14,10 +15,11 @@ constexpr size_t kMaxPathChars = 259;
 }  // namespace
 
 int ImageWriter::WriteTiff(const char* path) {
-  if (multiPage_ && multiPageFile_ == nullptr && path != nullptr) {
-    // Created or emptied, and readable: libtiff reads back the directory
-    // chain when it links each new page.
-    multiPageFile_ = std::fopen(path, "w+b");
+  if (multiPage_ && multiPageOutput_ == nullptr && path != nullptr) {
+    // Readable: libtiff reads back the directory chain when it links each
+    // new page. The file takes its name when the document ends.
+    multiPageOutput_ = std::make_unique<OutputFileGuard>(path);
+    multiPageFile_ = multiPageOutput_->Open(true);
   }
   // The writer's image object is reused from page to page: it must never
   // carry the previous page into one that could not be taken in.
@@ -50,7 +52,8 @@ int ImageWriter::WriteTiff(const char* path) {
 
   bool written = false;
   if (multiPage_) {
-    written = image.Encode(multiPageFile_, true);
+    written = multiPageFile_ != nullptr && image.Encode(multiPageFile_, true);
+    if (written) ++multiPagePages_;
     // The persistent writer lives on: its spill file goes with the page.
     if (!spillFileName_.empty()) DeleteSpillFile();
   } else if (path != nullptr && std::strlen(path) <= kMaxPathChars) {
@@ -62,10 +65,17 @@ int ImageWriter::WriteTiff(const char* path) {
   return written ? 1 : 0;
 }
 
-void ImageWriter::CloseMultiPageTiff() {
+bool ImageWriter::CloseMultiPageTiff() {
   if (tiffImage_) tiffImage_->CloseTiffHandle();
-  if (multiPageFile_ != nullptr) std::fclose(multiPageFile_);
   multiPageFile_ = nullptr;
+  bool placed = true;
+  if (multiPageOutput_ != nullptr) {
+    // A file without a page is not put in place; its pages failed already.
+    placed = multiPageOutput_->Commit(multiPagePages_ > 0) || multiPagePages_ == 0;
+    multiPageOutput_.reset();
+  }
+  multiPagePages_ = 0;
+  return placed;
 }
 
 }  // namespace rastello

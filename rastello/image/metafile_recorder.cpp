@@ -145,7 +145,8 @@ int ScreenContext::GetDeviceCaps(DeviceCap cap) const {
   return 0;
 }
 
-MetafileRecorder::MetafileRecorder(Kind kind, FILE* file) : kind_(kind), file_(file) {
+MetafileRecorder::MetafileRecorder(Kind kind, const std::string& path)
+    : kind_(kind), output_(path), file_(output_.Open()) {
   // Slot 0 of an enhanced metafile's handle table stands for the metafile.
   if (kind_ == Kind::Enhanced) table_.push_back(TableEntry{true});
 }
@@ -155,7 +156,7 @@ std::unique_ptr<MetafileRecorder> MetafileRecorder::BeginEnhanced(const std::str
                                                                   const MetafileRect& frame,
                                                                   std::string_view description) {
   std::unique_ptr<MetafileRecorder> recorder(
-      new MetafileRecorder(Kind::Enhanced, std::fopen(path.c_str(), "wb")));
+      new MetafileRecorder(Kind::Enhanced, path));
   recorder->reference_ = reference.metrics();
   recorder->frame_ = frame;
   // The description is stored in UTF-16; the text given is single-byte.
@@ -166,7 +167,7 @@ std::unique_ptr<MetafileRecorder> MetafileRecorder::BeginEnhanced(const std::str
 
 std::unique_ptr<MetafileRecorder> MetafileRecorder::BeginWindows(const std::string& path) {
   std::unique_ptr<MetafileRecorder> recorder(
-      new MetafileRecorder(Kind::Windows, std::fopen(path.c_str(), "wb")));
+      new MetafileRecorder(Kind::Windows, path));
   recorder->WriteHeader();
   return recorder;
 }
@@ -512,7 +513,8 @@ bool MetafileRecorder::Close() {
   }
   Emit(record);
   WriteHeader();
-  if (std::fclose(file_) != 0) failed_ = true;
+  // The file takes its name only when every record was written.
+  if (!output_.Commit(!failed_)) failed_ = true;
   file_ = nullptr;
   return !failed_;
 }

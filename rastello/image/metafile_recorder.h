@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "rastello/image/output_file_guard.h"
+
 namespace rastello {
 
 // A display's size in millimetres and in pixels.
@@ -141,7 +143,7 @@ class MetafileRecorder {
     ColorRef color;
   };
 
-  MetafileRecorder(Kind kind, FILE* file);
+  MetafileRecorder(Kind kind, const std::string& path);
   void WriteHeader();
   void Emit(const std::vector<uint8_t>& record);
   void Emit(const std::vector<uint8_t>& record, const uint8_t* tail1, size_t size1,
@@ -154,6 +156,7 @@ class MetafileRecorder {
   void AddBounds(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
   Kind kind_;
+  OutputFileGuard output_;  // before file_, which it opens
   FILE* file_;
   bool failed_ = false;
   // Objects made by the caller: handle - 1 indexes `objects_`.

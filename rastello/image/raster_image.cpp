@@ -7,6 +7,7 @@
 #include <new>
 
 #include "rastello/image/raster_image_internal.h"
+#include "rastello/image/output_file_guard.h"
 
 namespace rastello {
 
@@ -290,15 +291,14 @@ bool RasterImage::Encode(FILE* stream, ImageFormat format) {
 }
 
 bool RasterImage::Save(const std::string& path, ImageFormat format) {
-  // The file is opened first, so a save of an empty image leaves an empty file.
-  FILE* stream = std::fopen(path.c_str(), "wb");
+  // The file takes its name only once it is written in full.
+  OutputFileGuard output(path);
+  FILE* stream = output.Open();
   if (stream == nullptr) {
     lastError_ = "can't open the file for writing";
     return false;
   }
-  bool written = Encode(stream, format);
-  if (std::fclose(stream) != 0) written = false;
-  return written;
+  return output.Commit(Encode(stream, format));
 }
 
 }  // namespace rastello

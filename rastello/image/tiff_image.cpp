@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "rastello/image/tiff_encoder.h"
+#include "rastello/image/output_file_guard.h"
 
 namespace rastello {
 
@@ -77,11 +78,10 @@ bool TiffImage::EncodeSinglePage(FILE* stream) {
 }
 
 bool TiffImage::Save(const std::string& path) {
-  FILE* stream = std::fopen(path.c_str(), "wb");
-  if (stream == nullptr) return false;
-  bool written = Encode(stream, false);
-  if (std::fclose(stream) != 0) written = false;
-  return written;
+  // The file takes its name only once it is written in full.
+  OutputFileGuard output(path);
+  FILE* stream = output.Open();
+  return stream != nullptr && output.Commit(Encode(stream, false));
 }
 
 }  // namespace rastello

@@ -359,6 +359,22 @@ TEST_F(ListRunTest, APageThatIsNotWrittenFailsTheDocument) {
             std::string::npos) << Log();
 }
 
+TEST_F(ListRunTest, APageThatIsNotWrittenDoesNotStopTheLaterPages) {
+  // Overwrite keeps the name of page 2, where a folder stands.
+  Set(settings::kExists, engine::kExistsOverwrite);
+  std::filesystem::create_directories(src_ + "a0002.png");
+  Add("a.xps", enginetest::InchPagesXps(3));
+  Batch();
+  // The failed page and the last one report no progress: the document
+  // never shows as completed.
+  EXPECT_EQ(Statuses(0), (Strings{"1", "33", "Failed"}));
+  EXPECT_EQ(FolderEntries(src_), (Strings{"a.xps", "a0001.png", "a0002.png", "a0003.png"}));
+  EXPECT_TRUE(std::filesystem::is_directory(src_ + "a0002.png"));
+  EXPECT_EQ(testsupport::ReadImageSize(src_ + "a0003.png"), (testsupport::ImageSize{72, 72}));
+  EXPECT_NE(Log().find(LoggedEntry("[Output]", src_) + LoggedEntry("[State]", "Failed")),
+            std::string::npos) << Log();
+}
+
 TEST_F(ListRunTest, APathThatDoesNotFitIsNeverCut) {
   // The source path is too long for the log entry and the buffers.
   std::string folder = src_;

@@ -434,6 +434,7 @@ class MonitorWithStandInTest : public MonitorRunTest {
     module_ = dlopen(BRK_STAND_IN_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(module_, nullptr);
     reset_ = reinterpret_cast<void (*)(int, int, int)>(dlsym(module_, "stand_in_reset"));
+    closeResult_ = reinterpret_cast<void (*)(int)>(dlsym(module_, "stand_in_close_result"));
     record_ = reinterpret_cast<const char* (*)()>(dlsym(module_, "stand_in_record"));
   }
   void TearDown() override {
@@ -442,6 +443,7 @@ class MonitorWithStandInTest : public MonitorRunTest {
   }
   void* module_ = nullptr;
   void (*reset_)(int, int, int) = nullptr;
+  void (*closeResult_)(int) = nullptr;
   const char* (*record_)() = nullptr;
 };
 
@@ -504,15 +506,40 @@ TEST_F(MonitorWithStandInTest, SendsTheDocumentsOptionsAfterTheJobs) {
             "CloseDocument 7\n");
 }
 
-TEST_F(MonitorWithStandInTest, AWriteFailureEndsTheDocumentAndKeepsTheSource) {
+TEST_F(MonitorWithStandInTest, AFailedPageFailsTheDocumentAfterItsLaterPagesAndKeepsTheSource) {
+  for (const int multiPage : {0, 1}) {
+    Put("a.xps", enginetest::InchPagesXps(1));
+    page_.run.interval = 1;
+    page_.run.job.type = multiPage ? engine::kImageTiff : engine::kImagePng;
+    page_.run.job.multiPage = multiPage;
+    reset_(7, 3, 2);
+    page_.run.MonitorPass();
+    const std::string record = record_();
+    const std::string pages = multiPage ? "ConvertPage 7 2 null\nConvertPage 7 3 null\n"
+                                        : "ConvertPage 7 2 a0002\nConvertPage 7 3 a0003\n";
+    EXPECT_NE(record.find(pages + "CloseDocument 7\n"), std::string::npos) << record;
+    EXPECT_TRUE(FileExists(in_ + "a.xps")) << multiPage;
+  }
+  page_.run.FlushMonitorLog();
+  EXPECT_EQ(FolderEntries(in_ + "_converted"), Strings{});
+  EXPECT_EQ(Log().find("Succeed"), std::string::npos);
+}
+
+TEST_F(MonitorWithStandInTest, ADocumentWhoseCloseFailsIsNotComplete) {
+  // The close puts a multi-page TIFF in place; when it cannot, the document
+  // failed although every page was converted.
   Put("a.xps", enginetest::InchPagesXps(1));
   page_.run.interval = 1;
-  reset_(7, 3, 2);
+  page_.run.job.type = engine::kImageTiff;
+  page_.run.job.multiPage = 1;
+  reset_(7, 2, 0);
+  closeResult_(ErrorWriteFailed);
   page_.run.MonitorPass();
-  const std::string record = record_();
-  EXPECT_NE(record.find("ConvertPage 7 2 a0002\nCloseDocument 7\n"), std::string::npos) << record;
-  EXPECT_EQ(record.find("ConvertPage 7 3"), std::string::npos);
   EXPECT_TRUE(FileExists(in_ + "a.xps"));
+  EXPECT_EQ(FolderEntries(in_ + "_converted"), Strings{});
+  page_.run.FlushMonitorLog();
+  EXPECT_NE(Log().find(LoggedEntry("[State]", "Failed")), std::string::npos);
+  EXPECT_EQ(Log().find("Succeed"), std::string::npos);
 }
 
 // Sources: which files are taken away, where to, and which are left.

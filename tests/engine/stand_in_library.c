@@ -16,6 +16,7 @@ static size_t recorded;
 static int openResult = kHandle;
 static int pageCount = 1;
 static int failingPage;
+static int closeResult = ResultOk;
 
 static void Record(const char* format, ...) {
   va_list args;
@@ -32,9 +33,13 @@ EXPORT void stand_in_reset(int open, int pages, int failing) {
   openResult = open;
   pageCount = pages;
   failingPage = failing;
+  closeResult = ResultOk;
   recorded = 0;
   record[0] = '\0';
 }
+
+/* CloseDocument gives `result` until the next reset. */
+EXPORT void stand_in_close_result(int result) { closeResult = result; }
 
 /* One line per call, in the order of the calls. */
 EXPORT const char* stand_in_record(void) { return record; }
@@ -68,7 +73,7 @@ static int ConvertPage(DocumentHandle handle, int page, const char* name) {
 
 static int CloseDocument(DocumentHandle handle) {
   Record("CloseDocument %d\n", handle);
-  return ResultOk;
+  return closeResult;
 }
 
 /* The table holds function addresses as object pointers, as the library's does. */

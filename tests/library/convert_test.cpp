@@ -130,9 +130,9 @@ TEST(ConvertProgress, PercentIsTheTruncatedDoubleQuotient) {
   EXPECT_EQ(calls.progress[49].second, 100);
 }
 
-TEST(ConvertEmptyPage, PageWithAnEmptyCropBoxGetsNoFileAndStopsTheSet) {
+TEST(ConvertEmptyPage, PageWithAnEmptyCropBoxGetsNoFileAndFailsTheSet) {
   // Page 2 has nothing to draw; its file would otherwise hold page 1's picture.
-  // It is reported as not written, and the set ends there.
+  // It is reported as not written; the set goes on and fails.
   testsupport::PdfPage first;
   first.width = 36;
   first.height = 36;
@@ -148,15 +148,16 @@ TEST(ConvertEmptyPage, PageWithAnEmptyCropBoxGetsNoFileAndStopsTheSet) {
   calls = Calls();
   Library().SetOption(handle, OptionProgressCallback, nullptr, Pointer(OnProgress), 1);
   EXPECT_EQ(Library().ConvertPageSet(handle), ErrorWriteFailed);
-  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"gap.pdf", "gap00001.png"}));
-  // Only the page written reports its progress.
-  EXPECT_EQ(calls.progress.size(), 1u);
+  EXPECT_EQ(FolderEntries(dir.path()),
+            (std::vector<std::string>{"gap.pdf", "gap00001.png", "gap00003.png"}));
+  // Only the pages written report their progress.
+  EXPECT_EQ(calls.progress, (std::vector<std::pair<intptr_t, int>>{{1, 33}, {1, 100}}));
   // Asked for on their own, the empty page fails and the next one is written.
   EXPECT_EQ(Library().ConvertPage(handle, 2, "two"), ErrorWriteFailed);
   EXPECT_EQ(Library().ConvertPage(handle, 3, "three"), ResultOk);
   EXPECT_EQ(Library().CloseDocument(handle), ResultOk);
   EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"gap.pdf", "gap00001.png",
-                                                                 "three.png"}));
+                                                                 "gap00003.png", "three.png"}));
   EXPECT_EQ(ReadImageSize(dir / "three.png"), PageSize(3));
 }
 

@@ -31,11 +31,35 @@ TEST_F(ConvertTest, AFileThatCannotBeOpenedFailsThePageAndStaysAsItWas) {
   std::filesystem::create_directories(out_ + "page.jpg/inside");
   EXPECT_EQ(Library().ConvertPage(handle_, 1, "page"), ErrorWriteFailed);
   EXPECT_TRUE(std::filesystem::is_directory(out_ + "page.jpg/inside"));
-  // The set stops at its first page.
+  // The set fails as well, but goes on with the pages after its first one.
   Set(OptionOutputType, OutputJpeg);
   std::filesystem::create_directories(out_ + "three00001.jpg");
   EXPECT_EQ(Library().ConvertPageSet(handle_), ErrorWriteFailed);
-  EXPECT_EQ(FolderEntries(out_), (std::vector<std::string>{"page.jpg", "three00001.jpg"}));
+  EXPECT_EQ(FolderEntries(out_), (std::vector<std::string>{"page.jpg", "three00001.jpg",
+                                                            "three00002.jpg", "three00003.jpg"}));
+}
+
+TEST_F(ConvertTest, ASetConvertsThePagesAfterAFailedOneAndReportsTheFailure) {
+  Set(OptionProgressCallback, Pointer(OnProgress), 9);
+  std::filesystem::create_directories(out_ + "three00002.jpg");
+  EXPECT_EQ(Library().ConvertPageSet(handle_), ErrorWriteFailed);
+  EXPECT_TRUE(std::filesystem::is_directory(out_ + "three00002.jpg"));
+  EXPECT_EQ(ReadImageSize(out_ + "three00001.jpg"), PageSize(1));
+  EXPECT_EQ(ReadImageSize(out_ + "three00003.jpg"), PageSize(3));
+  // The failed page reports no progress; the others report theirs.
+  EXPECT_EQ(calls.progress, (std::vector<std::pair<intptr_t, int>>{{9, 33}, {9, 100}}));
+}
+
+TEST_F(ConvertTest, ACancelAfterAFailedPageEndsTheSet) {
+  // A full disk fails every page quickly: the caller can still stop the set.
+  Set(OptionCancelNotify, Pointer(OnNotify));
+  Set(OptionCancelQuery, Pointer(OnQuery));
+  calls.cancelOnQuery = 2;
+  std::filesystem::create_directories(out_ + "three00002.jpg");
+  EXPECT_EQ(Library().ConvertPageSet(handle_), ErrorCancelled);
+  EXPECT_EQ(calls.queries, 2);
+  EXPECT_EQ(calls.notifies, std::vector<int>{0});
+  EXPECT_EQ(FolderEntries(out_), (std::vector<std::string>{"three00001.jpg", "three00002.jpg"}));
 }
 
 // In a child whose files cannot grow beyond `limit` bytes, as on a full
@@ -139,10 +163,12 @@ TEST(WriteFailure, APageDroppedFromAMultiPageTiffIsReported) {
     } else {
       EXPECT_EQ(Library().ConvertPage(handle, 1, nullptr), ResultOk);
       EXPECT_EQ(Library().ConvertPage(handle, 2, nullptr), ErrorWriteFailed);
+      EXPECT_EQ(Library().ConvertPage(handle, 3, nullptr), ResultOk);
     }
     EXPECT_EQ(Library().CloseDocument(handle), ResultOk);
-    // The page written before the failure stays.
-    EXPECT_EQ(TiffPageCount(out + "gap.tif"), 1) << wholeSet;
+    // The pages before and after the failure are in the file.
+    EXPECT_EQ(TiffPageCount(out + "gap.tif"), 2) << wholeSet;
+    EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"gap.tif"}) << wholeSet;
   }
 }
 

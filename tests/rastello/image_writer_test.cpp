@@ -477,14 +477,16 @@ TEST_F(RasterOutputs, RotationAndTargetSize) {
 }
 
 TEST_F(RasterOutputs, FailuresStaySilent) {
-  // No page: the output exists with 0 bytes.
+  // No page: no output, and nothing hidden left beside it.
   {
     ImageWriter writer;
     const std::string path = dir_ / "empty.png";
     writer.Configure({100, 50, 24, 0, OutputPng, path.c_str(), nullptr, 0, 0, 120, 120});
-    writer.Write(path.c_str());
-    EXPECT_TRUE(testsupport::FileExists(path));
-    EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
+    EXPECT_FALSE(writer.Write(path.c_str()));
+    EXPECT_FALSE(testsupport::FileExists(path));
+    for (const std::string& name : testsupport::FolderEntries(dir_.path())) {
+      EXPECT_NE(name.rfind(".empty.png.", 0), 0u) << name;
+    }
   }
   // A folder that does not exist, and no path at all.
   for (int type = 0; type <= 9; ++type) {
@@ -551,8 +553,8 @@ TEST(ImageWriterSpill, LargestPageIsSpilledAndWrittenEmpty) {
               std::string(reinterpret_cast<const char*>(page.data() + 38), 4));
     writer.Write(output.c_str());
   }
-  EXPECT_TRUE(testsupport::FileExists(output));
-  EXPECT_EQ(testsupport::ReadFile(output).size(), 0u);
+  // The page refused when loaded back leaves no output.
+  EXPECT_FALSE(testsupport::FileExists(output));
   EXPECT_TRUE(SpillFilesIn(dir.path()).empty());
 }
 

@@ -20,6 +20,15 @@ namespace {
 using rastello::ImageWriter;
 using tifftest::DumpTiff;
 
+// The file a multi-page TIFF is written to until its writer ends: the one
+// hidden entry of the folder; it takes its name only then.
+std::string OpenMultiPageFile(const testsupport::TempDir& dir) {
+  for (const std::string& name : testsupport::FolderEntries(dir.path())) {
+    if (name[0] == '.') return dir / name;
+  }
+  return std::string();
+}
+
 constexpr int kSubfileType = 254, kImageWidth = 256, kImageLength = 257, kBitsPerSample = 258,
               kCompression = 259, kPhotometric = 262, kXResolution = 282, kPageName = 285,
               kPageNumber = 297, kColorMap = 320;
@@ -229,11 +238,13 @@ TEST(TiffWriter, MultiPageFileIsCompleteAfterEveryPage) {
     const std::string pagePath = page == 1 ? path : dir / ("other" + std::to_string(page) + ".tif");
     WritePage(*writer, bmp, 40 + 8 * page, 24, pagePath, options);
 
+    EXPECT_FALSE(testsupport::FileExists(path));
+    const std::string open = OpenMultiPageFile(dir);
     int status = -1;
-    const auto dirs = DumpTiff(path, &status);
+    const auto dirs = DumpTiff(open, &status);
     ASSERT_EQ(status, 0) << "after page " << page;
     ASSERT_EQ(dirs.size(), static_cast<size_t>(page));
-    const auto images = tifftest::DecodeTiff(path);
+    const auto images = tifftest::DecodeTiff(open);
     ASSERT_EQ(images.size(), static_cast<size_t>(page)) << "after page " << page;
     for (int k = 1; k <= page; ++k) {
       const auto& d = dirs[k - 1];
@@ -250,6 +261,7 @@ TEST(TiffWriter, MultiPageFileIsCompleteAfterEveryPage) {
   const auto dirs = DumpTiff(path);
   EXPECT_EQ(dirs.size(), 3u);
   EXPECT_EQ(tifftest::DecodeTiff(path).size(), 3u);
+  EXPECT_EQ(testsupport::FolderEntries(dir.path()), std::vector<std::string>{"doc.tif"});
 }
 
 TEST(TiffWriter, SpilledPageOfAMultiPageFileIsDroppedAndItsSpillFileRemoved) {
@@ -278,7 +290,7 @@ TEST(TiffWriter, SpilledPageOfAMultiPageFileIsDroppedAndItsSpillFileRemoved) {
   writer->Write(path.c_str());
   // The writer lives on for the next page; the spill file goes with this one.
   EXPECT_TRUE(rastellotest::SpillFilesIn(dir.path()).empty());
-  EXPECT_EQ(DumpTiff(path).size(), 1u);
+  EXPECT_EQ(DumpTiff(OpenMultiPageFile(dir)).size(), 1u);
 
   // The next page starts a new numbering on the same file.
   std::vector<uint8_t> third = ColourfulPage(56, 24);
