@@ -88,21 +88,28 @@ compare_folders() {
 : > "$work/totals"
 while read -r document; do
   label=$(basename "$document" .xps)
-  for side in ours other; do
-    bin=${!side}
-    mkdir -p "$work/$side/$label"
-    "$bin/gxps" -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/$side/$label.pdf" "$document" \
-      > /dev/null 2>&1 || { echo "$side: the front end failed on $document" >&2; exit 1; }
-    "$bin/bench_xps_to_png" convert "$document" "$work/$side/$label/in-process" 150 > /dev/null
-  done
+  # The two builds run side by side.
+  front_end() {
+    local bin=${!1}
+    mkdir -p "$work/$1/$label"
+    "$bin/gxps" -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -sOutputFile="$work/$1/$label.pdf" "$document" \
+      > /dev/null 2>&1 || { echo "$1: the front end failed on $document" >&2; return 1; }
+    "$bin/bench_xps_to_png" convert "$document" "$work/$1/$label/in-process" 150 > /dev/null
+  }
+  front_end ours & first=$!
+  front_end other & second=$!
+  wait "$first"; wait "$second"
   compare_folders "$label png-24 end to end" "$work/ours/$label/in-process" "$work/other/$label/in-process"
   for entry in "${cases[@]}"; do
     IFS='|' read -r name options _ <<< "$entry"
-    for side in ours other; do
+    write_pages() {
       # shellcheck disable=SC2086
-      "$driver" pages "${!side}/librastello.so" "$work/$side/$label.pdf" "$work/$side/$label/$name" $options > /dev/null ||
-        { echo "$side: $name failed on $document" >&2; exit 1; }
-    done
+      "$driver" pages "${!1}/librastello.so" "$work/$1/$label.pdf" "$work/$1/$label/$name" $options > /dev/null ||
+        { echo "$1: $name failed on $document" >&2; return 1; }
+    }
+    write_pages ours & first=$!
+    write_pages other & second=$!
+    wait "$first"; wait "$second"
     compare_folders "$label $name" "$work/ours/$label/$name" "$work/other/$label/$name"
     rm -rf "$work/ours/$label/$name" "$work/other/$label/$name"
   done
