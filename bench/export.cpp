@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "rastello/image_writer.h"
-#include "rastello/page_renderer.h"
-#include "rastello/raster_image.h"
-#include "rastello/raster_image_internal.h"
+#include "rastello/image/image_writer.h"
+#include "rastello/image/raster_image.h"
+#include "rastello/image/raster_image_internal.h"
+#include "rastello/render/page_renderer.h"
 #include "bench/support/bench_support.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "engine/temporary_pdf.h"
 #include "platform/heap_tuning.h"
 #include "platform/paths.h"
-#include "rastello/page_renderer.h"
+#include "rastello/render/page_renderer.h"
 #include "tests/support/xps_maker.h"
 
 namespace {

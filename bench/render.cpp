@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "rastello/page_renderer.h"
+#include "rastello/render/page_renderer.h"
 #include "bench/support/bench_support.h"
 
 namespace {

@@ -15,9 +15,9 @@
 
 #include "bench/support/bench_support.h"
 #include "platform/paths.h"
-#include "rastello/image_writer.h"
-#include "rastello/page_renderer.h"
+#include "rastello/image/image_writer.h"
 #include "rastello/rastello.h"
+#include "rastello/render/page_renderer.h"
 
 namespace {
 

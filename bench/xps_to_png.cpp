@@ -32,7 +32,7 @@
 #include "engine/frontend/front_end.h"
 #include "platform/heap_tuning.h"
 #include "platform/paths.h"
-#include "rastello/raster_image.h"
+#include "rastello/image/raster_image.h"
 #include "rastello/rastello.h"
 #include "tests/support/pdf_maker.h"
 #include "tests/support/xps_maker.h"

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "platform/paths.h"
-#include "rastello/image_writer.h"
+#include "rastello/image/image_writer.h"
+#include "rastello/image/output_file_guard.h"
+#include "rastello/image/raster_image_internal.h"
 #include "rastello/library_files.h"
-#include "rastello/output_file_guard.h"
-#include "rastello/page_renderer.h"
-#include "rastello/raster_image_internal.h"
+#include "rastello/render/page_renderer.h"
 
 namespace rastello {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "rastello/color_quantizer.h"
-#include "rastello/raster_image.h"
+#include "rastello/image/color_quantizer.h"
+#include "rastello/image/raster_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;

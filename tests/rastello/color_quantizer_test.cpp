@@ -1,4 +1,4 @@
-#include "rastello/color_quantizer.h"
+#include "rastello/image/color_quantizer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "rastello/raster_image.h"
+#include "rastello/image/raster_image.h"
 
 namespace rastellotest {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "rastello/raster_image.h"
+#include "rastello/image/raster_image.h"
 #include "tests/rastello/dib_builder.h"
 #include "tests/rastello/image_readers.h"
 #include "tests/support/test_files.h"

@@ -1,4 +1,4 @@
-#include "rastello/image_writer.h"
+#include "rastello/image/image_writer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

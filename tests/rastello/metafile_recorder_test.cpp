@@ -1,6 +1,6 @@
 // The metafile recorder: EMF and WMF files checked field by field by a reader
 // of the record layouts, and rendered by independent readers.
-#include "rastello/metafile_recorder.h"
+#include "rastello/image/metafile_recorder.h"
 
 #include <gtest/gtest.h>
 

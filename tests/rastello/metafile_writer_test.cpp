@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "rastello/image_writer.h"
-#include "rastello/metafile_recorder.h"
+#include "rastello/image/image_writer.h"
+#include "rastello/image/metafile_recorder.h"
 #include "tests/rastello/metafile_test_support.h"
 #include "tests/support/test_files.h"
 

@@ -1,4 +1,4 @@
-#include "rastello/output_file_guard.h"
+#include "rastello/image/output_file_guard.h"
 
 #include <gtest/gtest.h>
 

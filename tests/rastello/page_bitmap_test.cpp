@@ -1,6 +1,6 @@
 // PageBitmap: row sizes, the BMP header, the bottom-up layout, GetPixel, and
 // the BmpImage as a file an independent BMP reader accepts.
-#include "rastello/page_bitmap.h"
+#include "rastello/render/page_bitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // PageRenderer: open results, the shared engine settings, the resolution
 // arithmetic, the page bitmap it hands out, and its pixels next to the
 // reference rasteriser's.
-#include "rastello/page_renderer.h"
+#include "rastello/render/page_renderer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

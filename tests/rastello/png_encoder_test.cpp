@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
-#include "rastello/band_deflate.h"
-#include "rastello/raster_image.h"
-#include "rastello/raster_image_internal.h"
+#include "rastello/image/band_deflate.h"
+#include "rastello/image/raster_image.h"
+#include "rastello/image/raster_image_internal.h"
 #include "tests/rastello/image_readers.h"
 #include "tests/support/test_files.h"
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "rastello/raster_image.h"
+#include "rastello/image/raster_image.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "rastello/raster_image.h"
+#include "rastello/image/raster_image.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "rastello/raster_image.h"
+#include "rastello/image/raster_image.h"
 #include "tests/rastello/dib_builder.h"
 
 namespace {

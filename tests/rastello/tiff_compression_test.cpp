@@ -1,7 +1,7 @@
 // The compression chosen for each request at each depth of the file.
 #include <gtest/gtest.h>
 
-#include "rastello/tiff_compression.h"
+#include "rastello/image/tiff_compression.h"
 
 namespace {
 

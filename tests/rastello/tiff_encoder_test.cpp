@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "rastello/tiff_compression.h"
-#include "rastello/tiff_encoder.h"
-#include "rastello/tiff_stream.h"
+#include "rastello/image/tiff_compression.h"
+#include "rastello/image/tiff_encoder.h"
+#include "rastello/image/tiff_stream.h"
 #include "tests/rastello/tiff_readers.h"
 #include "tests/rastello/tiff_test_pictures.h"
 #include "tests/support/test_files.h"

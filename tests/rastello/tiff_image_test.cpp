@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "rastello/tiff_compression.h"
-#include "rastello/tiff_image.h"
+#include "rastello/image/tiff_compression.h"
+#include "rastello/image/tiff_image.h"
 #include "tests/rastello/tiff_readers.h"
 #include "tests/support/test_files.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "rastello/raster_image.h"
-#include "rastello/tiff_encoder.h"
+#include "rastello/image/raster_image.h"
+#include "rastello/image/tiff_encoder.h"
 
 namespace tifftest {
 

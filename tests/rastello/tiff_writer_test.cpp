@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "rastello/image_writer.h"
+#include "rastello/image/image_writer.h"
 #include "tests/rastello/tiff_readers.h"
 #include "tests/support/test_files.h"
 

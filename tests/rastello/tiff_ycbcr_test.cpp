@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "rastello/ycbcr_strip_writer.h"
+#include "rastello/image/ycbcr_strip_writer.h"
 
 namespace {
 

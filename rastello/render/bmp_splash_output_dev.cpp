@@ -1,0 +1,108 @@
+#include "rastello/render/bmp_splash_output_dev.h"
+
+#include <GfxState.h>
+#include <splash/SplashBitmap.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstring>
+
+namespace rastello {
+
+namespace {
+
+// Pixels of one side as the engine rounds them; false beyond an int.
+bool RoundSide(double extent, int* pixels) {
+  if (!(extent < static_cast<double>(INT_MAX) - 1.0)) return false;
+  if (extent <= 0.0) {
+    *pixels = 1;
+    return true;
+  }
+  const int rounded = static_cast<int>(extent + 0.5);
+  *pixels = rounded <= 0 ? 1 : rounded;
+  return true;
+}
+
+// Every page bitmap of the device is of this kind. It has no alpha plane: the
+// engine draws and composites in its own bitmap, and the page bitmap only
+// ever receives the finished pixels.
+std::unique_ptr<PageBitmap> MakePageBitmap(int width, int height) {
+  return std::make_unique<PageBitmap>(width, height, 1, kPageBgr8, false, false);
+}
+
+bool PageBitmapFits(int width, int height) {
+  const int rowSize = PageBitmap::RowSizeFor(width, kPageBgr8);
+  if (rowSize <= 0) return false;
+  const int64_t total = static_cast<int64_t>(rowSize) * height + kBmpHeaderSize + kBmpSpareSize;
+  return total <= INT_MAX;
+}
+
+SplashColor kWhitePaper = {255, 255, 255, 0};
+
+}  // namespace
+
+bool DevicePageSize(const PDFRectangle& box, int rotate, double hDpi, double vDpi, int* width,
+                    int* height) {
+  // The engine's own page state gives the size exactly as it will draw it.
+  GfxState state(hDpi, vDpi, &box, rotate, true);
+  return RoundSide(state.getPageWidth(), width) && RoundSide(state.getPageHeight(), height) &&
+         PageBitmapFits(*width, *height);
+}
+
+// Row padding 4 makes the engine's 24-bit rows the length of a BMP's.
+BmpSplashOutputDev::BmpSplashOutputDev()
+    : SplashOutputDev(splashModeBGR8, 4, false, kWhitePaper, false) {
+  setFontAntialias(true);
+  setVectorAntialias(true);
+  page_ = MakePageBitmap(1, 1);
+  // The engine has cleared its 1 x 1 bitmap to the paper colour.
+  pageTaken_ = TakeEnginePage();
+}
+
+BmpSplashOutputDev::~BmpSplashOutputDev() = default;
+
+void BmpSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xrefA) {
+  pageTaken_ = false;
+  // The last page's pixels go before the engine allocates the next page's,
+  // so a document never holds two pages at once.
+  page_ = MakePageBitmap(1, 1);
+  if (state == nullptr || !RoundSide(state->getPageWidth(), &wantedWidth_) ||
+      !RoundSide(state->getPageHeight(), &wantedHeight_)) {
+    wantedWidth_ = wantedHeight_ = 1;
+  }
+  SplashOutputDev::startPage(pageNum, state, xrefA);
+}
+
+void BmpSplashOutputDev::endPage() {
+  SplashOutputDev::endPage();
+  pageTaken_ = TakeEnginePage();
+}
+
+bool BmpSplashOutputDev::TakeEnginePage() {
+  SplashBitmap* drawn = getBitmap();
+  if (drawn == nullptr || drawn->getDataPtr() == nullptr) return false;
+  const int width = drawn->getWidth();
+  const int height = drawn->getHeight();
+  // The engine falls back to a 1 x 1 bitmap when it cannot allocate a page.
+  if (width != wantedWidth_ || height != wantedHeight_) return false;
+  // Bottom-up with the row length of a BMP: the engine's block, from its
+  // last row in memory on, is the BMP's pixel block as it stands.
+  const int rowBytes = -drawn->getRowSize();
+  if (rowBytes != PageBitmap::RowSizeFor(width, kPageBgr8)) return false;
+  uint8_t* block = drawn->getDataPtr() + static_cast<ptrdiff_t>(height - 1) * drawn->getRowSize();
+  // The page bitmap takes the engine's block itself, not a copy of it: the
+  // engine gives up its bitmap (and frees its alpha plane) and draws the
+  // next page into a new one.
+  // The engine's drawing object still points at the bitmap it gave up; it is
+  // not used again before startPage gives the engine a new one, so nothing
+  // here may call into it (getSplash()) between pages.
+  std::unique_ptr<SplashBitmap> taken(takeBitmap());
+  taken->takeData();
+  taken.reset();
+  std::unique_ptr<PageBitmap> next = PageBitmap::AdoptBottomUpRows(block, width, height);
+  if (!next->ok()) return false;
+  page_ = std::move(next);
+  return true;
+}
+
+}  // namespace rastello

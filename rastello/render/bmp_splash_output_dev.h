@@ -1,0 +1,54 @@
+// BmpSplashOutputDev: the raster device of the page renderer. The engine
+// draws each page into its own bitmap; at the end of the page the device's
+// PageBitmap takes over the engine's pixel block itself, which becomes the
+// page's in-memory BMP file.
+#pragma once
+
+#include <SplashOutputDev.h>
+
+#include <memory>
+
+#include "rastello/render/page_bitmap.h"
+
+class GfxState;
+struct PDFRectangle;
+
+namespace rastello {
+
+// The pixel size the engine gives a page drawn at hDpi x vDpi with its box
+// and rotation (both rounded to the nearest pixel, at least 1). False when
+// that page could not be held in a PageBitmap of the device's kind.
+bool DevicePageSize(const PDFRectangle& box, int rotate, double hDpi, double vDpi, int* width,
+                    int* height);
+
+class BmpSplashOutputDev : public SplashOutputDev {
+ public:
+  // Blue-green-red pixels on white paper, no reverse video, rows stored
+  // bottom-up, antialiasing allowed; the page bitmap starts as 1 x 1.
+  BmpSplashOutputDev();
+  ~BmpSplashOutputDev() override;
+
+  // The engine's y axis then points down the page while its own bitmap keeps
+  // rows bottom-up, so its memory is laid out exactly as a BMP's pixel block.
+  bool upsideDown() override { return true; }
+  void startPage(int pageNum, GfxState* state, XRef* xrefA) override;
+  void endPage() override;
+
+  const PageBitmap& pageBitmap() const { return *page_; }
+  // Whether the page drawn last reached the page bitmap. When it did not
+  // (the engine could not draw it at its full size, or the bitmap could not
+  // be made) the page bitmap is an empty 1 x 1 page: the one before was
+  // let go when the engine started this page.
+  bool pageTaken() const { return pageTaken_; }
+
+ private:
+  // Makes the engine's pixel block the page bitmap.
+  bool TakeEnginePage();
+
+  std::unique_ptr<PageBitmap> page_;
+  int wantedWidth_ = 1;
+  int wantedHeight_ = 1;
+  bool pageTaken_ = false;
+};
+
+}  // namespace rastello
