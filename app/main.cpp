@@ -2,10 +2,12 @@
 #include "app/converter_app.h"
 #include "app/display_start.h"
 #include "engine/temporary_pdf.h"
+#include "platform/heap_tuning.h"
 #include "platform/temp_folder.h"
 #include "platform/termination_signals.h"
 
 int main(int argc, char** argv) {
+  platform::KeepLargeBlocksOnTheHeap();
   // First of all: a request to end that comes during start-up waits on the
   // pipe until the main window acts on it.
   platform::TerminationSignalPipe();

@@ -31,6 +31,7 @@
 #include "engine/monitor_run.h"
 #include "engine/render_library_binding.h"
 #include "engine/temporary_pdf.h"
+#include "platform/heap_tuning.h"
 #include "platform/paths.h"
 #include "rastello/render/page_renderer.h"
 #include "tests/support/xps_maker.h"
@@ -248,6 +249,8 @@ GhostTimes RunGhostscript(const std::vector<std::string>& documents, const std::
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program sets it up.
+  platform::KeepLargeBlocksOnTheHeap();
   int runs = 3;
   int copies = 19;
   std::string vector = GHOSTPDL_SOURCE_DIR "/xps/tools/tiger.xps";

@@ -9,6 +9,10 @@
 //       XPS to PDF to one PNG a page (150 dpi unless told)
 //   bench_xps_to_png pdf <file.pdf> <output folder> [dpi] [library]
 //       the library stage alone
+//   bench_xps_to_png pages <library> <file.pdf> <output folder> [--type N]
+//                   [--dpi N] [--bits N] [--grey] [--compression N] [--multi-page]
+//       the library stage alone with the output options the engine can send
+//       (type and TIFF compression as the library numbers them)
 //   bench_xps_to_png a4 <folder>
 //       writes one A4 page of text and pictures as a4.pdf (for peak memory)
 // `library` is a librastello.so to bind instead of the one beside this tool.
@@ -26,6 +30,7 @@
 
 #include "bench/support/bench_support.h"
 #include "engine/frontend/front_end.h"
+#include "platform/heap_tuning.h"
 #include "platform/paths.h"
 #include "rastello/image/raster_image.h"
 #include "rastello/rastello.h"
@@ -219,8 +224,19 @@ std::vector<Document> Documents() {
   return documents;
 }
 
-// Every page of the PDF as "<folder>page0001.png" and on; false on a failure.
-bool ConvertPdf(const std::string& library, const std::string& pdf, const std::string& folder, int dpi) {
+// The output options of a run of the library, as the engine sends them.
+struct Output {
+  int type = OutputPng;
+  int dpi = 150;
+  int bits = 24;
+  int grey = 0;
+  int compression = -1;  // the library's TIFF compression selector; -1 leaves it unset
+  bool multiPage = false;
+};
+
+// Every page of the PDF as "<folder>page0001.<ext>" and on (a multi-page
+// TIFF as "<folder>pages.tif"); false on a failure.
+bool ConvertPdf(const std::string& library, const std::string& pdf, const std::string& folder, const Output& output) {
   bench::LibraryEntries lib;
   if (!bench::BindLibrary(library, lib)) return false;
   const DocumentHandle handle = lib.open(pdf.c_str(), nullptr, nullptr);
@@ -229,19 +245,44 @@ bool ConvertPdf(const std::string& library, const std::string& pdf, const std::s
     return false;
   }
   lib.set(handle, OptionOutputFolder, folder.c_str(), 0, 0);
-  lib.set(handle, OptionOutputType, nullptr, OutputPng, 0);
-  lib.set(handle, OptionBitDepth, nullptr, 24, 0);
-  lib.set(handle, OptionDpiX, nullptr, dpi, 0);
-  lib.set(handle, OptionDpiY, nullptr, dpi, 0);
+  lib.set(handle, OptionOutputType, nullptr, output.type, 0);
+  lib.set(handle, OptionBitDepth, nullptr, output.bits, 0);
+  lib.set(handle, OptionGrey, nullptr, output.grey, 0);
+  lib.set(handle, OptionDpiX, nullptr, output.dpi, 0);
+  lib.set(handle, OptionDpiY, nullptr, output.dpi, 0);
+  if (output.compression >= 0) lib.set(handle, OptionCompression, nullptr, output.compression, 0);
+  if (output.multiPage) {
+    lib.set(handle, OptionMultiPage, nullptr, 1, 0);
+    lib.set(handle, OptionBaseName, "pages", 0, 0);
+  }
   const int pages = lib.count(handle);
   bool ok = pages > 0;
   for (int page = 1; page <= pages && ok; ++page) {
     char name[32];
     std::snprintf(name, sizeof name, "page%04d", page);
-    ok = lib.convert(handle, page, name) == ResultOk;
+    ok = lib.convert(handle, page, output.multiPage ? nullptr : name) == ResultOk;
   }
   lib.close(handle);
   return ok;
+}
+
+// The options of the "pages" command: --type N --dpi N --bits N --grey
+// --compression N --multi-page, each optional.
+bool ReadOutput(int argc, char** argv, int first, Output& output) {
+  for (int i = first; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--grey") {
+      output.grey = 1;
+    } else if (option == "--multi-page") {
+      output.multiPage = true;
+    } else if (i + 1 < argc && (option == "--type" || option == "--dpi" || option == "--bits" || option == "--compression")) {
+      const int value = std::atoi(argv[++i]);
+      (option == "--type" ? output.type : option == "--dpi" ? output.dpi : option == "--bits" ? output.bits : output.compression) = value;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The front end's fixed argument vector, as the engine passes it.
@@ -256,7 +297,7 @@ bool XpsToPdf(const std::string& xps, const std::string& pdf) {
 int Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s make <folder> | a4 <folder> | convert <file.xps> <folder> [dpi] [library] | "
-               "pdf <file.pdf> <folder> [dpi] [library]\n",
+               "pdf <file.pdf> <folder> [dpi] [library] | pages <library> <file.pdf> <folder> [options]\n",
                program);
   return 2;
 }
@@ -269,6 +310,8 @@ std::string Folder(std::string folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program sets it up.
+  platform::KeepLargeBlocksOnTheHeap();
   if (argc < 3) return Usage(argv[0]);
   const std::string command = argv[1];
   if (command == "make") {
@@ -293,6 +336,14 @@ int main(int argc, char** argv) {
     std::printf("%s\n", path.c_str());
     return 0;
   }
+  if (command == "pages" && argc >= 5) {
+    Output output;
+    if (!ReadOutput(argc, argv, 5, output)) return Usage(argv[0]);
+    const std::string folder = Folder(platform::FullPath(argv[4]));
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return ConvertPdf(platform::FullPath(argv[2]), platform::FullPath(argv[3]), folder, output) ? 0 : 1;
+  }
   if ((command != "convert" && command != "pdf") || argc < 4) return Usage(argv[0]);
   const std::string input = platform::FullPath(argv[2]);
   const std::string folder = Folder(platform::FullPath(argv[3]));
@@ -300,13 +351,15 @@ int main(int argc, char** argv) {
   const std::string library = argc > 5 ? std::string(argv[5]) : platform::ExecutableFolder() + "librastello.so";
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
-  if (command == "pdf") return ConvertPdf(library, input, folder, dpi) ? 0 : 1;
+  Output output;
+  output.dpi = dpi;
+  if (command == "pdf") return ConvertPdf(library, input, folder, output) ? 0 : 1;
   const std::string pdf = folder + "twk_temp.pdf";
   if (!XpsToPdf(input, pdf)) {
     std::fprintf(stderr, "the front end failed on %s\n", input.c_str());
     return 1;
   }
-  const bool ok = ConvertPdf(library, pdf, folder, dpi);
+  const bool ok = ConvertPdf(library, pdf, folder, output);
   std::remove(pdf.c_str());
   return ok ? 0 : 1;
 }

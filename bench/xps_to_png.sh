@@ -8,9 +8,11 @@
 # shown: once on 2 cores (taskset -c 0,1), once on every core. Last, the
 # peak memory of the library writing one A4 page at 600 dpi to PNG.
 # Build the release configuration first.
-#   bench/xps_to_png.sh [build folder] [runs] [another librastello.so]
-# With a librastello.so of another build, its runs are set beside ours, in
-# the same alternation (the front end is the same in both).
+#   bench/xps_to_png.sh [build folder] [runs] [another build]
+# Another build is a librastello.so (with our front end) or a folder holding
+# another build's bench_xps_to_png and librastello.so (its own front end and
+# library, e.g. an older build's bin/); its runs are set beside ours, in the
+# same alternation.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build/release}
@@ -33,6 +35,19 @@ measure() {
   fi
   cat "$work/time" >> "$into"
 }
+# measure_other FILE PIN... -- ARGS...: one run of the other build, with its
+# own driver and library, or with ours and its library.
+measure_other() {
+  local into=$1 pin_with=()
+  shift
+  while [[ $1 != -- ]]; do pin_with+=("$1"); shift; done
+  shift
+  if [[ -d $other ]]; then
+    measure "$into" "${pin_with[@]}" "$other/bench_xps_to_png" "$@"
+  else
+    measure "$into" "${pin_with[@]}" "$bench" "$@" "$other"
+  fi
+}
 # The median of one column of a file of runs.
 median() { awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -51,7 +66,7 @@ for cores in 2 all; do
     for ((run = 0; run < runs; run++)); do
       measure "$work/ours" "${pin[@]}" "$bench" convert "$document" "$work/out" 150
       measure "$work/mutool" "${pin[@]}" mutool draw -q -r 150 -o "$work/out/page%d.png" "$document"
-      if [[ -n $other ]]; then measure "$work/other" "${pin[@]}" "$bench" convert "$document" "$work/out" 150 "$other"; fi
+      if [[ -n $other ]]; then measure_other "$work/other" "${pin[@]}" -- convert "$document" "$work/out" 150; fi
     done
     ours=$(median "$work/ours" 1)
     mutool=$(median "$work/mutool" 1)
@@ -68,7 +83,7 @@ echo "== one A4 page at 600 dpi to PNG, library stage alone (2 cores)"
 : > "$work/a4"; : > "$work/a4-other"
 for ((run = 0; run < runs; run++)); do
   measure "$work/a4" taskset -c 0,1 "$bench" pdf "$work/a4.pdf" "$work/out" 600
-  if [[ -n $other ]]; then measure "$work/a4-other" taskset -c 0,1 "$bench" pdf "$work/a4.pdf" "$work/out" 600 "$other"; fi
+  if [[ -n $other ]]; then measure_other "$work/a4-other" taskset -c 0,1 -- pdf "$work/a4.pdf" "$work/out" 600; fi
 done
 echo "ours: $(median "$work/a4" 1) s, peak $(megabytes "$(median "$work/a4" 2)") MB (page bitmap 104 MB)"
 if [[ -n $other ]]; then

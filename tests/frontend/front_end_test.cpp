@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ using testsupport::WriteFile;
 using testsupport::XpsGlyphs;
 using testsupport::XpsPage;
 using testsupport::XpsRectangle;
+using testsupport::ZipEntry;
 
 namespace {
 
@@ -161,6 +163,69 @@ TEST_F(FrontEndTest, LeavesJpegXrImagesOutAndKeepsThePage) {
   const RenderedPage page = RenderPage(pdf, 1, dir.path());
   EXPECT_EQ(page.Pixel(150, 150), 0xFFFFFFu);  // the image is left out
   EXPECT_EQ(page.Pixel(412, 412), 0xFF0000u);  // what follows it is drawn
+}
+
+// A picture file made by netpbm from a 256 x 256 netpbm image of the given
+// kind ("P6" colour, "P5" grey, "P4" 1-bit) with smooth tones, through the
+// converter named (pnmtopng, pnmtojpeg).
+std::string Picture(const TempDir& dir, const std::string& kind, const std::string& converter) {
+  const int size = 256;
+  std::string pixels;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      if (kind == "P6") {
+        pixels += {static_cast<char>(x), static_cast<char>(y), static_cast<char>((x + y) / 2)};
+      } else if (kind == "P5") {
+        pixels += static_cast<char>((x * 3 + y) / 4);
+      } else if (x % 8 == 0) {
+        pixels += static_cast<char>(((x / 8 + y / 8) % 2 ? 0xF0 : 0x3C) ^ (y & 0xFF));
+      }
+    }
+  }
+  const std::string header = kind + "\n" + std::to_string(size) + " " + std::to_string(size) + (kind == "P4" ? "\n" : "\n255\n");
+  const std::string input = dir / ("picture." + kind);
+  WriteFile(input, header + pixels);
+  return testsupport::RunCommand({converter, input});
+}
+
+std::string ImageBrush(const std::string& part, double x, double y) {
+  const std::string box = std::to_string(x) + "," + std::to_string(y) + ",192,192";
+  return "<Path Data=\"M " + std::to_string(x) + "," + std::to_string(y) + " l 192,0 0,192 -192,0 Z\"><Path.Fill>"
+         "<ImageBrush ImageSource=\"" + part + "\" Viewbox=\"0,0,256,256\" ViewboxUnits=\"Absolute\" Viewport=\"" +
+         box + "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
+}
+
+// The PDF writer would compress every image losslessly, only for the library
+// to inflate it again right after: images of each kind are stored as they are.
+TEST_F(FrontEndTest, StoresImagesWithoutCompressingThem) {
+  const std::vector<ZipEntry> parts = {{"Resources/colour.png", Picture(dir, "P6", "pnmtopng")},
+                                       {"Resources/grey.png", Picture(dir, "P5", "pnmtopng")},
+                                       {"Resources/mono.png", Picture(dir, "P4", "pnmtopng")},
+                                       {"Resources/photo.jpg", Picture(dir, "P6", "pnmtojpeg")}};
+  std::string body;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    ASSERT_GT(parts[i].second.size(), 100u) << parts[i].first;
+    body += ImageBrush("/" + parts[i].first, 48 + 240 * (i % 2), 48 + 240 * (i / 2));
+  }
+  const std::string xps = Write("pictures.xps", MakeXps({XpsPage{816, 1056, body}}, parts));
+  ASSERT_EQ(Convert(xps, pdf).result, 0) << FrontEndMessages();
+  EXPECT_TRUE(InspectPdf(pdf).valid);
+  const std::vector<ImageObject> images = ImageObjects(pdf);
+  std::multiset<std::string> kinds;
+  for (const ImageObject& image : images) {
+    kinds.insert(image.colorSpace + " " + std::to_string(image.bitsPerComponent));
+    EXPECT_EQ(image.filter, "") << image.colorSpace << " " << image.bitsPerComponent;
+  }
+  EXPECT_EQ(kinds, (std::multiset<std::string>{"/DeviceRGB 8", "/DeviceRGB 8", "/DeviceGray 8", "/DeviceGray 1"}));
+  // And they are read back as they were drawn: at 72 dpi a picture is 144
+  // pixels wide, from (36, 36) and (216, 36); pixel (72, 36) of each is
+  // picture pixel (128, 64).
+  const RenderedPage page = RenderPage(pdf, 1, dir.path());
+  const unsigned colour = page.Pixel(36 + 72, 36 + 36);
+  EXPECT_NEAR(static_cast<int>(colour >> 16), 128, 6);
+  EXPECT_NEAR(static_cast<int>(colour >> 8 & 0xFF), 64, 6);
+  EXPECT_NEAR(static_cast<int>(colour & 0xFF), 96, 6);
+  EXPECT_NEAR(static_cast<int>(page.Pixel(216 + 72, 36 + 36) & 0xFF), 112, 6);
 }
 
 // Without "-w", the document information holds the two dates and nothing

@@ -1,5 +1,6 @@
 #include "tests/frontend/pdf_facts.h"
 
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -53,6 +54,33 @@ PdfFacts InspectPdf(const std::string& path) {
   ReadPageFacts(path, facts);
   ReadInfo(path, facts);
   return facts;
+}
+
+std::vector<ImageObject> ImageObjects(const std::string& path) {
+  const std::string json =
+      RunCommand({"qpdf", "--json=2", "--json-key=qpdf", "--json-stream-data=none", path});
+  // Each object's text runs from its "obj:N G R" key to the next one.
+  static const std::regex key(R"re("obj:\d+ \d+ R")re");
+  static const std::regex colorSpace(R"re("/ColorSpace": "(/\w+)")re");
+  static const std::regex bits(R"re("/BitsPerComponent": (\d+))re");
+  static const std::regex filter(R"re("/Filter": "?(/\w+|\[[^\]]*\]))re");
+  std::vector<ImageObject> images;
+  auto object = std::sregex_iterator(json.begin(), json.end(), key);
+  for (const auto end = std::sregex_iterator(); object != end;) {
+    const auto from = object->suffix().first;
+    const auto next = std::next(object);
+    const auto to = next == end ? json.end() : (*next)[0].first;
+    const std::string text(from, to);
+    object = next;
+    if (text.find("\"/Subtype\": \"/Image\"") == std::string::npos) continue;
+    ImageObject image;
+    std::smatch m;
+    if (std::regex_search(text, m, colorSpace)) image.colorSpace = m[1];
+    if (std::regex_search(text, m, bits)) image.bitsPerComponent = std::stoi(m[1]);
+    if (std::regex_search(text, m, filter)) image.filter = m[1];
+    images.push_back(image);
+  }
+  return images;
 }
 
 unsigned RenderedPage::Pixel(int x, int y) const {

@@ -20,6 +20,14 @@ struct PdfFacts {
 
 PdfFacts InspectPdf(const std::string& path);
 
+// An image XObject of a PDF as qpdf shows its stream dictionary.
+struct ImageObject {
+  std::string colorSpace;    // "/DeviceRGB", or "" when it is not a name
+  int bitsPerComponent = 0;
+  std::string filter;        // "/FlateDecode", "" when the data is stored as it is
+};
+std::vector<ImageObject> ImageObjects(const std::string& path);
+
 // The page rendered by pdftoppm at 72 dpi: width, height and RGB bytes.
 struct RenderedPage {
   int width = 0;
