@@ -49,7 +49,7 @@ std::string ProgramPath() {
 }  // namespace
 
 CDirectory::CDirectory(CConverterDlg* mainWindow, QWidget* parent)
-    : CPage(mainWindow, parent, QSize(396, 276)),
+    : RunPage(mainWindow, parent, QSize(396, 276)),
       engine::MonitorRun(static_cast<engine::MonitorRunView&>(*this)) {
   SetSettingsPath(app::SettingsPath());
   BuildPage();

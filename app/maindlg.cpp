@@ -41,7 +41,7 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 
 CMaindlg::CMaindlg(CConverterDlg* mainWindow, QWidget* parent,
                    const std::string& renderLibraryPath)
-    : CPage(mainWindow, parent, QSize(396, 276)), ListRun(static_cast<engine::ListRunView&>(*this)) {
+    : RunPage(mainWindow, parent, QSize(396, 276)), ListRun(static_cast<engine::ListRunView&>(*this)) {
   SetSettingsPath(app::SettingsPath());
   SetRenderLibraryPath(renderLibraryPath);
   setAcceptDrops(true);

@@ -302,6 +302,9 @@ TEST_F(ListPageConvert, AFailedBindingAsksTheMainWindowToClose) {
   ModalAnswer ok(PressButton("OK"));
   CMaindlg page(&window, nullptr, dir_ / "nowhere/librastello.so");
   EXPECT_TRUE(ok.answered());
+  // The main window connects a page once the page is built: the request
+  // made while it was built still reaches it.
+  QObject::connect(&page, &CPage::CloseRequested, &window, &QDialog::reject);
   QDeadlineTimer deadline(10000);
   while (window.isVisible() && !deadline.hasExpired()) QCoreApplication::processEvents();
   EXPECT_FALSE(window.isVisible());
