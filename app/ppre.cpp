@@ -12,6 +12,7 @@
 #include "app/settings_path.h"
 #include "app/typed_text_validator.h"
 #include "engine/settings.h"
+#include "platform/path_limits.h"
 #include "platform/paths.h"
 
 namespace {
@@ -30,9 +31,6 @@ enum : int {
   kLogGroup = 1047,
 };
 
-// The settings file keeps a folder in at most this many bytes; a longer text
-// would be cut into another folder when it is read back.
-constexpr int kMaxFolderBytes = static_cast<int>(settings::kTextBuffer) - 1;
 
 int IndexOrNone(int index, int count) { return index >= 0 && index < count ? index : -1; }
 
@@ -61,7 +59,7 @@ CPPre::CPPre(CConverterDlg* mainWindow, QWidget* parent)
   logFolderEdit_ = app::Control<QLineEdit>(this, kLogFolder);
   browseButton_ = app::Control<QPushButton>(this, kBrowse);
   // No typing past what the settings file keeps.
-  new app::TypedTextValidator(logFolderEdit_, kMaxFolderBytes,
+  new app::TypedTextValidator(logFolderEdit_, static_cast<int>(platform::kMaxTextLength),
                               app::TypedTextValidator::Measure::kUtf8Bytes, false);
   // The check box stands on the group box's top edge as its title: its
   // white background hides the edge behind its text.
@@ -130,7 +128,7 @@ void CPPre::OnRecordLog() {
 void CPPre::OnBrowseLogFolder() {
   const QString folder = app::ChooseFolder(this, QStringLiteral("Select Log Folder"));
   if (folder.isEmpty()) return;
-  if (folder.toUtf8().size() > kMaxFolderBytes) {
+  if (folder.toUtf8().size() > static_cast<int>(platform::kMaxTextLength)) {
     QMessageBox::warning(this, QString::fromUtf8(app::kProductName),
                          QStringLiteral("Path too long"));
     return;

@@ -23,6 +23,10 @@ PathParts SplitPath(const std::string& path);
 // resolved. A trailing '/' is kept. Empty input gives the current directory.
 std::string FullPath(const std::string& path);
 
+// FullPath of `path`, or an empty string when it is longer than
+// kMaxPathLength bytes (platform/path_limits.h).
+std::string FullPathWithinLimit(const std::string& path);
+
 // The user's private temporary folder, "$TMPDIR/brackenfold-$UID/" (TMPDIR
 // defaults to /tmp), created with mode 0700 when missing. Empty when it cannot
 // be created or is not safe to use: a link, not a folder, or another user's.
