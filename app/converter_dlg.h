@@ -55,7 +55,6 @@ class CConverterDlg : public QDialog {
   QRect TabRect(int n) const;
   QRect MinimizeRect() const { return minimizeRect_; }
   QRect CloseRect() const { return closeRect_; }
-  QRect TitleRect() const { return titleRect_; }
 
   static constexpr char kRefusalText[] = "Converting, don't allow this operation.";
 

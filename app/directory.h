@@ -116,8 +116,6 @@ class CDirectory : public app::RunPage<engine::MonitorRunView>, public engine::M
   int typeIndex = -1;      // selection of the type combo
   int shownOnce = 0;
 
-  // Where the status line lies on the page.
-  QRect StatusRect() const { return statusRect_; }
   // True while a worker thread of this page exists (from Start until the
   // worker has left the page's code).
   bool WorkerActive() const { return worker_.Active(); }

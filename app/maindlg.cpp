@@ -195,7 +195,7 @@ void CMaindlg::SaveListSettings() {
   settings::Write(path, settings::kOutputMode, outMode_);
   // The record belongs to a running batch; the values saved are the same.
   engine::JobSettings saved = JobFromWidgets();
-  if (!WorkerRunning()) job = saved;
+  if (!WorkerActive()) job = saved;
   settings::Write(path, settings::kXDpi, saved.xdpi);
   settings::Write(path, settings::kYDpi, saved.ydpi);
   if (app::IsAllFormatsEdition()) settings::Write(path, settings::kImageType, saved.type);

@@ -171,14 +171,14 @@ class CMaindlg : public app::RunPage<engine::ListRunView>, public engine::ListRu
   void FinishBatchControls() override;
 
   // For the tests: the list, the exchanged members, and whether a worker
-  // thread is still running.
+  // thread is still running (from Convert until the worker has left the
+  // page's code).
   CProgressList* List() const { return list_; }
   int ExchangedType() const { return imageType_; }
-  int ExchangedColor() const { return colorIndex_; }
   int ExchangedCompression() const { return compression_; }
   int ExchangedOutputMode() const { return outMode_; }
   int ShownOnce() const { return shownOnce_; }
-  bool WorkerRunning() const { return worker_.Active(); }
+  bool WorkerActive() const { return worker_.Active(); }
 
  protected:
   void OnShowWindow(bool show) override;
