@@ -18,7 +18,6 @@
 #include "app/dialog_units.h"
 #include "app/directory.h"
 #include "app/edition.h"
-#include "app/gui_thread.h"
 #include "app/maindlg.h"
 #include "app/page.h"
 #include "app/ppre.h"
@@ -199,9 +198,11 @@ void CConverterDlg::CreatePages() {
   options_ = new CPPre(this, pageFrame_);
   monitor_ = new CDirectory(this, pageFrame_);
   const QRect client = pageFrame_->rect();
-  for (QWidget* page : {static_cast<QWidget*>(about_), static_cast<QWidget*>(list_),
-                        static_cast<QWidget*>(options_), static_cast<QWidget*>(monitor_)}) {
+  for (CPage* page : {static_cast<CPage*>(about_), static_cast<CPage*>(list_),
+                      static_cast<CPage*>(options_), static_cast<CPage*>(monitor_)}) {
     page->setGeometry(client);
+    connect(page, &CPage::ConvertingStateChanged, this, &CConverterDlg::OnConvertingState);
+    connect(page, &CPage::CloseRequested, this, &QDialog::reject);
   }
 }
 
@@ -261,14 +262,6 @@ void CConverterDlg::ShowPage(int n) {
 int CConverterDlg::OnConvertingState(int state) {
   converting_ = state;
   return 1;
-}
-
-int CConverterDlg::SendConvertingState(int state) {
-  return app::RunOnGuiThreadWithResult<int>(this, [this, state] { return OnConvertingState(state); });
-}
-
-void CConverterDlg::RequestClose() {
-  QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
 }
 
 void CConverterDlg::RefuseWhileConverting() {

@@ -3,16 +3,12 @@
 // and four picture tabs down its left side that switch between the pages
 // inside its page frame: 1 file list, 2 folder monitor, 3 options, 4 about.
 //
-// Pages reach it through three calls:
-//   OnConvertingState(state)   on the GUI thread: a run started (1) or no run
-//                              is active (0); returns 1.
-//   SendConvertingState(state) from any thread: the same, made directly on
-//                              the GUI thread and as a blocking call onto it
-//                              from a worker.
-//   RequestClose()             from any thread: ends the window as Cancel as
-//                              soon as its event loop runs (a failed binding
-//                              of the render library asks for this); not
-//                              refused while converting.
+// It connects two signals of each page it creates (CPage):
+//   ConvertingStateChanged(state) to OnConvertingState: a run started (1) or
+//                              no run is active (0);
+//   CloseRequested()           to reject(): the window ends as Cancel (a
+//                              failed binding of the render library asks for
+//                              this); not refused while converting.
 #pragma once
 
 #include <QDialog>
@@ -40,9 +36,8 @@ class CConverterDlg : public QDialog {
                          QWidget* parent = nullptr);
   ~CConverterDlg() override;
 
-  Q_INVOKABLE int OnConvertingState(int state);
-  int SendConvertingState(int state);
-  void RequestClose();
+  // Stores `state` as the converting flag; returns 1.
+  int OnConvertingState(int state);
 
   int ConvertingState() const { return converting_; }
   int CurrentPage() const { return currentPage_; }
@@ -60,7 +55,6 @@ class CConverterDlg : public QDialog {
   QRect TabRect(int n) const;
   QRect MinimizeRect() const { return minimizeRect_; }
   QRect CloseRect() const { return closeRect_; }
-  QRect TitleRect() const { return titleRect_; }
 
   static constexpr char kRefusalText[] = "Converting, don't allow this operation.";
 

@@ -22,7 +22,6 @@ class CDirdlg : public QDialog {
   ~CDirdlg() override;
 
   void DoDataExchange(bool save);
-  int IncludeSubfolders() const { return includeSubfolders_; }
 
   QTreeView* FolderTree() const { return tree_; }
   QFileSystemModel* FolderModel() const { return model_; }

@@ -22,15 +22,13 @@
 #include "engine/file_helpers.h"
 #include "engine/settings.h"
 #include "platform/autostart.h"
+#include "platform/path_limits.h"
 #include "platform/shell_open.h"
 
 namespace {
 
 using app::ControlKind;
 
-// Folders and the program's path are kept in at most this many bytes; a
-// longer text would be cut into another path when it is read back.
-constexpr size_t kMaxPathBytes = settings::kTextBuffer - 1;
 // The type combo's items, one a line.
 QString ImageTypeItems() {
   QStringList items;
@@ -49,7 +47,7 @@ std::string ProgramPath() {
 }  // namespace
 
 CDirectory::CDirectory(CConverterDlg* mainWindow, QWidget* parent)
-    : CPage(mainWindow, parent, QSize(396, 276)),
+    : RunPage(mainWindow, parent, QSize(396, 276)),
       engine::MonitorRun(static_cast<engine::MonitorRunView&>(*this)) {
   SetSettingsPath(app::SettingsPath());
   BuildPage();
@@ -118,9 +116,9 @@ void CDirectory::BuildPage() {
   secondsText_ = new TypedTextValidator(secondsEdit_, kSecondsTypedLimit,
                                         TypedTextValidator::Measure::kCharacters, true);
   // Folders beyond what the settings file keeps whole cannot be typed.
-  inputText_ = new TypedTextValidator(inputEdit_, static_cast<int>(kMaxPathBytes),
+  inputText_ = new TypedTextValidator(inputEdit_, static_cast<int>(platform::kMaxTextLength),
                                       TypedTextValidator::Measure::kUtf8Bytes, false);
-  outputText_ = new TypedTextValidator(outputEdit_, static_cast<int>(kMaxPathBytes),
+  outputText_ = new TypedTextValidator(outputEdit_, static_cast<int>(platform::kMaxTextLength),
                                        TypedTextValidator::Measure::kUtf8Bytes, false);
 }
 
@@ -212,7 +210,7 @@ void CDirectory::LoadStoredFolder(const settings::TextKey& key, app::TypedTextVa
   // refused at Start, never cut into another folder and made.
   const std::string folder = settings::ReadWhole(SettingsPath(), key);
   edit->SetText(QString::fromStdString(folder));
-  if (folder.size() <= kMaxPathBytes) engine::CreateDirectories(folder);
+  if (folder.size() <= platform::kMaxTextLength) engine::CreateDirectories(folder);
 }
 
 void CDirectory::SaveMonitorSettings() {
@@ -222,7 +220,7 @@ void CDirectory::SaveMonitorSettings() {
   for (const auto& [key, edit] : {std::pair{&settings::kInput, inputEdit_},
                                   std::pair{&settings::kMonitorOutput, outputEdit_}}) {
     const std::string text = EditText(edit);
-    if (text.size() <= kMaxPathBytes) settings::Write(path, *key, text);
+    if (text.size() <= platform::kMaxTextLength) settings::Write(path, *key, text);
   }
   settings::Write(path, settings::kKeepSubfolders, keepSubfolder);
   settings::Write(path, settings::kSubfolders, includeSubfolders);
@@ -264,7 +262,7 @@ void CDirectory::OnStartWithWindows() {
   DoDataExchange(true);
   const std::string program = ProgramPath();
   // A path that does not fit is never written cut; nothing is written then.
-  if (program.empty() || program.size() > kMaxPathBytes) return;
+  if (program.empty() || program.size() > platform::kMaxTextLength) return;
   if (startWithSystem == 1) {
     platform::WriteAutostartEntry(app::kProductName, program);
   } else {
@@ -285,13 +283,13 @@ void CDirectory::OnMonitorTypeChange() {
 
 int CDirectory::ValidateMonitorFolders() {
   const std::string input = EditText(inputEdit_);
-  if (input.empty() || input.size() > kMaxPathBytes || !engine::IsDirectory(input)) {
+  if (input.empty() || input.size() > platform::kMaxTextLength || !engine::IsDirectory(input)) {
     ShowMessage(kNoInputFolderText, app::kProductName, engine::MessageIcon::kStop);
     return 0;
   }
   inputFolder = input;
   const std::string output = EditText(outputEdit_);
-  if (output.empty() || output.size() > kMaxPathBytes || !engine::IsDirectory(output)) {
+  if (output.empty() || output.size() > platform::kMaxTextLength || !engine::IsDirectory(output)) {
     ShowMessage(kNoOutputFolderText, app::kProductName, engine::MessageIcon::kStop);
     return 0;
   }

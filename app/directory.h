@@ -23,8 +23,8 @@
 #include <QRect>
 #include <string>
 
-#include "app/page.h"
 #include "app/page_worker.h"
+#include "app/run_page.h"
 #include "engine/monitor_run.h"
 #include "engine/run_view.h"
 
@@ -43,7 +43,7 @@ struct TextKey;
 
 // The page interface comes before the run among the bases, so that it
 // exists when the run is given it.
-class CDirectory : public CPage, public engine::MonitorRunView, public engine::MonitorRun {
+class CDirectory : public app::RunPage<engine::MonitorRunView>, public engine::MonitorRun {
   Q_OBJECT
 
  public:
@@ -116,20 +116,13 @@ class CDirectory : public CPage, public engine::MonitorRunView, public engine::M
   int typeIndex = -1;      // selection of the type combo
   int shownOnce = 0;
 
-  // Where the status line lies on the page.
-  QRect StatusRect() const { return statusRect_; }
   // True while a worker thread of this page exists (from Start until the
   // worker has left the page's code).
   bool WorkerActive() const { return worker_.Active(); }
 
-  // engine::MonitorRunView. Safe from the worker thread: each runs on the
-  // GUI thread, the worker waiting for it.
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   engine::MessageIcon icon) override;
-  void RequestMainWindowClose() override;
-  void SetConvertingState(int state) override;
-  bool AskSavePath(const std::string& filter, const std::string& title,
-                   std::string* chosenPath) override;
+  // engine::MonitorRunView, besides the calls app::RunPage answers. Safe
+  // from the worker thread: each runs on the GUI thread, the worker waiting
+  // for it.
   void SetStatusLine(const std::string& text) override;
   void FinishMonitorControls(bool stopped) override;
 

@@ -23,6 +23,7 @@
 #include "app/settings_path.h"
 #include "engine/file_helpers.h"
 #include "engine/settings.h"
+#include "platform/path_limits.h"
 #include "platform/shell_open.h"
 
 namespace {
@@ -31,8 +32,8 @@ namespace {
 // that one longer than the page's buffers is never cut into another path;
 // the runs and the handlers refuse such a path where they use it.
 
-// The page's text buffers: a path of up to 255 bytes, a colour text of 63.
-constexpr size_t kMaxPathBytes = settings::kTextBuffer - 1;
+// The page's colour text buffer holds up to 63 bytes; a path is kept in a
+// text buffer (platform::kMaxTextLength bytes).
 constexpr size_t kMaxColorTextBytes = 63;
 
 QString FromUtf8(const std::string& text) { return QString::fromStdString(text); }
@@ -41,7 +42,7 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 
 CMaindlg::CMaindlg(CConverterDlg* mainWindow, QWidget* parent,
                    const std::string& renderLibraryPath)
-    : CPage(mainWindow, parent, QSize(396, 276)), ListRun(static_cast<engine::ListRunView&>(*this)) {
+    : RunPage(mainWindow, parent, QSize(396, 276)), ListRun(static_cast<engine::ListRunView&>(*this)) {
   SetSettingsPath(app::SettingsPath());
   SetRenderLibraryPath(renderLibraryPath);
   setAcceptDrops(true);
@@ -194,7 +195,7 @@ void CMaindlg::SaveListSettings() {
   settings::Write(path, settings::kOutputMode, outMode_);
   // The record belongs to a running batch; the values saved are the same.
   engine::JobSettings saved = JobFromWidgets();
-  if (!WorkerRunning()) job = saved;
+  if (!WorkerActive()) job = saved;
   settings::Write(path, settings::kXDpi, saved.xdpi);
   settings::Write(path, settings::kYDpi, saved.ydpi);
   if (app::IsAllFormatsEdition()) settings::Write(path, settings::kImageType, saved.type);
@@ -258,7 +259,7 @@ void CMaindlg::OnBrowseDestination() {
 void CMaindlg::OnOpenDestination() {
   const std::string target = destinationEdit_->text().toStdString();
   // A text that does not fit the page's buffer would open another folder.
-  if (target.size() > kMaxPathBytes) return;
+  if (target.size() > platform::kMaxTextLength) return;
   platform::ShellOpen(target);
 }
 

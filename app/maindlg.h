@@ -5,8 +5,9 @@
 // The page is the engine's file-list run (engine::ListRun): the batch, the
 // conversion of one document and the log are the engine's, run on a worker
 // thread that the Convert button starts. The page implements the run's view
-// (engine::ListRunView); every call the worker makes through it becomes a
-// call on the GUI thread that the worker waits for.
+// (engine::ListRunView, partly answered by its base app::RunPage); every
+// call the worker makes through it becomes a call on the GUI thread that the
+// worker waits for.
 //
 // The main window relies on the constructor CMaindlg(mainWindow, parent),
 // show() and hide() (CPage::OnShowWindow) and CPage::DestroyPage().
@@ -27,8 +28,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/page.h"
 #include "app/page_worker.h"
+#include "app/run_page.h"
 #include "engine/folder_scan.h"
 #include "engine/list_run.h"
 #include "engine/run_view.h"
@@ -46,7 +47,7 @@ class QToolButton;
 class QPushButton;
 class CProgressList;
 
-class CMaindlg : public CPage, public engine::ListRunView, public engine::ListRun {
+class CMaindlg : public app::RunPage<engine::ListRunView>, public engine::ListRun {
   Q_OBJECT
 
  public:
@@ -162,27 +163,22 @@ class CMaindlg : public CPage, public engine::ListRunView, public engine::ListRu
   // owns it. Each action's object name is its command id.
   QMenu* CreateListMenu();
 
-  // engine::ListRunView: callable from the worker thread.
-  void ShowMessage(const std::string& text, const std::string& caption,
-                   engine::MessageIcon icon) override;
-  void RequestMainWindowClose() override;
-  void SetConvertingState(int state) override;
-  bool AskSavePath(const std::string& filter, const std::string& title,
-                   std::string* chosenPath) override;
+  // engine::ListRunView, besides the calls app::RunPage answers: callable
+  // from the worker thread.
   void SetListCell(int row, int column, const std::string& text) override;
   void SelectListItem(int row) override;
   std::string DestinationText() override;
   void FinishBatchControls() override;
 
   // For the tests: the list, the exchanged members, and whether a worker
-  // thread is still running.
+  // thread is still running (from Convert until the worker has left the
+  // page's code).
   CProgressList* List() const { return list_; }
   int ExchangedType() const { return imageType_; }
-  int ExchangedColor() const { return colorIndex_; }
   int ExchangedCompression() const { return compression_; }
   int ExchangedOutputMode() const { return outMode_; }
   int ShownOnce() const { return shownOnce_; }
-  bool WorkerRunning() const { return worker_.Active(); }
+  bool WorkerActive() const { return worker_.Active(); }
 
  protected:
   void OnShowWindow(bool show) override;

@@ -6,12 +6,10 @@
 #include <QToolButton>
 
 #include "app/artwork.h"
-#include "app/converter_dlg.h"
 #include "app/edition.h"
 #include "app/gui_thread.h"
 #include "app/maindlg.h"
 #include "app/progress_list.h"
-#include "app/run_dialogs.h"
 #include "engine/render_library_binding.h"
 
 namespace {
@@ -77,24 +75,6 @@ void CMaindlg::OnConvert() {
 
 // ---------------------------------------------------------------------------
 // The run's view
-
-void CMaindlg::ShowMessage(const std::string& text, const std::string& caption,
-                           engine::MessageIcon icon) {
-  app::ShowRunMessage(this, text, caption, icon);
-}
-
-void CMaindlg::RequestMainWindowClose() {
-  if (CConverterDlg* window = MainWindow()) window->RequestClose();
-}
-
-void CMaindlg::SetConvertingState(int state) {
-  if (CConverterDlg* window = MainWindow()) window->SendConvertingState(state);
-}
-
-bool CMaindlg::AskSavePath(const std::string& filter, const std::string& title,
-                           std::string* chosenPath) {
-  return app::AskRunSavePath(this, filter, title, chosenPath);
-}
 
 void CMaindlg::SetListCell(int row, int column, const std::string& text) {
   app::RunOnGuiThread(this, [&] { list_->SetItemText(row, column, QString::fromStdString(text)); });

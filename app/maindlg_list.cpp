@@ -2,9 +2,7 @@
 // folder and by dropping, removing, moving, clearing and selecting rows, and
 // the list's context menu. Each row and the record of the same index are
 // made, moved and removed together.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -30,28 +28,17 @@
 #include "engine/file_helpers.h"
 #include "engine/folder_scan.h"
 #include "engine/settings.h"
-#include "platform/paths.h"
+#include "platform/file_system.h"
+#include "platform/path_limits.h"
 
 namespace {
 
-// A listed path holds at most 255 bytes, and its full form 259; a longer
-// one is skipped, never cut into another path.
-constexpr size_t kMaxListedPath = 255;
-constexpr size_t kMaxFullPath = 259;
+// A listed path is kept in a text buffer (platform::kMaxTextLength bytes) and
+// its full form in a path buffer; a longer one is skipped, never cut into
+// another path.
 
 constexpr char kStatusNotConverted[] = "-";
 constexpr char kAddFilesFilter[] = "XPS Files (*.xps)|*.xps|All Files (*.*)|*.*||";
-
-// A regular file (or a link to one) that can be opened for reading. A pipe
-// or a device is never opened, so nothing here can block.
-bool IsReadableFile(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
 
 // Folder entries in the order the original system's folder search gives
 // them: by name without regard to case.
@@ -68,7 +55,7 @@ std::vector<engine::FolderEntry> SortedEntries(const std::string& folder) {
 // folder and "*.*") would not fit the page's buffer.
 bool ListableFolder(std::string& folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder.size() + 3 <= kMaxListedPath;
+  return folder.size() + 3 <= platform::kMaxTextLength;
 }
 
 }  // namespace
@@ -78,9 +65,8 @@ bool ListableFolder(std::string& folder) {
 // Adding
 
 void CMaindlg::AddFileToList(const std::string& path) {
-  if (path.size() > kMaxListedPath) return;
-  const std::string full = platform::FullPath(path);
-  if (full.size() > kMaxFullPath || !IsReadableFile(full)) return;
+  if (path.size() > platform::kMaxTextLength) return;
+  if (platform::IsReadableFile(path) == 0) return;
   if (!engine::HasXpsExtension(path)) return;
   engine::FileRecord record;
   record.path = path;
@@ -167,7 +153,7 @@ void CMaindlg::OnDropFiles(const QStringList& paths) {
   setEnabled(false);
   for (const QString& dropped : paths) {
     const std::string path = dropped.toStdString();
-    if (path.size() > kMaxListedPath) continue;
+    if (path.size() > platform::kMaxTextLength) continue;
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
     AddFileToList(path);
@@ -239,7 +225,7 @@ void CMaindlg::AddFolderTree(std::string folder, std::set<std::pair<dev_t, ino_t
     // link back into the tree ends the descent.
     if (!entry.directory || !entered.insert({entry.device, entry.inode}).second) continue;
     const std::string subfolder = folder + entry.name;
-    if (subfolder.size() <= kMaxListedPath) AddFolderTree(subfolder, entered);
+    if (subfolder.size() <= platform::kMaxTextLength) AddFolderTree(subfolder, entered);
   }
 }
 

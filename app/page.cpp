@@ -37,8 +37,7 @@ void SwallowEnterAndEscape(QWidget* root) {
 
 }  // namespace app
 
-CPage::CPage(CConverterDlg* mainWindow, QWidget* parent, QSize sizeInUnits)
-    : QWidget(parent), mainWindow_(mainWindow) {
+CPage::CPage(CConverterDlg*, QWidget* parent, QSize sizeInUnits) : QWidget(parent) {
   setFont(dlu::DialogFont());
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, Qt::white);

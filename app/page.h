@@ -10,6 +10,11 @@
 // the main window asks. OnDestroy runs once, from DestroyPage(), which the
 // main window calls for every page before it deletes them; a page that is
 // deleted some other way should call DestroyPage() from its own destructor.
+//
+// A page tells the main window what it needs through two signals, which the
+// main window connects when it creates its pages: CloseRequested and
+// ConvertingStateChanged. The two pages that run conversions emit them
+// (app/run_page.h); the page never calls the main window itself.
 #pragma once
 
 #include <QSize>
@@ -21,17 +26,23 @@ class CPage : public QWidget {
   Q_OBJECT
 
  public:
-  // `mainWindow` may be null (a page on its own, in a test); `parent` is the
-  // main window's page frame. The page starts hidden, `sizeInUnits` big.
+  // `mainWindow` is the window that creates the page, null for a page on
+  // its own in a test; the page keeps nothing of it. `parent` is the main
+  // window's page frame. The page starts hidden, `sizeInUnits` big.
   CPage(CConverterDlg* mainWindow, QWidget* parent, QSize sizeInUnits);
   ~CPage() override;
-
-  CConverterDlg* MainWindow() const { return mainWindow_; }
 
   void setVisible(bool visible) override;
 
   // Runs OnDestroy once; later calls do nothing.
   void DestroyPage();
+
+ signals:
+  // The page asks the main window to close, as Cancel; the main window does
+  // so even while a run is active.
+  void CloseRequested();
+  // A run started (1) or no run is active (0). Emitted on the GUI thread.
+  void ConvertingStateChanged(int state);
 
  protected:
   // `show` is true when the page has just been shown, false when hidden.
@@ -41,7 +52,6 @@ class CPage : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  CConverterDlg* mainWindow_;
   bool destroyed_ = false;
 };
 

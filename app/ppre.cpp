@@ -12,6 +12,7 @@
 #include "app/settings_path.h"
 #include "app/typed_text_validator.h"
 #include "engine/settings.h"
+#include "platform/path_limits.h"
 #include "platform/paths.h"
 
 namespace {
@@ -30,9 +31,6 @@ enum : int {
   kLogGroup = 1047,
 };
 
-// The settings file keeps a folder in at most this many bytes; a longer text
-// would be cut into another folder when it is read back.
-constexpr int kMaxFolderBytes = static_cast<int>(settings::kTextBuffer) - 1;
 
 int IndexOrNone(int index, int count) { return index >= 0 && index < count ? index : -1; }
 
@@ -61,7 +59,7 @@ CPPre::CPPre(CConverterDlg* mainWindow, QWidget* parent)
   logFolderEdit_ = app::Control<QLineEdit>(this, kLogFolder);
   browseButton_ = app::Control<QPushButton>(this, kBrowse);
   // No typing past what the settings file keeps.
-  logFolderText_ = new app::TypedTextValidator(logFolderEdit_, kMaxFolderBytes,
+  logFolderText_ = new app::TypedTextValidator(logFolderEdit_, static_cast<int>(platform::kMaxTextLength),
                                                app::TypedTextValidator::Measure::kUtf8Bytes, false);
   // The check box stands on the group box's top edge as its title.
   app::FillWithPageWhite(logCheck_);
@@ -107,7 +105,7 @@ void CPPre::SaveOptions() {
   settings::Write(path, settings::kLog, log_);
   // A folder too long to be read back whole keeps its stored value.
   const std::string folder = logFolderEdit_->text().toStdString();
-  if (folder.size() <= static_cast<size_t>(kMaxFolderBytes)) {
+  if (folder.size() <= platform::kMaxTextLength) {
     settings::Write(path, settings::kLogPath, folder);
   }
 }
@@ -135,7 +133,7 @@ void CPPre::OnRecordLog() {
 void CPPre::OnBrowseLogFolder() {
   const QString folder = app::ChooseFolder(this, QStringLiteral("Select Log Folder"));
   if (folder.isEmpty()) return;
-  if (folder.toUtf8().size() > kMaxFolderBytes) {
+  if (folder.toUtf8().size() > static_cast<int>(platform::kMaxTextLength)) {
     QMessageBox::warning(this, QString::fromUtf8(app::kProductName),
                          QStringLiteral("Path too long"));
     return;

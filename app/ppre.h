@@ -29,10 +29,6 @@ class CPPre : public CPage {
   // Moves the members into the widgets (`save` false) or back (`save` true).
   void DoDataExchange(bool save);
 
-  int AfterAction() const { return after_; }
-  int ExistsPolicy() const { return exists_; }
-  int LogFlag() const { return log_; }
-
  protected:
   void OnShowWindow(bool show) override;
   void OnDestroy() override;

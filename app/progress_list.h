@@ -46,7 +46,6 @@ class CProgressList : public QTreeWidget {
   // its columns or after, either works). A column that does not exist
   // leaves the whole list to the default drawing.
   void SetProgressColumn(int column);
-  int ProgressColumn() const { return progressColumn_; }
 
   // Item-text operations in the manner of a list control. Rows out of range
   // are ignored (reads give an empty text).

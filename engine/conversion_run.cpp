@@ -10,13 +10,11 @@
 #include "engine/output_names.h"
 #include "engine/run_log.h"
 #include "engine/temporary_pdf.h"
+#include "platform/path_limits.h"
 #include "platform/paths.h"
 
 namespace engine {
 namespace {
-
-// The longest output path the runs hand to the library where they measure it.
-constexpr size_t kMeasuredPathLimit = 250;
 
 // The page name of page `page` of a document of several pages: the name and
 // the page number in at least four digits.
@@ -133,7 +131,7 @@ ConversionRun::DocumentEnd ConversionRun::ConvertMultiPageTiff(int index, Docume
   const char* extension = ExtensionForImageType(kImageTiff);
   binding.option(handle, OptionMultiPage, nullptr, 1, 0);
   const std::string candidate = folder + name + extension;
-  if (candidate.size() > kMeasuredPathLimit) return DocumentEnd::kPathTooLong;
+  if (candidate.size() > platform::kMeasuredOutputPathLimit) return DocumentEnd::kPathTooLong;
   std::string namePart;
   if (NumbersEveryMultiPageTiff()) {
     namePart = platform::SplitPath(MakeNumberedName(candidate)).name;
@@ -155,7 +153,7 @@ ConversionRun::DocumentEnd ConversionRun::ConvertSinglePage(int index, DocumentH
                                                             const std::string& folder,
                                                             const std::string& name,
                                                             const std::string& extension) {
-  // The one page of a document is not measured against the 250 rule; it
+  // The one page of a document is not measured against the output path limit; it
   // must fit its buffer all the same.
   const std::string candidate = folder + name + extension;
   if (!FitsRunBuffer(candidate)) return DocumentEnd::kPathTooLong;
@@ -175,7 +173,7 @@ ConversionRun::DocumentEnd ConversionRun::ConvertPageSeries(int index, DocumentH
     if (stop.load() != 0) return DocumentEnd::kAborted;
     const std::string candidate = folder + PageName(name, page) + extension;
     // The pages written so far stay.
-    if (candidate.size() > kMeasuredPathLimit) return DocumentEnd::kPathTooLong;
+    if (candidate.size() > platform::kMeasuredOutputPathLimit) return DocumentEnd::kPathTooLong;
     const std::string namePart = ResolveNamePart(candidate, folder, extension);
     if (namePart.empty()) return DocumentEnd::kPathTooLong;
     ConvertOnePage(index, handle, page, pages, namePart.c_str(), &failed);

@@ -10,25 +10,12 @@
 #include <climits>
 #include <cstdint>
 
-#include "platform/paths.h"
+#include "platform/path_limits.h"
 
 namespace engine {
 
 void CreateDirectories(const std::string& path) {
-  const std::string copy = path.substr(0, kMaxHelperPath);
-  for (size_t slash = copy.find('/'); slash != std::string::npos;
-       slash = copy.find('/', slash + 1)) {
-    // The empty text before a leading '/' names nothing.
-    if (slash == 0) continue;
-    mkdir(copy.substr(0, slash).c_str(), 0777);
-  }
-}
-
-int IsDirectory(const std::string& path) {
-  const std::string full = platform::FullPath(path);
-  if (full.size() > kMaxHelperPath) return 0;
-  struct stat info;
-  return stat(full.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? 1 : 0;
+  platform::CreateDirectoryLevels(path, platform::kMaxPathLength);
 }
 
 int GetFileSizeKB(const std::string& path) {

@@ -3,22 +3,19 @@
 
 #include <string>
 
-namespace engine {
+#include "platform/file_system.h"
 
-// The longest path the helpers take, in bytes, without the terminating NUL.
-constexpr size_t kMaxHelperPath = 259;
+namespace engine {
 
 // Creates every directory of `path` that is followed by a '/', from the left:
 // "/out/a/b/" makes /out, /out/a and /out/a/b; "/out/a/b" stops at /out/a.
-// Only the first kMaxHelperPath bytes are looked at. Failures (an existing
-// folder, a folder that cannot be made) are ignored.
+// Only the first kMaxPathLength bytes are looked at (the path is copied into
+// a path buffer first). Failures (an existing folder, a folder that cannot be
+// made) are ignored.
 void CreateDirectories(const std::string& path);
 
-// 1 when `path`, taken against the current directory (empty: the current
-// directory itself), names an existing directory, else 0. A path whose full
-// form is longer than kMaxHelperPath bytes gives 0. The current directory of
-// the process is never changed.
-int IsDirectory(const std::string& path);
+// 1 when `path` names an existing directory: platform::IsDirectory.
+using platform::IsDirectory;
 
 // The size of the file in kilobytes, rounded half up and at least 1; 0 when
 // there is no such file. Sizes are read as 64-bit numbers.

@@ -34,10 +34,7 @@ int CompressionSelectorForRadio(int radioIndex) {
   return kSelectors[radioIndex];
 }
 
-const char* ExtensionForImageType(int type) {
-  return type >= 0 && type < kImageTypeCount ? kImageTypeExtensions[type]
-                                             : kImageTypeExtensions[kImageBmp];
-}
+const char* ExtensionForImageType(int type) { return platform::ImageExtension(type); }
 
 const char* SaveDialogFilterForImageType(int type) {
   return type >= 0 && type < kImageTypeCount ? kSaveDialogFilters[type]

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/image_extensions.h"
+
 namespace engine {
 
 // The program's image types, in the order of the type combo boxes; the value
@@ -17,16 +19,11 @@ enum ImageType : int {
   kImageTiff = 6,
   kImagePcx = 7,
 };
-inline constexpr int kImageTypeCount = 8;
+inline constexpr int kImageTypeCount = platform::kImageTypeCount;
 
 // The combo items, indexed by ImageType.
 inline constexpr const char* kImageTypeNames[kImageTypeCount] = {
     "BMP", "EMF", "WMF", "JPEG", "PNG", "GIF", "TIFF", "PCX",
-};
-
-// The extension of each type's files, point included, indexed by ImageType.
-inline constexpr const char* kImageTypeExtensions[kImageTypeCount] = {
-    ".bmp", ".emf", ".wmf", ".jpg", ".png", ".gif", ".tif", ".pcx",
 };
 
 // The save dialog's filter of each type, indexed by ImageType.

@@ -5,13 +5,16 @@
 #include <ctime>
 #include <string>
 
+#include "platform/path_limits.h"
+
 namespace engine {
 
-// The runs build every path, name and log entry in a buffer of this many
-// bytes, the terminating NUL included. A text that does not fit is never cut:
+// The runs build every path, name and log entry in a text buffer
+// (platform::kTextBufferSize bytes). A text that does not fit is never cut:
 // the document it belongs to fails instead.
-inline constexpr size_t kRunTextBuffer = 256;
-inline bool FitsRunBuffer(const std::string& text) { return text.size() < kRunTextBuffer; }
+inline bool FitsRunBuffer(const std::string& text) {
+  return text.size() <= platform::kMaxTextLength;
+}
 
 // Entry tags. The time tag starts with an empty line.
 inline constexpr char kLogTimeTag[] = "\r\n[Time]";

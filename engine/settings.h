@@ -5,14 +5,15 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/path_limits.h"
+
 namespace settings {
 
 inline constexpr char kFileName[] = "Settings.ini";
 inline constexpr char kSection[] = "Settings";
 
-// Texts are read into buffers of this many bytes, the terminating NUL
-// included; "second" into the short one.
-inline constexpr size_t kTextBuffer = 256;
+// Texts are read into buffers of platform::kTextBufferSize bytes, the
+// terminating NUL included; "second" into a short one of this many.
 inline constexpr size_t kShortTextBuffer = 32;
 
 struct IntKey {
@@ -27,8 +28,8 @@ struct TextKey {
 };
 
 // Folder monitor.
-inline constexpr TextKey kInput{"input", "", kTextBuffer};
-inline constexpr TextKey kMonitorOutput{"doutput", "", kTextBuffer};
+inline constexpr TextKey kInput{"input", "", platform::kTextBufferSize};
+inline constexpr TextKey kMonitorOutput{"doutput", "", platform::kTextBufferSize};
 inline constexpr IntKey kKeepSubfolders{"keepsub", 0};
 inline constexpr IntKey kSubfolders{"subdir", 0};
 inline constexpr IntKey kDeleteOnSuccess{"del_success", 0};
@@ -40,13 +41,13 @@ inline constexpr TextKey kRepeatSeconds{"second", "5", kShortTextBuffer};
 // Image options.
 inline constexpr IntKey kImageType{"type", 6};
 inline constexpr IntKey kCustomSize{"sizecustom", 0};
-inline constexpr TextKey kSizeName{"sizetype", "A4", kTextBuffer};
+inline constexpr TextKey kSizeName{"sizetype", "A4", platform::kTextBufferSize};
 inline constexpr IntKey kWidth{"width", 594};
 inline constexpr IntKey kHeight{"height", 842};
 inline constexpr IntKey kXDpi{"xdpi", 150};
 inline constexpr IntKey kYDpi{"ydpi", 150};
 inline constexpr IntKey kColorIndex{"color", 0};
-inline constexpr TextKey kColorText{"scolor", "High Color (24bits)", kTextBuffer};
+inline constexpr TextKey kColorText{"scolor", "High Color (24bits)", platform::kTextBufferSize};
 inline constexpr IntKey kCompression{"compression", 2};
 inline constexpr IntKey kMultiPage{"multpage", 0};
 inline constexpr IntKey kJpegQuality{"jpg_pos", 75};
@@ -54,15 +55,15 @@ inline constexpr IntKey kTiffQuality{"tif_pos", 75};
 
 // File list.
 inline constexpr IntKey kOutputMode{"outMode", 0};
-inline constexpr TextKey kListOutput{"output", "", kTextBuffer};
-inline constexpr TextKey kOpenFile{"OpenFile", nullptr, kTextBuffer};
-inline constexpr TextKey kOpenDir{"openDir", nullptr, kTextBuffer};
+inline constexpr TextKey kListOutput{"output", "", platform::kTextBufferSize};
+inline constexpr TextKey kOpenFile{"OpenFile", nullptr, platform::kTextBufferSize};
+inline constexpr TextKey kOpenDir{"openDir", nullptr, platform::kTextBufferSize};
 
 // Options shared by the runs.
 inline constexpr IntKey kAfter{"after", 0};
 inline constexpr IntKey kExists{"exists", 2};
 inline constexpr IntKey kLog{"log", 0};
-inline constexpr TextKey kLogPath{"logpath", "", kTextBuffer};
+inline constexpr TextKey kLogPath{"logpath", "", platform::kTextBufferSize};
 
 // Every key, in the order above, for code that walks the whole table.
 inline constexpr const IntKey* kIntKeys[] = {

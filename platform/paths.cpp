@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/path_limits.h"
+
 namespace platform {
 
 PathParts SplitPath(const std::string& path) {
@@ -54,6 +56,12 @@ std::string FullPath(const std::string& path) {
   const bool wantsTrailing = !path.empty() && path.back() == '/';
   if (wantsTrailing) result += '/';
   return result;
+}
+
+std::string FullPathWithinLimit(const std::string& path) {
+  std::string full = FullPath(path);
+  if (full.size() > kMaxPathLength) return std::string();
+  return full;
 }
 
 std::string ExecutableFolder() {

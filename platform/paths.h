@@ -26,6 +26,10 @@ PathParts SplitPath(const std::string& path);
 // resolved. A trailing '/' is kept. Empty input gives the current directory.
 std::string FullPath(const std::string& path);
 
+// FullPath of `path`, or an empty string when it is longer than
+// kMaxPathLength bytes (platform/path_limits.h).
+std::string FullPathWithinLimit(const std::string& path);
+
 // The folder of the running executable, with a trailing '/'.
 std::string ExecutableFolder();
 

@@ -1,19 +1,19 @@
 // The library's file helpers: folder creation and tests, file tests and the
-// extension of each output type. Paths use '/' as the separator.
+// extension of each output type, the library's names for the shared ones of
+// platform/. Paths use '/' as the separator.
 #pragma once
 
-#include <cstddef>
 #include <string>
+
+#include "platform/path_limits.h"
+#include "platform/paths.h"
 
 namespace rastello {
 
-// Every path the library builds lives in a buffer of this many bytes,
-// terminating NUL included; a path that does not fit is never used.
-constexpr size_t kPathBufferSize = 260;
-
-// The full path of `path`, or an empty string when it would not fit a path
-// buffer.
-std::string FullPathWithinLimit(const char* path);
+// Every path the library builds lives in a path buffer; a path that does not
+// fit is never used.
+using platform::FullPathWithinLimit;
+using platform::kPathBufferSize;
 
 // Creates every missing level of a folder path: one directory for the text
 // before each '/', left to right. Failures (an existing level, a level that

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <filesystem>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/control_table.h"
 #include "app/converter_dlg.h"
@@ -173,7 +175,7 @@ TEST_F(MainWindowTest, CloseRequestEndsTheWindowEvenWhileConverting) {
   CConverterDlg window(settingsPath());
   window.show();
   window.OnConvertingState(1);
-  window.RequestClose();
+  window.ListPage()->RequestMainWindowClose();
   EXPECT_TRUE(window.isVisible()) << "the request waits for the event loop";
   QCoreApplication::processEvents();
   EXPECT_FALSE(window.isVisible());
@@ -182,7 +184,7 @@ TEST_F(MainWindowTest, CloseRequestEndsTheWindowEvenWhileConverting) {
 
 TEST_F(MainWindowTest, CloseRequestMadeDuringSetUpEndsTheModalRun) {
   CConverterDlg window(settingsPath());
-  window.RequestClose();
+  window.MonitorPage()->RequestMainWindowClose();
   EXPECT_EQ(window.exec(), QDialog::Rejected);
 }
 
@@ -244,22 +246,25 @@ TEST_F(MainWindowTest, AutorunOtherThanOneStartsOnTheFileList) {
 
 TEST_F(MainWindowTest, ConvertingStateFromAWorkerWaitsForTheGuiThread) {
   CConverterDlg window(settingsPath());
-  std::atomic<int> result{0};
-  std::atomic<bool> onGuiThread{false};
-  QEventLoop loop;
-  std::thread worker([&] {
-    result = window.SendConvertingState(1);
-    // The call has been handled by the time it returns.
-    onGuiThread = window.ConvertingState() == 1;
-    app::RunOnGuiThread(&window, [&] { loop.quit(); });
-  });
-  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-  loop.exec();
-  worker.join();
-  EXPECT_EQ(result, 1);
-  EXPECT_TRUE(onGuiThread);
-  EXPECT_EQ(window.SendConvertingState(0), 1);
-  EXPECT_EQ(window.ConvertingState(), 0);
+  const std::vector<std::pair<const char*, engine::RunView*>> pages = {
+      {"file list", window.ListPage()}, {"folder monitor", window.MonitorPage()}};
+  for (const auto& [name, page] : pages) {
+    std::atomic<bool> handled{false};
+    QEventLoop loop;
+    std::thread worker([&] {
+      page->SetConvertingState(1);
+      // The main window has handled the state by the time the call returns.
+      handled = window.ConvertingState() == 1;
+      app::RunOnGuiThread(&window, [&] { loop.quit(); });
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    worker.join();
+    EXPECT_TRUE(handled) << name;
+    // On the GUI thread the state is handled at once.
+    page->SetConvertingState(0);
+    EXPECT_EQ(window.ConvertingState(), 0) << name;
+  }
 }
 
 TEST_F(MainWindowTest, EnterAndEscapeCloseNothing) {

@@ -79,11 +79,11 @@ class ListPageConvert : public apptest::ListPageTest {
   // Waits, bounded, until the batch's worker has ended.
   static void WaitForBatch(CMaindlg* page) {
     QDeadlineTimer deadline(120000);
-    while (page->WorkerRunning() && !deadline.hasExpired()) {
+    while (page->WorkerActive() && !deadline.hasExpired()) {
       QCoreApplication::processEvents();
       QThread::msleep(5);
     }
-    ASSERT_FALSE(page->WorkerRunning()) << "the batch did not end";
+    ASSERT_FALSE(page->WorkerActive()) << "the batch did not end";
     QCoreApplication::processEvents();
   }
   static void Drop(CMaindlg* page, const std::vector<std::string>& paths) {
@@ -231,7 +231,7 @@ TEST_F(ListPageConvert, AClickWhileTheBatchGivesThePageBackIsAStop) {
     QThread::msleep(1);
   }
   ASSERT_EQ(page->converting.load(), 0);
-  ASSERT_TRUE(page->WorkerRunning());
+  ASSERT_TRUE(page->WorkerActive());
   page->OnConvert();
   WaitForBatch(page);
   // Still one batch: nothing reset, no second worker, and the page idle.
@@ -299,7 +299,7 @@ TEST_F(ListPageConvert, WithoutTheLibraryNothingIsConverted) {
     page()->OnConvert();
     EXPECT_EQ(ok.text(), "Can't find dynamic library: librastello.so,please reinstall!");
   }
-  EXPECT_FALSE(page()->WorkerRunning());
+  EXPECT_FALSE(page()->WorkerActive());
   EXPECT_EQ(page()->converting.load(), 0);
   EXPECT_EQ(Cell(0, 2), "-");
   EXPECT_EQ(Text(CMaindlg::kConvertButton), "Convert");
@@ -312,6 +312,9 @@ TEST_F(ListPageConvert, AFailedBindingAsksTheMainWindowToClose) {
   ModalAnswer ok(PressButton("OK"));
   CMaindlg page(&window, nullptr, dir_ / "nowhere/librastello.so");
   EXPECT_TRUE(ok.answered());
+  // The main window connects a page once the page is built: the request
+  // made while it was built still reaches it.
+  QObject::connect(&page, &CPage::CloseRequested, &window, &QDialog::reject);
   QDeadlineTimer deadline(10000);
   while (window.isVisible() && !deadline.hasExpired()) QCoreApplication::processEvents();
   EXPECT_FALSE(window.isVisible());
@@ -325,7 +328,7 @@ TEST_F(ListPageConvert, DestroyingThePageStopsItsBatchFirst) {
   MakePage();
   Drop(page(), documents);
   page()->OnConvert();
-  EXPECT_TRUE(page()->WorkerRunning());
+  EXPECT_TRUE(page()->WorkerActive());
   DestroyPage();  // waits for the worker, which stops at its next page
   EXPECT_EQ(ReadInt("outMode"), 1);
   EXPECT_FALSE(testsupport::FileExists(Out("d20003.tif")));
@@ -334,7 +337,7 @@ TEST_F(ListPageConvert, DestroyingThePageStopsItsBatchFirst) {
 TEST_F(ListPageConvert, ConvertWithAnEmptyListDoesNothing) {
   MakePage();
   page()->OnConvert();
-  EXPECT_FALSE(page()->WorkerRunning());
+  EXPECT_FALSE(page()->WorkerActive());
   EXPECT_EQ(page()->converting.load(), 0);
   EXPECT_EQ(Text(CMaindlg::kConvertButton), "Convert");
 }
