@@ -21,7 +21,7 @@ void StopRuns(CConverterDlg* window) {
   CDirectory* monitor = window->MonitorPage();
   list->stop = 1;
   monitor->stop = 1;
-  while (list->WorkerRunning() || monitor->WorkerActive()) {
+  while (list->WorkerActive() || monitor->WorkerActive()) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     QThread::msleep(1);
   }

@@ -480,7 +480,9 @@ TEST_F(MonitorPage, StopKeepsTheButtonDisabledUntilTheRunHasEnded) {
   ClickStart(page);  // now "Stop"
   bool disabledThroughout = true;
   ASSERT_TRUE(PumpUntil([&] {
-    if (page->running.load() != 0 && StartButton(page)->isEnabled()) disabledThroughout = false;
+    // Until the run gives the page back (the button reads "Start" again), the
+    // button stays disabled; the worker's flag drops only a moment later.
+    if (StartButton(page)->text() == "Stop" && StartButton(page)->isEnabled()) disabledThroughout = false;
     return !page->WorkerActive();
   }));
   EXPECT_TRUE(disabledThroughout);

@@ -326,7 +326,7 @@ TEST_F(ProgramRun, ATerminationSignalEndsMonitoringAsExitProgramDoes) {
     EXPECT_EQ(status, 0) << number << "\n" << program.Output();
 
     // The log of the session was written: every good document succeeded.
-    const std::string logText = ReadFile(logs_ + MonitorLogName());
+    const std::string logText = ReadFile(logs_ + e2e::TodaysLogName("Monitor_"));
     const std::map<std::string, std::string> states = StatesByInput(ParseLog(logText));
     for (const Source& source : kSources) {
       if (source.pages == 0) continue;

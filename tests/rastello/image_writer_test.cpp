@@ -581,7 +581,7 @@ TEST(ImageWriterSpill, TakenNamesAndLinksAreNeverReused) {
     } else {
       testsupport::WriteFile(name, "");
     }
-    planted.insert("AP_" + std::to_string(t) + ".bmp");
+    planted.insert(std::filesystem::path(name).lexically_normal().string());
   }
   const std::string output = dir / "page.bmp";
   {
@@ -590,7 +590,7 @@ TEST(ImageWriterSpill, TakenNamesAndLinksAreNeverReused) {
                      120});
     std::vector<std::string> made;
     for (const std::string& path : SpillFilesIn(dir.path())) {
-      if (planted.count(std::filesystem::path(path).filename().string()) == 0) made.push_back(path);
+      if (planted.count(std::filesystem::path(path).lexically_normal().string()) == 0) made.push_back(path);
     }
     ASSERT_EQ(made.size(), 1u);
     const std::string spill = made[0];
