@@ -20,8 +20,6 @@ namespace {
 
 bool IsPaletteDepth(int bits) { return bits == 1 || bits == 4 || bits == 8; }
 
-constexpr const char* kNoOutputPath = "no output path";
-
 int64_t PixelBytes24(int width, int height) { return static_cast<int64_t>(width) * height * 3; }
 
 // Writes all of `bytes`, resuming after partial writes.

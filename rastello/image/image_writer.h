@@ -74,6 +74,7 @@ class ImageWriter {
   // Takes the page into `image`: from the spill file when the page was
   // spilled, otherwise from memory through CreateFromDib.
   void TakePageIn(RasterImage& image);
+  static constexpr const char* kNoOutputPath = "no output path";
   // Saves `image` as `path`; on failure *error gets the image's reason.
   static bool SaveImage(RasterImage& image, const char* path, ImageFormat format, std::string* error);
   // Greyscale conversion and palette reduction to the target bits.

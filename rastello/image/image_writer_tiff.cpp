@@ -56,7 +56,7 @@ bool ImageWriter::WriteTiff(const char* path, std::string* error) {
     // The persistent writer lives on: its spill file goes with the page.
     if (!spillFileName_.empty()) DeleteSpillFile();
   } else if (path == nullptr) {
-    *error = "no output path";
+    *error = kNoOutputPath;
   } else if (std::strlen(path) > kMaxPathChars) {
     // A longer path is refused rather than cut into the name of another file.
     *error = "output path too long";
