@@ -70,10 +70,10 @@ double OurRun(const std::string& pdf, int pages, int dpi, const Output& output, 
   *bytes = 0;
   const double ms = MillisecondsOf([&] {
     rastello::PageRenderer renderer;
-    if (renderer.Open(pdf.c_str(), nullptr, nullptr) != 1) std::abort();
+    if (renderer.Open(pdf.c_str(), nullptr, nullptr) != rastello::OpenResult::Opened) std::abort();
     renderer.SetParam({100, dpi, dpi});
     for (int page = 1; page <= pages; ++page) {
-      if (renderer.RenderPage(page) != 1) std::abort();
+      if (!renderer.RenderPage(page)) std::abort();
       int size = 0;
       uint8_t* bmp = renderer.GetBmpImage(&size);
       int32_t width = 0;
@@ -141,9 +141,9 @@ size_t LibdeflateBytes(const rastello::RasterImage& image, int level) {
 void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, const std::string& dir,
                       int repetitions) {
   rastello::PageRenderer renderer;
-  if (renderer.Open(pdf.c_str(), nullptr, nullptr) != 1) std::abort();
+  if (renderer.Open(pdf.c_str(), nullptr, nullptr) != rastello::OpenResult::Opened) std::abort();
   renderer.SetParam({100, dpi, dpi});
-  if (renderer.RenderPage(1) != 1) std::abort();
+  if (!renderer.RenderPage(1)) std::abort();
   int size = 0;
   uint8_t* bmp = renderer.GetBmpImage(&size);
   rastello::RasterImage image;

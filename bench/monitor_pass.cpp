@@ -182,7 +182,7 @@ DirectTimes RunDirect(const std::vector<std::string>& documents, const engine::J
 
     // The renderer alone on the same PDF, at the same resolution.
     rastello::PageRenderer renderer;
-    if (renderer.Open(pdf.c_str(), nullptr, nullptr) == 1) {
+    if (renderer.Open(pdf.c_str(), nullptr, nullptr) == rastello::OpenResult::Opened) {
       renderer.SetParam({100, job.xdpi, job.ydpi});
       times.rendering += bench::MillisecondsOf([&] {
         for (int page = 1; page <= renderer.GetPageCount(); ++page) renderer.RenderPage(page);

@@ -41,10 +41,10 @@ bool WriteBytes(const std::string& path, const uint8_t* bytes, int size) {
 double OurRun(const std::string& pdf, int pages, int dpi, const std::string& outDir, bool write) {
   return MillisecondsOf([&] {
     rastello::PageRenderer renderer;
-    if (renderer.Open(pdf.c_str(), nullptr, nullptr) != 1) std::abort();
+    if (renderer.Open(pdf.c_str(), nullptr, nullptr) != rastello::OpenResult::Opened) std::abort();
     renderer.SetParam({100, dpi, dpi});
     for (int page = 1; page <= pages; ++page) {
-      if (renderer.RenderPage(page) != 1) std::abort();
+      if (!renderer.RenderPage(page)) std::abort();
       int size = 0;
       const uint8_t* bmp = renderer.GetBmpImage(&size);
       if (write && !WriteBytes(outDir + "ours-" + std::to_string(page) + ".bmp", bmp, size)) {

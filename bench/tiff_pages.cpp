@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
 
   const double start = NowMs();
   rastello::PageRenderer renderer;
-  if (renderer.Open(argv[1], nullptr, nullptr) != 1) {
+  if (renderer.Open(argv[1], nullptr, nullptr) != rastello::OpenResult::Opened) {
     std::fprintf(stderr, "cannot open %s\n", argv[1]);
     return 1;
   }
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   const int pages = renderer.GetPageCount();
   for (int page = 1; page <= pages; ++page) {
     const double before = NowMs();
-    if (renderer.RenderPage(page) != 1) continue;
+    if (!renderer.RenderPage(page)) continue;
     int size = 0;
     uint8_t* bmp = renderer.GetBmpImage(&size);
     const double rendered = NowMs();

@@ -61,11 +61,11 @@ int RenderDocument::Open(const char* pdfPath, const char* ownerPassword,
   if (baseName_.empty()) baseName_ = parts.name;
 
   switch (renderer_->Open(full.c_str(), ownerPassword, userPassword)) {
-    case 1: return ResultOk;
-    case -2: return ErrorEncrypted;
-    case -1: return ErrorOpenFailed;
-    default: return ErrorUnknown;
+    case OpenResult::Opened: return ResultOk;
+    case OpenResult::Encrypted: return ErrorEncrypted;
+    case OpenResult::Failed: return ErrorOpenFailed;
   }
+  return ErrorUnknown;
 }
 
 int RenderDocument::GetPageCount() const { return renderer_->GetPageCount(); }
@@ -177,13 +177,13 @@ bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
   }
   // A page the engine does not draw (an empty crop box) would leave the
   // previous page's picture in the bitmap; it gets no file.
-  const int drawn = renderer_->RenderPage(page);
+  const bool drawn = renderer_->RenderPage(page);
   int imageSize = 0;
   uint8_t* image = renderer_->GetBmpImage(&imageSize);
 
   if (DirectoryExists(outputFolder_.c_str()) == 0) CreateDirectoryChain(outputFolder_.c_str());
   if (DirectoryExists(outputFolder_.c_str()) == 0) return false;
-  if (drawn == 0 || image == nullptr || imageSize <= 0) return false;
+  if (!drawn || image == nullptr || imageSize <= 0) return false;
 
   const bool persistent = WritesMultiPageTiff();
   // Every other page gets a writer of its own, gone after the page.
@@ -207,7 +207,9 @@ bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
   if (targetWidth_ > 0 && targetHeight_ > 0) writer->SetTargetSize(targetWidth_, targetHeight_);
   // A writer puts a file under its name only once it is complete; the
   // pages of a multi-page TIFF written before stay in their file.
-  return writer->Write(path.c_str());
+  // The reason of a failure has no way out of the library: the caller
+  // learns of it by the page's result code.
+  return writer->Write(path.c_str()).written;
 }
 
 bool RenderDocument::CancelledByCaller() {

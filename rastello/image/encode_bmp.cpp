@@ -19,7 +19,7 @@ void PutU32(uint8_t* p, uint32_t value) {
 
 }  // namespace
 
-bool EncodeBmp(const RasterImage& image, FILE* stream, std::string* error) {
+bool EncodeBmp(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/, std::string* error) {
   const BitmapInfoHeader* info = image.GetInfoHeader();
   const uint64_t paletteBytes = 4ull * image.GetNumColors();
   const uint64_t imageBytes = static_cast<uint64_t>(image.GetEffWidth()) * image.GetHeight();

@@ -17,7 +17,7 @@ int WriteToStream(GifFileType* gif, const GifByteType* bytes, int length) {
 
 }  // namespace
 
-bool EncodeGif(const RasterImage& image, FILE* stream, std::string* error) {
+bool EncodeGif(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/, std::string* error) {
   const uint32_t bpp = image.GetBpp();
   const uint32_t width = image.GetWidth();
   const uint32_t height = image.GetHeight();

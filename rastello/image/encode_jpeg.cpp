@@ -36,7 +36,8 @@ uint16_t Density(int dpi) { return static_cast<uint16_t>(dpi < 1 ? 1 : (dpi > 65
 
 }  // namespace
 
-bool EncodeJpeg(const RasterImage& image, FILE* stream, uint8_t quality, uint32_t options, std::string* error) {
+bool EncodeJpeg(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error) {
+  const uint8_t quality = options.jpegQuality;
   const uint32_t width = image.GetWidth();
   const uint32_t height = image.GetHeight();
   const uint32_t bpp = image.GetBpp();
@@ -68,8 +69,8 @@ bool EncodeJpeg(const RasterImage& image, FILE* stream, uint8_t quality, uint32_
   jpeg_set_defaults(&cinfo);
   // Baseline is not forced: at low qualities the tables keep values above 255.
   jpeg_set_quality(&cinfo, quality < 1 ? 1 : (quality > 100 ? 100 : quality), FALSE);
-  if (options & RasterImage::kJpegOptionOptimize) cinfo.optimize_coding = TRUE;
-  if (options & RasterImage::kJpegOptionProgressive) jpeg_simple_progression(&cinfo);
+  if (options.jpegOptions & RasterImage::kJpegOptionOptimize) cinfo.optimize_coding = TRUE;
+  if (options.jpegOptions & RasterImage::kJpegOptionProgressive) jpeg_simple_progression(&cinfo);
   cinfo.write_JFIF_header = TRUE;
   cinfo.density_unit = 1;  // dots per inch
   cinfo.X_density = Density(image.GetXDPI());

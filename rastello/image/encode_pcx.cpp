@@ -36,7 +36,7 @@ void EncodeLine(const uint8_t* line, size_t length, std::vector<uint8_t>* out) {
 
 }  // namespace
 
-bool EncodePcx(const RasterImage& image, FILE* stream, std::string* error) {
+bool EncodePcx(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/, std::string* error) {
   const uint32_t width = image.GetWidth();
   const uint32_t height = image.GetHeight();
   const uint32_t bpp = image.GetBpp();

@@ -154,7 +154,7 @@ std::vector<uint8_t> ResolutionChunk(const RasterImage& image) {
 
 PngSettings DefaultPngSettings(uint32_t bpp) { return bpp == 24 ? kColourPages : kPalettePages; }
 
-bool EncodePng(const RasterImage& image, FILE* stream, std::string* error) {
+bool EncodePng(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/, std::string* error) {
   return EncodePngWith(image, stream, DefaultPngSettings(image.GetBpp()), error);
 }
 

@@ -13,7 +13,6 @@
 #include "rastello/image/color_quantizer.h"
 #include "rastello/image/raster_image_internal.h"
 #include "rastello/image/output_file_guard.h"
-#include "rastello/image/tiff_image.h"
 
 namespace rastello {
 
@@ -37,7 +36,7 @@ bool WriteAll(int fd, const uint8_t* bytes, size_t count) {
 
 }  // namespace
 
-ImageWriter::ImageWriter() : tiffImage_(std::make_unique<TiffImage>()) {}
+ImageWriter::ImageWriter() = default;
 
 ImageWriter::~ImageWriter() {
   CloseMultiPageTiff();
@@ -179,20 +178,40 @@ const ImageWriter::TypeWriter ImageWriter::kWriters[] = {
     {OutputTiff, &ImageWriter::WriteTiff}, {OutputPcx, &ImageWriter::WritePcx},
 };
 
-bool ImageWriter::Write(const char* outputPath) {
+WriteResult ImageWriter::Write(const char* outputPath) {
+  WriteResult result;
+  auto write = &ImageWriter::WriteBmp;
   for (const TypeWriter& entry : kWriters) {
-    if (entry.type == outputType_) return (this->*entry.write)(outputPath) == 1;
+    if (entry.type == outputType_) write = entry.write;
   }
-  return WriteBmp(outputPath) == 1;
+  result.written = (this->*write)(outputPath, &result.error);
+  return result;
 }
 
-int ImageWriter::WriteBmp(const char* path) { return WriteRaster(path, ImageFormat::Bmp); }
-int ImageWriter::WritePng(const char* path) { return WriteRaster(path, ImageFormat::Png); }
-int ImageWriter::WriteGif(const char* path) { return WriteRaster(path, ImageFormat::Gif); }
-int ImageWriter::WritePcx(const char* path) { return WriteRaster(path, ImageFormat::Pcx); }
+bool ImageWriter::WriteBmp(const char* path, std::string* error) {
+  return WriteRaster(path, ImageFormat::Bmp, error);
+}
+bool ImageWriter::WritePng(const char* path, std::string* error) {
+  return WriteRaster(path, ImageFormat::Png, error);
+}
+bool ImageWriter::WriteGif(const char* path, std::string* error) {
+  return WriteRaster(path, ImageFormat::Gif, error);
+}
+bool ImageWriter::WritePcx(const char* path, std::string* error) {
+  return WriteRaster(path, ImageFormat::Pcx, error);
+}
 
-int ImageWriter::WriteRaster(const char* path, ImageFormat format) {
-  if (path == nullptr) return 0;
+bool ImageWriter::SaveImage(RasterImage& image, const char* path, ImageFormat format, std::string* error) {
+  if (image.Save(path, format)) return true;
+  *error = image.GetLastError();
+  return false;
+}
+
+bool ImageWriter::WriteRaster(const char* path, ImageFormat format, std::string* error) {
+  if (path == nullptr) {
+    *error = kNoOutputPath;
+    return false;
+  }
   RasterImage image;
   TakePageIn(image);
   ReduceToTargetBits(image);
@@ -201,11 +220,14 @@ int ImageWriter::WriteRaster(const char* path, ImageFormat format) {
   image.SetYDPI(resolutionY_);
   if (targetWidth_ > 0 && targetHeight_ > 0) image.Resample(targetWidth_, targetHeight_, 1);
   // A page that could not be taken in fails here as well.
-  return image.Save(path, format) ? 1 : 0;
+  return SaveImage(image, path, format, error);
 }
 
-int ImageWriter::WriteJpeg(const char* path) {
-  if (path == nullptr) return 0;
+bool ImageWriter::WriteJpeg(const char* path, std::string* error) {
+  if (path == nullptr) {
+    *error = kNoOutputPath;
+    return false;
+  }
   RasterImage image;
   TakePageIn(image);
   if (rotation_ != 0) image.RotateByAngle(static_cast<float>(rotation_), nullptr);
@@ -215,7 +237,7 @@ int ImageWriter::WriteJpeg(const char* path) {
   image.SetJpegQuality(static_cast<uint8_t>(quality_));
   if (grey_) image.GrayScale();
   if (targetWidth_ > 0 && targetHeight_ > 0) image.Resample(targetWidth_, targetHeight_, 1);
-  return image.Save(path, ImageFormat::Jpeg) ? 1 : 0;
+  return SaveImage(image, path, ImageFormat::Jpeg, error);
 }
 
 }  // namespace rastello

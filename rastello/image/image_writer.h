@@ -9,12 +9,12 @@
 #include <string>
 
 #include "rastello/image/raster_image.h"
+#include "rastello/image/tiff_pages.h"
 #include "rastello/rastello.h"
 
 namespace rastello {
 
 class OutputFileGuard;
-class TiffImage;
 
 // Pages whose 24-bit pixel data exceeds this many bytes go through a spill file.
 constexpr int64_t kSpillThresholdBytes = 268435456;
@@ -34,6 +34,12 @@ struct PageSettings {
   int resolutionY = 120;
 };
 
+// What ImageWriter::Write did: the page's file written, or why it was not.
+struct WriteResult {
+  bool written = false;
+  std::string error;
+};
+
 class ImageWriter {
  public:
   ImageWriter();
@@ -46,9 +52,9 @@ class ImageWriter {
   void SetQuality(int quality);
   void SetRotation(int degrees);
   void SetTargetSize(int width, int height);
-  // True when the page's file (or its page of a multi-page TIFF) was written
-  // in full.
-  bool Write(const char* outputPath);
+  // Written when the page's file (or its page of a multi-page TIFF) was
+  // written in full; otherwise the reason.
+  WriteResult Write(const char* outputPath);
   void DeleteSpillFile();
   // Ends an open multi-page TIFF: closes the TIFF handle, then the file,
   // which takes its name when pages were written to it. False when written
@@ -68,24 +74,27 @@ class ImageWriter {
   // Takes the page into `image`: from the spill file when the page was
   // spilled, otherwise from memory through CreateFromDib.
   void TakePageIn(RasterImage& image);
+  static constexpr const char* kNoOutputPath = "no output path";
+  // Saves `image` as `path`; on failure *error gets the image's reason.
+  static bool SaveImage(RasterImage& image, const char* path, ImageFormat format, std::string* error);
   // Greyscale conversion and palette reduction to the target bits.
   void ReduceToTargetBits(RasterImage& image);
 
   struct TypeWriter {
     int type;
-    int (ImageWriter::*write)(const char* path);
+    bool (ImageWriter::*write)(const char* path, std::string* error);
   };
   static const TypeWriter kWriters[];
 
-  int WriteBmp(const char* path);
-  int WritePng(const char* path);
-  int WriteGif(const char* path);
-  int WritePcx(const char* path);
-  int WriteRaster(const char* path, ImageFormat format);
-  int WriteJpeg(const char* path);
-  int WriteEmf(const char* path);
-  int WriteWmf(const char* path);
-  int WriteTiff(const char* path);
+  bool WriteBmp(const char* path, std::string* error);
+  bool WritePng(const char* path, std::string* error);
+  bool WriteGif(const char* path, std::string* error);
+  bool WritePcx(const char* path, std::string* error);
+  bool WriteRaster(const char* path, ImageFormat format, std::string* error);
+  bool WriteJpeg(const char* path, std::string* error);
+  bool WriteEmf(const char* path, std::string* error);
+  bool WriteWmf(const char* path, std::string* error);
+  bool WriteTiff(const char* path, std::string* error);
 
   uint8_t* page_ = nullptr;  // the attached BmpImage; owned by the page bitmap
   int pageSize_ = 0;
@@ -112,7 +121,7 @@ class ImageWriter {
   FILE* multiPageFile_ = nullptr;  // the open multi-page TIFF
   std::unique_ptr<OutputFileGuard> multiPageOutput_;  // its file until it takes its name
   int multiPagePages_ = 0;  // the pages written into it
-  std::unique_ptr<TiffImage> tiffImage_;
+  MultiPageTiff multiPageTiff_;  // the handle on it
 };
 
 }  // namespace rastello

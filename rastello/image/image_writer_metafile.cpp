@@ -52,7 +52,7 @@ void DrawWhitePage(MetafileRecorder& dc, int width, int height) {
 // nothing for an empty image or a context that records nothing. The bitmap
 // header handed over is the image's own.
 void StretchImage(MetafileRecorder& dc, const RasterImage& image, int x, int y, int width, int height) {
-  if (!image.IsValid() || !dc.recording()) return;
+  if (!image.IsValid() || !dc.IsRecording()) return;
   dc.SetStretchBltMode(kStretchModeColorOnColor);
   const uint8_t* dib = image.GetDib();
   const size_t infoBytes = image.GetInfoHeader()->biSize + image.GetNumColors() * sizeof(RgbQuad);
@@ -60,11 +60,20 @@ void StretchImage(MetafileRecorder& dc, const RasterImage& image, int x, int y, 
                    static_cast<int>(image.GetHeight()), dib + infoBytes, dib, kDibRgbColors, kRopSourceCopy);
 }
 
+// Ends the recording; false, with the reason, when the page was not drawn
+// or the file was not written.
+bool CloseMetafile(MetafileRecorder& dc, bool drawn, std::string* error) {
+  const bool closed = dc.Close();
+  if (!drawn) *error = "the page could not be taken in";
+  else if (!closed) *error = "the metafile could not be written";
+  return closed && drawn;
+}
+
 }  // namespace
 
 // Both writers write to the output path stored by Configure; the path given
 // to Write is not used.
-int ImageWriter::WriteEmf(const char* /*path*/) {
+bool ImageWriter::WriteEmf(const char* /*path*/, std::string* error) {
   RasterImage image;
   TakePageIn(image);
   TurnImage(image, rotation_, &width_, &height_);
@@ -80,10 +89,10 @@ int ImageWriter::WriteEmf(const char* /*path*/) {
   // A page that could not be taken in would leave a white page only.
   const bool drawn = image.IsValid();
   image.Destroy();
-  return dc->Close() && drawn ? 1 : 0;
+  return CloseMetafile(*dc, drawn, error);
 }
 
-int ImageWriter::WriteWmf(const char* /*path*/) {
+bool ImageWriter::WriteWmf(const char* /*path*/, std::string* error) {
   RasterImage image;
   TakePageIn(image);
   TurnImage(image, rotation_, &width_, &height_);
@@ -96,7 +105,7 @@ int ImageWriter::WriteWmf(const char* /*path*/) {
   StretchImage(*dc, image, 0, 0, width_, height_);
   const bool drawn = image.IsValid();
   image.Destroy();
-  return dc->Close() && drawn ? 1 : 0;
+  return CloseMetafile(*dc, drawn, error);
 }
 
 }  // namespace rastello

@@ -6,7 +6,7 @@
 #include "rastello/image/image_writer.h"
 #include "rastello/image/output_file_guard.h"
 #include "rastello/image/tiff_compression.h"
-#include "rastello/image/tiff_image.h"
+#include "rastello/image/tiff_pages.h"
 
 namespace rastello {
 
@@ -14,17 +14,14 @@ namespace {
 constexpr size_t kMaxPathChars = 259;
 }  // namespace
 
-int ImageWriter::WriteTiff(const char* path) {
+bool ImageWriter::WriteTiff(const char* path, std::string* error) {
   if (multiPage_ && multiPageOutput_ == nullptr && path != nullptr) {
     // Readable: libtiff reads back the directory chain when it links each
     // new page. The file takes its name when the document ends.
     multiPageOutput_ = std::make_unique<OutputFileGuard>(path);
     multiPageFile_ = multiPageOutput_->Open(true);
   }
-  // The writer's image object is reused from page to page: it must never
-  // carry the previous page into one that could not be taken in.
-  TiffImage& image = *tiffImage_;
-  image.Destroy();
+  RasterImage image;
   TakePageIn(image);
 
   if (targetBits_ == 1 || targetBits_ == 4 || targetBits_ == 8) {
@@ -43,30 +40,36 @@ int ImageWriter::WriteTiff(const char* path) {
 
   image.SetXDPI(resolutionX_);
   image.SetYDPI(resolutionY_);
-  image.SetCodecOption(ResolveTiffCompression(compression_, fileBits), ImageFormat::Tiff);
   if (rotation_ != 0) image.RotateByAngle(static_cast<float>(rotation_), nullptr);
   image.SetXDPI(resolutionX_);
   image.SetYDPI(resolutionY_);
-  image.SetJpegQuality(static_cast<uint8_t>(quality_));
   if (targetWidth_ > 0 && targetHeight_ > 0) image.Resample(targetWidth_, targetHeight_, 1);
 
+  detail::EncodeOptions options;
+  options.jpegQuality = static_cast<uint8_t>(quality_);
+  options.tiffCompression = ResolveTiffCompression(compression_, fileBits);
   bool written = false;
   if (multiPage_) {
-    written = multiPageFile_ != nullptr && image.Encode(multiPageFile_, true);
+    if (multiPageFile_ == nullptr) *error = "the multi-page file could not be created";
+    written = multiPageFile_ != nullptr && multiPageTiff_.Append(image, multiPageFile_, options, error);
     if (written) ++multiPagePages_;
     // The persistent writer lives on: its spill file goes with the page.
     if (!spillFileName_.empty()) DeleteSpillFile();
-  } else if (path != nullptr && std::strlen(path) <= kMaxPathChars) {
+  } else if (path == nullptr) {
+    *error = kNoOutputPath;
+  } else if (std::strlen(path) > kMaxPathChars) {
     // A longer path is refused rather than cut into the name of another file.
-    written = image.Save(path);
+    *error = "output path too long";
+  } else {
+    image.SetJpegQuality(options.jpegQuality);
+    image.SetCodecOption(options.tiffCompression, ImageFormat::Tiff);
+    written = SaveImage(image, path, ImageFormat::Tiff, error);
   }
-  // The image may read the page in place: it lets go of it with the page.
-  image.Destroy();
-  return written ? 1 : 0;
+  return written;
 }
 
 bool ImageWriter::CloseMultiPageTiff() {
-  if (tiffImage_) tiffImage_->CloseTiffHandle();
+  multiPageTiff_.Close();
   multiPageFile_ = nullptr;
   bool placed = true;
   if (multiPageOutput_ != nullptr) {

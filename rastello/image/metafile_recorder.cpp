@@ -157,7 +157,7 @@ std::unique_ptr<MetafileRecorder> MetafileRecorder::BeginEnhanced(const std::str
                                                                   std::string_view description) {
   std::unique_ptr<MetafileRecorder> recorder(
       new MetafileRecorder(Kind::Enhanced, path));
-  recorder->reference_ = reference.metrics();
+  recorder->reference_ = reference.GetMetrics();
   recorder->frame_ = frame;
   // The description is stored in UTF-16; the text given is single-byte.
   for (char c : description) recorder->description_.push_back(static_cast<unsigned char>(c));

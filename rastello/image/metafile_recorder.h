@@ -52,7 +52,7 @@ class ScreenContext {
  public:
   ScreenContext();
   int GetDeviceCaps(DeviceCap cap) const;
-  const ScreenMetrics& metrics() const { return metrics_; }
+  const ScreenMetrics& GetMetrics() const { return metrics_; }
 
  private:
   ScreenMetrics metrics_;
@@ -108,8 +108,7 @@ class MetafileRecorder {
   MetafileRecorder(const MetafileRecorder&) = delete;
   MetafileRecorder& operator=(const MetafileRecorder&) = delete;
 
-  bool recording() const { return file_ != nullptr; }
-  Kind kind() const { return kind_; }
+  bool IsRecording() const { return file_ != nullptr; }
 
   MetafileObject CreatePen(uint32_t style, int width, ColorRef color);
   MetafileObject CreateSolidBrush(ColorRef color);

@@ -29,7 +29,7 @@ class OutputFileGuard {
   // Closes the stream and removes the temporary file.
   void Discard();
 
-  const std::string& temporaryPath() const { return temporary_; }
+  const std::string& GetTemporaryPath() const { return temporary_; }
 
  private:
   std::string path_;

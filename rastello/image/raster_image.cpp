@@ -8,6 +8,7 @@
 
 #include "rastello/image/raster_image_internal.h"
 #include "rastello/image/output_file_guard.h"
+#include "rastello/image/tiff_pages.h"
 
 namespace rastello {
 
@@ -266,28 +267,45 @@ uint32_t RasterImage::GetCodecOption(ImageFormat format) const {
   return 0;
 }
 
+namespace detail {
+
+namespace {
+struct FormatEncoder {
+  ImageFormat format;
+  EncodeFunction encode;
+};
+// The encoder of each single-file format.
+constexpr FormatEncoder kEncoders[] = {
+    {ImageFormat::Bmp, &EncodeBmp}, {ImageFormat::Png, &EncodePng},   {ImageFormat::Gif, &EncodeGif},
+    {ImageFormat::Pcx, &EncodePcx}, {ImageFormat::Jpeg, &EncodeJpeg}, {ImageFormat::Tiff, &EncodeTiff},
+};
+}  // namespace
+
+EncodeFunction EncoderFor(ImageFormat format) {
+  for (const FormatEncoder& entry : kEncoders) {
+    if (entry.format == format) return entry.encode;
+  }
+  return nullptr;
+}
+
+}  // namespace detail
+
 bool RasterImage::Encode(FILE* stream, ImageFormat format) {
   if (stream == nullptr) return false;
   if (!IsValid()) {
     lastError_ = "invalid image";
     return false;
   }
-  switch (format) {
-    case ImageFormat::Bmp:
-      return detail::EncodeBmp(*this, stream, &lastError_);
-    case ImageFormat::Png:
-      return detail::EncodePng(*this, stream, &lastError_);
-    case ImageFormat::Gif:
-      return detail::EncodeGif(*this, stream, &lastError_);
-    case ImageFormat::Pcx:
-      return detail::EncodePcx(*this, stream, &lastError_);
-    case ImageFormat::Jpeg:
-      return detail::EncodeJpeg(*this, stream, jpegQuality_, jpegOptions_, &lastError_);
-    default:
-      // TIFF has an image object of its own.
-      lastError_ = "format not supported";
-      return false;
+  const detail::EncodeFunction encode = detail::EncoderFor(format);
+  if (encode == nullptr) {
+    lastError_ = "format not supported";
+    return false;
   }
+  detail::EncodeOptions options;
+  options.jpegQuality = jpegQuality_;
+  options.jpegOptions = jpegOptions_;
+  options.tiffCompression = tiffCompression_;
+  return encode(*this, stream, options, &lastError_);
 }
 
 bool RasterImage::Save(const std::string& path, ImageFormat format) {

@@ -60,12 +60,30 @@ inline uint8_t Luminance(uint8_t red, uint8_t green, uint8_t blue) {
   return static_cast<uint8_t>((red * 306u + green * 601u + blue * 117u) >> 10);
 }
 
-// Encoders of the file formats; each writes a whole file to `stream`.
-bool EncodeBmp(const RasterImage& image, FILE* stream, std::string* error);
-bool EncodePcx(const RasterImage& image, FILE* stream, std::string* error);
-bool EncodePng(const RasterImage& image, FILE* stream, std::string* error);
-// The same with a chosen compressor and level, row filter and number of
-// threads (for the benchmarks that measure the choice EncodePng makes).
+// What an encoder takes besides the picture; each format reads the fields
+// it has (TIFF's JPEG compression reads the JPEG quality).
+struct EncodeOptions {
+  uint8_t jpegQuality = 90;
+  uint32_t jpegOptions = 0;  // RasterImage::kJpegOption* flags
+  uint32_t tiffCompression = 0;  // a TIFF code or kYCbCrJpegCompression
+};
+
+// Every single-file encoder has this shape: it writes the whole file to
+// `stream`; on failure *error says why.
+using EncodeFunction = bool (*)(const RasterImage& image, FILE* stream, const EncodeOptions& options,
+                                std::string* error);
+
+bool EncodeBmp(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error);
+bool EncodePcx(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error);
+bool EncodePng(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error);
+bool EncodeGif(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error);
+bool EncodeJpeg(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error);
+
+// The encoder of `format` (TIFF's is in tiff_pages.h); null for Unknown.
+EncodeFunction EncoderFor(ImageFormat format);
+
+// PNG with a chosen compressor and level, row filter and number of threads
+// (for the benchmarks that measure the choice EncodePng makes).
 enum class PngRowFilter : uint8_t { None = 0, Up = 2 };
 struct PngSettings {
   bool libdeflate;   // libdeflate, or else zlib
@@ -77,8 +95,5 @@ struct PngSettings {
 // The settings EncodePng uses for images of `bpp` bits.
 PngSettings DefaultPngSettings(uint32_t bpp);
 bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& settings, std::string* error);
-bool EncodeGif(const RasterImage& image, FILE* stream, std::string* error);
-bool EncodeJpeg(const RasterImage& image, FILE* stream, uint8_t quality, uint32_t options,
-                std::string* error);
 
 }  // namespace rastello::detail

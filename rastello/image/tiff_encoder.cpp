@@ -63,7 +63,7 @@ void SetYCbCrJpegTags(TIFF* tiff, const YCbCrStripWriter& writer, int quality) {
   std::memcpy(coefficients, YCbCrStripWriter::kCoefficients, sizeof coefficients);
   TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
   TIFFSetField(tiff, TIFFTAG_REFERENCEBLACKWHITE, referenceBlackWhite);
-  TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, writer.horizontalSubsampling(), writer.verticalSubsampling());
+  TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, writer.GetHorizontalSubsampling(), writer.GetVerticalSubsampling());
   TIFFSetField(tiff, TIFFTAG_YCBCRPOSITIONING, YCBCRPOSITION_CENTERED);
   TIFFSetField(tiff, TIFFTAG_YCBCRCOEFFICIENTS, coefficients);
   TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, quality);

@@ -17,7 +17,7 @@ class TiffStream {
   TiffStream& operator=(const TiffStream&) = delete;
 
   // Opens a handle in libtiff's `mode` ("w", "a") on `stream`. libtiff's
-  // messages are kept in lastError() instead of going to the terminal.
+  // messages are kept in GetLastError() instead of going to the terminal.
   bool Open(FILE* stream, const char* mode);
   // Finishes the handle: whatever is pending is written.
   void Close();
@@ -25,9 +25,9 @@ class TiffStream {
   // never becomes a directory of the file.
   void Discard();
 
-  TIFF* handle() const { return tiff_; }
-  FILE* stream() const { return stream_; }
-  const std::string& lastError() const { return lastError_; }
+  TIFF* GetHandle() const { return tiff_; }
+  FILE* GetStream() const { return stream_; }
+  const std::string& GetLastError() const { return lastError_; }
 
  private:
   static tmsize_t Read(thandle_t self, void* data, tmsize_t size);

@@ -41,8 +41,8 @@ class YCbCrStripWriter {
   }
   static uint32_t RoundUpMultiple(uint32_t count, uint32_t multiple);
 
-  uint16_t horizontalSubsampling() const { return static_cast<uint16_t>(horizontal_); }
-  uint16_t verticalSubsampling() const { return static_cast<uint16_t>(vertical_); }
+  uint16_t GetHorizontalSubsampling() const { return static_cast<uint16_t>(horizontal_); }
+  uint16_t GetVerticalSubsampling() const { return static_cast<uint16_t>(vertical_); }
 
  private:
   // The same conversion for 1 x 1 blocks, row by row.

@@ -100,7 +100,7 @@ bool BmpSplashOutputDev::TakeEnginePage() {
   taken->takeData();
   taken.reset();
   std::unique_ptr<PageBitmap> next = PageBitmap::AdoptBottomUpRows(block, width, height);
-  if (!next->ok()) return false;
+  if (!next->IsOk()) return false;
   page_ = std::move(next);
   return true;
 }

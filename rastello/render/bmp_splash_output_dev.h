@@ -34,12 +34,12 @@ class BmpSplashOutputDev : public SplashOutputDev {
   void startPage(int pageNum, GfxState* state, XRef* xrefA) override;
   void endPage() override;
 
-  const PageBitmap& pageBitmap() const { return *page_; }
+  const PageBitmap& GetPageBitmap() const { return *page_; }
   // Whether the page drawn last reached the page bitmap. When it did not
   // (the engine could not draw it at its full size, or the bitmap could not
   // be made) the page bitmap is an empty 1 x 1 page: the one before was
   // let go when the engine started this page.
-  bool pageTaken() const { return pageTaken_; }
+  bool IsPageTaken() const { return pageTaken_; }
 
  private:
   // Makes the engine's pixel block the page bitmap.

@@ -119,13 +119,13 @@ PageBitmap::~PageBitmap() {
 }
 
 int PageBitmap::GetBmpImageSize() const {
-  if (!ok()) return 0;
+  if (!IsOk()) return 0;
   const int rowBytes = rowSize_ < 0 ? -rowSize_ : rowSize_;
   return rowBytes * height_ + kBmpHeaderSize;
 }
 
 void PageBitmap::GetPixel(int x, int y, uint8_t* pixel) const {
-  if (!ok() || x < 0 || x >= width_ || y < 0 || y >= height_) return;
+  if (!IsOk() || x < 0 || x >= width_ || y < 0 || y >= height_) return;
   const uint8_t* row = data_ + static_cast<ptrdiff_t>(y) * rowSize_;
   switch (mode_) {
     case kPageMono1:

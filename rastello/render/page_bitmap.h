@@ -27,7 +27,7 @@ class PageBitmap {
   // rowPad: rows are rounded up to a multiple of it. topDown false stores the
   // bottom row first (a BMP's own order) and makes the row size negative.
   // A bitmap whose width, height or row padding is not valid, or whose
-  // allocation would not fit in an int, is refused: ok() is false and it
+  // allocation would not fit in an int, is refused: IsOk() is false and it
   // holds no memory.
   PageBitmap(int width, int height, int rowPad, int mode, bool alpha, bool topDown);
   // Takes over the engine's pixel block of a bottom-up 24-bit page (the
@@ -35,13 +35,13 @@ class PageBitmap {
   // malloc) without copying it into a second block: the block grows to the
   // size of a BmpImage and its rows move up behind the header. The block
   // belongs to the bitmap from then on; when it cannot grow it is freed and
-  // the bitmap is not ok().
+  // IsOk() is false.
   static std::unique_ptr<PageBitmap> AdoptBottomUpRows(uint8_t* rows, int width, int height);
   ~PageBitmap();
   PageBitmap(const PageBitmap&) = delete;
   PageBitmap& operator=(const PageBitmap&) = delete;
 
-  bool ok() const { return bmpImage_ != nullptr; }
+  bool IsOk() const { return bmpImage_ != nullptr; }
 
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }

@@ -53,11 +53,6 @@ std::optional<GooString> EngineString(const char* text) {
 
 }  // namespace
 
-bool RendererSettingsAlive() {
-  std::lock_guard<std::mutex> hold(gSettingsLock);
-  return globalParams != nullptr;
-}
-
 PageRenderer::PageRenderer() { JoinSettings(); }
 
 PageRenderer::~PageRenderer() {
@@ -65,26 +60,25 @@ PageRenderer::~PageRenderer() {
   LeaveSettings();
 }
 
-int PageRenderer::Open(const char* path, const char* ownerPassword, const char* userPassword) {
-  if (path == nullptr) return -1;
+OpenResult PageRenderer::Open(const char* path, const char* ownerPassword, const char* userPassword) {
+  if (path == nullptr) return OpenResult::Failed;
   auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(path),
                                            EngineString(ownerPassword), EngineString(userPassword));
   if (!document->isOk()) {
-    return document->getErrorCode() == kEngineErrEncrypted ? -2 : -1;
+    return document->getErrorCode() == kEngineErrEncrypted ? OpenResult::Encrypted : OpenResult::Failed;
   }
   auto device = std::make_unique<BmpSplashOutputDev>();
   device->startDoc(document.get());
   // A device always goes before the document it was started on.
   device_ = std::move(device);
   document_ = std::move(document);
-  return 1;
+  return OpenResult::Opened;
 }
 
-int PageRenderer::Close() {
+void PageRenderer::Close() {
   // The device refers to the document: it goes first.
   device_.reset();
   document_.reset();
-  return 1;
 }
 
 bool PageRenderer::SetParam(const RenderParams& params) {
@@ -112,28 +106,25 @@ bool PageRenderer::PagePixelSize(int page, int* width, int* height) const {
   return DevicePageSize(*box, pdfPage->getRotate(), HorizontalDpi(), VerticalDpi(), width, height);
 }
 
-int PageRenderer::RenderPage(int page) {
-  if (!document_ || !device_) return 0;
+bool PageRenderer::RenderPage(int page) {
+  if (!document_ || !device_) return false;
   // A page too large for a BmpImage is refused before the engine tries it.
   int width = 0;
   int height = 0;
-  if (!PagePixelSize(page, &width, &height)) return 0;
+  if (!PagePixelSize(page, &width, &height)) return false;
   const double hDpi = HorizontalDpi();
   const double vDpi = VerticalDpi();
-
-  lastHDpi_ = hDpi;
-  lastVDpi_ = vDpi;
   document_->displayPage(device_.get(), page, hDpi, vDpi, 0, /*useMediaBox=*/false,
                          /*crop=*/true, /*printing=*/true);
-  if (!device_->pageTaken()) return 0;
-  lastWidth_ = device_->pageBitmap().GetWidth();
-  lastHeight_ = device_->pageBitmap().GetHeight();
-  return 1;
+  if (!device_->IsPageTaken()) return false;
+  lastWidth_ = device_->GetPageBitmap().GetWidth();
+  lastHeight_ = device_->GetPageBitmap().GetHeight();
+  return true;
 }
 
 uint8_t* PageRenderer::GetBmpImage(int* size) {
   if (!document_ || !device_) return nullptr;
-  const PageBitmap& bitmap = device_->pageBitmap();
+  const PageBitmap& bitmap = device_->GetPageBitmap();
   if (size != nullptr) *size = bitmap.GetBmpImageSize();
   return bitmap.GetBmpImage();
 }

@@ -19,6 +19,9 @@ struct RenderParams {
   int resolutionY = 72;
 };
 
+// How Open went.
+enum class OpenResult { Opened, Encrypted, Failed };
+
 class PageRenderer {
  public:
   PageRenderer();
@@ -26,14 +29,14 @@ class PageRenderer {
   PageRenderer(const PageRenderer&) = delete;
   PageRenderer& operator=(const PageRenderer&) = delete;
 
-  // 1 opened; -2 encrypted and not opened by the passwords; -1 any other failure.
-  int Open(const char* path, const char* ownerPassword, const char* userPassword);
-  int Close();
+  // Encrypted: not opened by the passwords; Failed: any other failure.
+  OpenResult Open(const char* path, const char* ownerPassword, const char* userPassword);
+  void Close();
   // Takes the parameters of the next pages. False, and nothing changes,
   // without an open document or when a value is not above 0.
   bool SetParam(const RenderParams& params);
-  // 1 when the page was drawn, 0 when not.
-  int RenderPage(int page);
+  // True when the page was drawn.
+  bool RenderPage(int page);
   // The size in pixels RenderPage would draw the page at with the current
   // parameters; false when it would not draw it (no such page, an empty
   // crop box, a page too large for a BmpImage).
@@ -43,10 +46,7 @@ class PageRenderer {
   uint8_t* GetBmpImage(int* size);
   int GetPageCount() const;
 
-  // The resolutions RenderPage last asked the engine for, and the size of
-  // the page it last drew (0 before the first).
-  double GetLastHorizontalDpi() const { return lastHDpi_; }
-  double GetLastVerticalDpi() const { return lastVDpi_; }
+  // The size of the page RenderPage last drew (0 before the first).
   int GetLastWidth() const { return lastWidth_; }
   int GetLastHeight() const { return lastHeight_; }
 
@@ -60,13 +60,8 @@ class PageRenderer {
   RenderParams params_;
   double scaleX_ = 1.0;
   double scaleY_ = 1.0;
-  double lastHDpi_ = 0.0;
-  double lastVDpi_ = 0.0;
   int lastWidth_ = 0;
   int lastHeight_ = 0;
 };
-
-// Whether the process-wide engine settings object exists (for tests).
-bool RendererSettingsAlive();
 
 }  // namespace rastello

@@ -52,7 +52,7 @@ TEST(RasterImageEncode, RefusesWhatAFormatCannotHold) {
   MakeImage(&image, 24);
   testsupport::TempDir dir;
   EXPECT_FALSE(image.Save(dir / "x.gif", ImageFormat::Gif));  // GIF needs a palette
-  EXPECT_FALSE(image.Save(dir / "x.tif", ImageFormat::Tiff));  // TIFF has its own image object
+  EXPECT_FALSE(image.Save(dir / "x.unknown", ImageFormat::Unknown));  // no encoder
   EXPECT_FALSE(image.Encode(nullptr, ImageFormat::Bmp));
 }
 

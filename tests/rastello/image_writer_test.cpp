@@ -476,13 +476,15 @@ TEST_F(RasterOutputs, RotationAndTargetSize) {
   }
 }
 
-TEST_F(RasterOutputs, FailuresStaySilent) {
+TEST_F(RasterOutputs, FailuresLeaveNoFileAndSayWhy) {
   // No page: no output, and nothing hidden left beside it.
   {
     ImageWriter writer;
     const std::string path = dir_ / "empty.png";
     writer.Configure({100, 50, 24, 0, OutputPng, path.c_str(), nullptr, 0, 0, 120, 120});
-    EXPECT_FALSE(writer.Write(path.c_str()));
+    const rastello::WriteResult result = writer.Write(path.c_str());
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.error, "invalid image");
     EXPECT_FALSE(testsupport::FileExists(path));
     for (const std::string& name : testsupport::FolderEntries(dir_.path())) {
       EXPECT_NE(name.rfind(".empty.png.", 0), 0u) << name;
@@ -494,8 +496,8 @@ TEST_F(RasterOutputs, FailuresStaySilent) {
     ImageWriter writer;
     const std::string path = dir_ / "missing/page.out";
     writer.Configure({100, 50, 8, 0, type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120});
-    writer.Write(path.c_str());
-    writer.Write(nullptr);
+    EXPECT_EQ(writer.Write(path.c_str()).error, "can't open the file for writing") << type;
+    EXPECT_EQ(writer.Write(nullptr).error, "no output path") << type;
     EXPECT_FALSE(testsupport::FileExists(path));
   }
   // A page whose header claims more rows than its byte size holds.

@@ -45,7 +45,7 @@ std::string RecordEmf(const std::string& path, int width, int height, const std:
                       int srcWidth, int srcHeight, const MetafileRect& frame = {0, 0, 1000, 800}) {
   ScreenContext screen;
   auto recorder = MetafileRecorder::BeginEnhanced(path, screen, frame, kDescription);
-  EXPECT_TRUE(recorder->recording());
+  EXPECT_TRUE(recorder->IsRecording());
   DrawPage(*recorder, width, height, dib, srcWidth, srcHeight);
   EXPECT_TRUE(recorder->Close());
   return testsupport::ReadFile(path);
@@ -54,7 +54,7 @@ std::string RecordEmf(const std::string& path, int width, int height, const std:
 std::string RecordWmf(const std::string& path, int width, int height, const std::vector<uint8_t>* dib,
                       int srcWidth, int srcHeight) {
   auto recorder = MetafileRecorder::BeginWindows(path);
-  EXPECT_TRUE(recorder->recording());
+  EXPECT_TRUE(recorder->IsRecording());
   DrawPage(*recorder, width, height, dib, srcWidth, srcHeight);
   EXPECT_TRUE(recorder->Close());
   return testsupport::ReadFile(path);
@@ -324,7 +324,7 @@ TEST(Metafiles, AFileThatCannotBeCreatedRecordsNothing) {
   }();
   const std::vector<uint8_t> dib = ThreeAreaDib(4, 4);
   for (const auto& recorder : recorders) {
-    EXPECT_FALSE(recorder->recording());
+    EXPECT_FALSE(recorder->IsRecording());
     EXPECT_EQ(recorder->CreatePen(kPenStyleSolid, 1, 0), kNoObject);
     EXPECT_EQ(recorder->CreateSolidBrush(0), kNoObject);
     EXPECT_EQ(recorder->SelectObject(kDefaultPen), kNoObject);

@@ -34,7 +34,7 @@ TEST(OutputFileGuard, TheFileHasAHiddenNameInItsFolderUntilItIsComplete) {
   FILE* stream = output.Open();
   ASSERT_NE(stream, nullptr);
   std::fputs("picture", stream);
-  const std::string temporary = output.temporaryPath();
+  const std::string temporary = output.GetTemporaryPath();
   EXPECT_EQ(std::filesystem::path(temporary).parent_path(), std::filesystem::path(dir / "page.png").parent_path());
   EXPECT_EQ(std::filesystem::path(temporary).filename().string().rfind(".page.png.", 0), 0u) << temporary;
   EXPECT_FALSE(FileExists(dir / "page.png"));

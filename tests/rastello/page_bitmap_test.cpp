@@ -42,9 +42,9 @@ TEST(PageBitmapTest, RowSizeByModeWidthAndPadding) {
                  " pad " + std::to_string(c.rowPad));
     PageBitmap bitmap(c.width, 2, c.rowPad, c.mode, false, true);
     EXPECT_EQ(bitmap.GetRowSize(), c.rowSize);
-    EXPECT_EQ(bitmap.ok(), c.rowSize > 0);
+    EXPECT_EQ(bitmap.IsOk(), c.rowSize > 0);
     EXPECT_EQ(PageBitmap::BitCountFor(c.mode), c.bitCount);
-    if (bitmap.ok()) {
+    if (bitmap.IsOk()) {
       EXPECT_EQ(bitmap.GetBmpImage()[28], c.bitCount);
     }
   }
@@ -62,7 +62,7 @@ TEST(PageBitmapTest, WidestColourRowsStayInsideAnInt) {
 
 TEST(PageBitmapTest, OneByOneHeaderEveryByte) {
   PageBitmap bitmap(1, 1, 1, rastello::kPageBgr8, true, false);
-  ASSERT_TRUE(bitmap.ok());
+  ASSERT_TRUE(bitmap.IsOk());
   const std::array<uint8_t, 54> expected = {
       'B', 'M', 58, 0, 0, 0,  // file size
       0, 0, 0, 0,             // reserved
@@ -99,8 +99,8 @@ TEST(PageBitmapTest, HeaderFieldsAreLittleEndian) {
 TEST(PageBitmapTest, RowOrderFollowsTopDownFlag) {
   PageBitmap bottomUp(5, 100, 1, rastello::kPageBgr8, false, false);
   PageBitmap topDown(5, 100, 1, rastello::kPageBgr8, false, true);
-  ASSERT_TRUE(bottomUp.ok());
-  ASSERT_TRUE(topDown.ok());
+  ASSERT_TRUE(bottomUp.IsOk());
+  ASSERT_TRUE(topDown.IsOk());
   EXPECT_EQ(bottomUp.GetRowSize(), -16);
   EXPECT_EQ(bottomUp.GetDataPtr(), bottomUp.GetBmpImage() + 54 + 99 * 16);
   EXPECT_EQ(topDown.GetRowSize(), 16);
@@ -141,7 +141,7 @@ TEST(PageBitmapTest, GetPixelReadsEachMode) {
   for (const PixelCase& c : cases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " x " + std::to_string(c.x));
     PageBitmap bitmap(10, 3, 1, c.mode, false, false);
-    ASSERT_TRUE(bitmap.ok());
+    ASSERT_TRUE(bitmap.IsOk());
     uint8_t* row = bitmap.GetDataPtr() + bitmap.GetRowSize();
     std::memcpy(row, c.row.data(), c.row.size());
     std::array<uint8_t, 3> pixel = {0x11, 0x11, 0x11};
@@ -152,7 +152,7 @@ TEST(PageBitmapTest, GetPixelReadsEachMode) {
 
 TEST(PageBitmapTest, GetPixelOutsideLeavesPixelAlone) {
   PageBitmap bitmap(4, 3, 1, rastello::kPageBgr8, false, false);
-  ASSERT_TRUE(bitmap.ok());
+  ASSERT_TRUE(bitmap.IsOk());
   std::memset(bitmap.GetBmpImage() + 54, 0, 12 * 3);
   const int outside[][2] = {{4, 0}, {0, 3}, {-1, 0}, {0, -1}, {INT_MAX, INT_MAX}};
   for (const auto& point : outside) {
@@ -183,7 +183,7 @@ TEST(PageBitmapTest, RefusesBitmapsThatCannotBeHeld) {
   for (const Refused& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     PageBitmap bitmap(c.width, c.height, c.rowPad, c.mode, c.alpha, false);
-    EXPECT_FALSE(bitmap.ok());
+    EXPECT_FALSE(bitmap.IsOk());
     EXPECT_EQ(bitmap.GetBmpImage(), nullptr);
     EXPECT_EQ(bitmap.GetDataPtr(), nullptr);
     EXPECT_EQ(bitmap.GetAlphaPtr(), nullptr);
@@ -201,7 +201,7 @@ TEST(PageBitmapTest, BmpImageIsAFileAnIndependentReaderOpens) {
   const int width = 5;
   const int height = 3;
   PageBitmap bitmap(width, height, 1, rastello::kPageBgr8, false, false);
-  ASSERT_TRUE(bitmap.ok());
+  ASSERT_TRUE(bitmap.IsOk());
   for (int y = 0; y < height; ++y) {
     uint8_t* row = bitmap.GetDataPtr() + y * bitmap.GetRowSize();
     for (int x = 0; x < width; ++x) {

@@ -20,6 +20,7 @@
 
 namespace {
 
+using rastello::OpenResult;
 using rastello::PageRenderer;
 using testsupport::PdfPage;
 
@@ -106,33 +107,33 @@ struct OpenCase {
   const char* file;
   const char* owner;
   const char* user;
-  int expected;
+  OpenResult expected;
 };
 
 TEST_F(PageRendererTest, OpenTellsLockedDocumentsFromOtherFailures) {
   const OpenCase cases[] = {
-      {"text.pdf", nullptr, nullptr, 1},
-      {"text.pdf", "anything", "anything", 1},
-      {"missing.pdf", nullptr, nullptr, -1},
-      {"not-a-pdf.pdf", nullptr, nullptr, -1},
-      {"empty.pdf", nullptr, nullptr, -1},
-      {"", nullptr, nullptr, -1},  // the folder itself
-      {"locked.pdf", nullptr, nullptr, -2},
-      {"locked.pdf", nullptr, "wrong", -2},
-      {"locked.pdf", "wrong", "wrong", -2},
-      {"locked.pdf", nullptr, "user-pw", 1},
-      {"locked.pdf", "owner-pw", nullptr, 1},
-      {"locked.pdf", "wrong", "user-pw", 1},
-      {"locked.pdf", "owner-pw", "wrong", 1},
+      {"text.pdf", nullptr, nullptr, OpenResult::Opened},
+      {"text.pdf", "anything", "anything", OpenResult::Opened},
+      {"missing.pdf", nullptr, nullptr, OpenResult::Failed},
+      {"not-a-pdf.pdf", nullptr, nullptr, OpenResult::Failed},
+      {"empty.pdf", nullptr, nullptr, OpenResult::Failed},
+      {"", nullptr, nullptr, OpenResult::Failed},  // the folder itself
+      {"locked.pdf", nullptr, nullptr, OpenResult::Encrypted},
+      {"locked.pdf", nullptr, "wrong", OpenResult::Encrypted},
+      {"locked.pdf", "wrong", "wrong", OpenResult::Encrypted},
+      {"locked.pdf", nullptr, "user-pw", OpenResult::Opened},
+      {"locked.pdf", "owner-pw", nullptr, OpenResult::Opened},
+      {"locked.pdf", "wrong", "user-pw", OpenResult::Opened},
+      {"locked.pdf", "owner-pw", "wrong", OpenResult::Opened},
   };
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " owner=" + (c.owner ? c.owner : "(none)") +
                  " user=" + (c.user ? c.user : "(none)"));
     PageRenderer renderer;
     EXPECT_EQ(renderer.Open(Path(c.file).c_str(), c.owner, c.user), c.expected);
-    if (c.expected == 1) {
+    if (c.expected == OpenResult::Opened) {
       EXPECT_EQ(renderer.GetPageCount(), 1);
-      EXPECT_EQ(renderer.RenderPage(1), 1);
+      EXPECT_TRUE(renderer.RenderPage(1));
     } else {
       // Nothing open: every call refuses and the size is left alone.
       int size = 12345;
@@ -140,39 +141,34 @@ TEST_F(PageRendererTest, OpenTellsLockedDocumentsFromOtherFailures) {
       EXPECT_EQ(size, 12345);
       EXPECT_EQ(renderer.GetPageCount(), 0);
       EXPECT_FALSE(renderer.SetParam({100, 150, 150}));
-      EXPECT_EQ(renderer.RenderPage(1), 0);
+      EXPECT_FALSE(renderer.RenderPage(1));
     }
-    EXPECT_EQ(renderer.Close(), 1);
-    EXPECT_EQ(renderer.Close(), 1);
+    renderer.Close();
+    renderer.Close();  // a second close is harmless
     EXPECT_EQ(renderer.GetPageCount(), 0);
   }
 }
 
 TEST_F(PageRendererTest, SettingsLiveFromFirstRendererToLast) {
-  ASSERT_FALSE(rastello::RendererSettingsAlive());
   auto first = std::make_unique<PageRenderer>();
   auto second = std::make_unique<PageRenderer>();
-  EXPECT_TRUE(rastello::RendererSettingsAlive());
-  ASSERT_EQ(first->Open(Path("text.pdf").c_str(), nullptr, nullptr), 1);
-  ASSERT_EQ(second->Open(Path("several.pdf").c_str(), nullptr, nullptr), 1);
-  EXPECT_EQ(first->RenderPage(1), 1);
+  ASSERT_EQ(first->Open(Path("text.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
+  ASSERT_EQ(second->Open(Path("several.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
+  EXPECT_TRUE(first->RenderPage(1));
   first->Close();
   first.reset();
-  EXPECT_TRUE(rastello::RendererSettingsAlive());
-  EXPECT_EQ(second->RenderPage(2), 1);  // text still drawn after the first went
+  EXPECT_TRUE(second->RenderPage(2));  // text still drawn after the first went
   second->Close();
   second.reset();
-  EXPECT_FALSE(rastello::RendererSettingsAlive());
 
   PageRenderer third;
-  EXPECT_TRUE(rastello::RendererSettingsAlive());
-  ASSERT_EQ(third.Open(Path("vector.pdf").c_str(), nullptr, nullptr), 1);
-  EXPECT_EQ(third.RenderPage(1), 1);
+  ASSERT_EQ(third.Open(Path("vector.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
+  EXPECT_TRUE(third.RenderPage(1));
 }
 
 TEST_F(PageRendererTest, InitialBitmapIsOneWhitePixel) {
   PageRenderer renderer;
-  ASSERT_EQ(renderer.Open(Path("text.pdf").c_str(), nullptr, nullptr), 1);
+  ASSERT_EQ(renderer.Open(Path("text.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
   EXPECT_EQ(renderer.GetLastWidth(), 0);
   EXPECT_EQ(renderer.GetLastHeight(), 0);
   int size = 0;
@@ -196,30 +192,22 @@ struct DpiCase {
   int zoom;
   int resolutionX;
   int resolutionY;
-  double horizontal;
-  double vertical;
   int width;  // of the 612 x 792 point page
   int height;
 };
 
 TEST_F(PageRendererTest, ResolutionsAskedOfTheEngine) {
   const DpiCase cases[] = {
-      {100, 150, 300, 150.0, 300.0, 1275, 3300},
-      {150, 120, 120, 180.0, 180.0, 1530, 1980},
-      {50, 120, 120, 59.99999999999999, 59.99999999999999, 510, 660},
-      {100, 72, 72, 72.0, 72.0, 612, 792},
-      {33, 100, 200, 0.33 * (100 * 0.013888888888888888) * 72.0,
-       0.33 * (200 * 0.013888888888888888) * 72.0, 281, 726},
+      {100, 150, 300, 1275, 3300}, {150, 120, 120, 1530, 1980}, {50, 120, 120, 510, 660},
+      {100, 72, 72, 612, 792},     {33, 100, 200, 281, 726},
   };
   for (const DpiCase& c : cases) {
     SCOPED_TRACE("zoom " + std::to_string(c.zoom) + " at " + std::to_string(c.resolutionX) +
                  " x " + std::to_string(c.resolutionY));
     PageRenderer renderer;
-    ASSERT_EQ(renderer.Open(Path("vector.pdf").c_str(), nullptr, nullptr), 1);
+    ASSERT_EQ(renderer.Open(Path("vector.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
     EXPECT_TRUE(renderer.SetParam({c.zoom, c.resolutionX, c.resolutionY}));
-    ASSERT_EQ(renderer.RenderPage(1), 1);
-    EXPECT_EQ(renderer.GetLastHorizontalDpi(), c.horizontal);
-    EXPECT_EQ(renderer.GetLastVerticalDpi(), c.vertical);
+    ASSERT_TRUE(renderer.RenderPage(1));
     EXPECT_EQ(renderer.GetLastWidth(), c.width);
     EXPECT_EQ(renderer.GetLastHeight(), c.height);
   }
@@ -227,7 +215,7 @@ TEST_F(PageRendererTest, ResolutionsAskedOfTheEngine) {
 
 TEST_F(PageRendererTest, RefusedParametersChangeNothing) {
   PageRenderer renderer;
-  ASSERT_EQ(renderer.Open(Path("vector.pdf").c_str(), nullptr, nullptr), 1);
+  ASSERT_EQ(renderer.Open(Path("vector.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
   ASSERT_TRUE(renderer.SetParam({200, 90, 45}));
   const rastello::RenderParams refused[] = {{0, 100, 100}, {-5, 100, 100}, {100, 0, 100},
                                             {100, 100, 0}, {100, -1, 5},   {0, 0, 0}};
@@ -235,22 +223,23 @@ TEST_F(PageRendererTest, RefusedParametersChangeNothing) {
     EXPECT_FALSE(renderer.SetParam(params))
         << params.zoom << " " << params.resolutionX << " " << params.resolutionY;
   }
-  ASSERT_EQ(renderer.RenderPage(1), 1);
-  EXPECT_EQ(renderer.GetLastHorizontalDpi(), 180.0);
-  EXPECT_EQ(renderer.GetLastVerticalDpi(), 90.0);
+  ASSERT_TRUE(renderer.RenderPage(1));
+  // Drawn at the last accepted parameters: 180 x 90 dots per inch.
+  EXPECT_EQ(renderer.GetLastWidth(), 1530);
+  EXPECT_EQ(renderer.GetLastHeight(), 990);
 }
 
 TEST_F(PageRendererTest, PagesThatCannotBeDrawnKeepThePreviousBitmap) {
   PageRenderer renderer;
-  ASSERT_EQ(renderer.Open(Path("several.pdf").c_str(), nullptr, nullptr), 1);
+  ASSERT_EQ(renderer.Open(Path("several.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
   ASSERT_EQ(renderer.GetPageCount(), 4);
-  ASSERT_EQ(renderer.RenderPage(3), 1);
+  ASSERT_TRUE(renderer.RenderPage(3));
   int size = 0;
   const uint8_t* before = renderer.GetBmpImage(&size);
   const std::string pixels(reinterpret_cast<const char*>(before), size);
   for (int page : {4, 5, 0, -1}) {
     SCOPED_TRACE(page);
-    EXPECT_EQ(renderer.RenderPage(page), 0);
+    EXPECT_FALSE(renderer.RenderPage(page));
     int sizeAfter = 0;
     const uint8_t* after = renderer.GetBmpImage(&sizeAfter);
     EXPECT_EQ(after, before);
@@ -263,13 +252,13 @@ TEST_F(PageRendererTest, PagesThatCannotBeDrawnKeepThePreviousBitmap) {
 
 TEST_F(PageRendererTest, PageTooLargeForABmpImageIsRefused) {
   PageRenderer renderer;
-  ASSERT_EQ(renderer.Open(Path("huge.pdf").c_str(), nullptr, nullptr), 1);
-  ASSERT_EQ(renderer.RenderPage(1), 1);
+  ASSERT_EQ(renderer.Open(Path("huge.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
+  ASSERT_TRUE(renderer.RenderPage(1));
   int size = 0;
   const uint8_t* before = renderer.GetBmpImage(&size);
   // 14400 points at 600 dpi: 120000 pixels a side, far past an int of bytes.
   ASSERT_TRUE(renderer.SetParam({100, 600, 600}));
-  EXPECT_EQ(renderer.RenderPage(2), 0);
+  EXPECT_FALSE(renderer.RenderPage(2));
   int sizeAfter = 0;
   EXPECT_EQ(renderer.GetBmpImage(&sizeAfter), before);
   EXPECT_EQ(sizeAfter, size);
@@ -277,7 +266,7 @@ TEST_F(PageRendererTest, PageTooLargeForABmpImageIsRefused) {
   EXPECT_EQ(renderer.GetLastHeight(), 792);
   // The same page at a resolution that fits is drawn.
   ASSERT_TRUE(renderer.SetParam({100, 10, 10}));
-  EXPECT_EQ(renderer.RenderPage(2), 1);
+  EXPECT_TRUE(renderer.RenderPage(2));
   EXPECT_EQ(renderer.GetLastWidth(), 2000);
 }
 
@@ -286,18 +275,18 @@ TEST_F(PageRendererTest, PageTooLargeForABmpImageIsRefused) {
 // new and holds that page alone.
 TEST_F(PageRendererTest, EachPageTakesOverTheBlockTheEngineDrewItIn) {
   PageRenderer renderer;
-  ASSERT_EQ(renderer.Open(Path("several.pdf").c_str(), nullptr, nullptr), 1);
-  ASSERT_EQ(renderer.RenderPage(1), 1);
+  ASSERT_EQ(renderer.Open(Path("several.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
+  ASSERT_TRUE(renderer.RenderPage(1));
   int size = 0;
   const uint8_t* first = renderer.GetBmpImage(&size);
   const std::string firstPixels(reinterpret_cast<const char*>(first), size);
-  ASSERT_EQ(renderer.RenderPage(2), 1);  // the same size
+  ASSERT_TRUE(renderer.RenderPage(2));  // the same size
   int secondSize = 0;
   const uint8_t* second = renderer.GetBmpImage(&secondSize);
   EXPECT_EQ(secondSize, size);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(second), 54), firstPixels.substr(0, 54));
   EXPECT_NE(std::string(reinterpret_cast<const char*>(second), secondSize), firstPixels);
-  ASSERT_EQ(renderer.RenderPage(3), 1);  // another size
+  ASSERT_TRUE(renderer.RenderPage(3));  // another size
   int thirdSize = 0;
   const uint8_t* third = renderer.GetBmpImage(&thirdSize);
   EXPECT_EQ(thirdSize, 400 * 3 * 300 + 54);
@@ -305,7 +294,7 @@ TEST_F(PageRendererTest, EachPageTakesOverTheBlockTheEngineDrewItIn) {
   EXPECT_EQ(Le32(third + 22), 300u);
   // The same page drawn again gives the same bytes.
   const std::string thirdPixels(reinterpret_cast<const char*>(third), thirdSize);
-  ASSERT_EQ(renderer.RenderPage(3), 1);
+  ASSERT_TRUE(renderer.RenderPage(3));
   int againSize = 0;
   const uint8_t* again = renderer.GetBmpImage(&againSize);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(again), againSize), thirdPixels);
@@ -341,9 +330,9 @@ TEST_F(PageRendererTest, PixelsEqualTheReferenceRasteriser) {
                               std::to_string(c.resolutionX) + "x" + std::to_string(c.resolutionY);
     SCOPED_TRACE(label);
     PageRenderer renderer;
-    ASSERT_EQ(renderer.Open(Path(c.file).c_str(), nullptr, nullptr), 1);
+    ASSERT_EQ(renderer.Open(Path(c.file).c_str(), nullptr, nullptr), OpenResult::Opened);
     ASSERT_TRUE(renderer.SetParam({100, c.resolutionX, c.resolutionY}));
-    ASSERT_EQ(renderer.RenderPage(c.page), 1);
+    ASSERT_TRUE(renderer.RenderPage(c.page));
     EXPECT_EQ(renderer.GetLastWidth(), c.width);
     EXPECT_EQ(renderer.GetLastHeight(), c.height);
     const RenderedPpm ours = OursThroughBmpReader(renderer, "ours");
@@ -418,8 +407,8 @@ TEST_F(PageRendererTest, PrintingModeLeavesOutScreenOnlyAnnotations) {
   blank.content = "0 g 0 0 1 1 re f\n";
   testsupport::WriteFile(Path("annotated.pdf"), WithAnnotations(testsupport::MakePdf({blank})));
   PageRenderer renderer;
-  ASSERT_EQ(renderer.Open(Path("annotated.pdf").c_str(), nullptr, nullptr), 1);
-  ASSERT_EQ(renderer.RenderPage(1), 1);
+  ASSERT_EQ(renderer.Open(Path("annotated.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
+  ASSERT_TRUE(renderer.RenderPage(1));
   const RenderedPpm ours = OursThroughBmpReader(renderer, "annotated");
   int status = -1;
   RenderedPpm onScreen;
@@ -463,17 +452,17 @@ TEST_F(PageRendererTest, EngineErrorsAreSilenced) {
   ASSERT_NE(startxref, std::string::npos);
   pdf.replace(startxref + 10, pdf.find('\n', startxref + 10) - (startxref + 10), "17");
   testsupport::WriteFile(Path("broken.pdf"), pdf);
-  int renderResult = -1;
-  int openResult = 0;
+  bool rendered = false;
+  OpenResult openResult = OpenResult::Failed;
   const std::string noise = CaptureStandardError(Path("stderr.txt"), [&] {
     PageRenderer renderer;
     openResult = renderer.Open(Path("broken.pdf").c_str(), nullptr, nullptr);
-    renderResult = renderer.RenderPage(1);
+    rendered = renderer.RenderPage(1);
     PageRenderer other;
     other.Open(Path("not-a-pdf.pdf").c_str(), nullptr, nullptr);
   });
-  EXPECT_EQ(openResult, 1);
-  EXPECT_EQ(renderResult, 1);
+  EXPECT_EQ(openResult, OpenResult::Opened);
+  EXPECT_TRUE(rendered);
   EXPECT_EQ(noise, "");
 }
 

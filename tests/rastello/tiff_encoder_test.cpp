@@ -35,7 +35,7 @@ bool EncodeToFile(const std::string& path, TiffPage page, bool multiPage = false
   FILE* stream = std::fopen(path.c_str(), "w+b");
   if (stream == nullptr) return false;
   TiffStream tiff;
-  bool encoded = tiff.Open(stream, "w") && EncodeTiffImage(tiff.handle(), page, multiPage, pageNumber, pageNumber);
+  bool encoded = tiff.Open(stream, "w") && EncodeTiffImage(tiff.GetHandle(), page, multiPage, pageNumber, pageNumber);
   if (encoded) {
     tiff.Close();
   } else {

@@ -60,15 +60,15 @@ struct PageOptions {
   int quality = 75;
 };
 
-void WritePage(ImageWriter& writer, std::vector<uint8_t>& bmp, int width, int height, const std::string& path,
-               const PageOptions& o) {
+rastello::WriteResult WritePage(ImageWriter& writer, std::vector<uint8_t>& bmp, int width, int height,
+                                const std::string& path, const PageOptions& o) {
   writer.Configure({width, height, o.bits, o.grey, OutputTiff, path.c_str(), bmp.data(),
                    static_cast<int>(bmp.size()), o.multiPage, o.dpi, o.dpi});
   writer.SetCompression(o.selector);
   writer.SetQuality(o.quality);
   writer.SetRotation(o.rotation);
   if (o.targetWidth > 0 && o.targetHeight > 0) writer.SetTargetSize(o.targetWidth, o.targetHeight);
-  writer.Write(path.c_str());
+  return writer.Write(path.c_str());
 }
 
 struct WriterCase {
@@ -211,13 +211,13 @@ TEST(TiffWriter, PathLongerThanTheLimitIsNotCutShort) {
   ASSERT_EQ(fits.size(), 259u);
   {
     ImageWriter writer;
-    WritePage(writer, bmp, 64, 48, tooLong, PageOptions());
+    EXPECT_EQ(WritePage(writer, bmp, 64, 48, tooLong, PageOptions()).error, "output path too long");
   }
   EXPECT_FALSE(testsupport::FileExists(fits));
   EXPECT_FALSE(testsupport::FileExists(tooLong));
   {
     ImageWriter writer;
-    WritePage(writer, bmp, 64, 48, fits, PageOptions());
+    EXPECT_TRUE(WritePage(writer, bmp, 64, 48, fits, PageOptions()).written);
   }
   EXPECT_EQ(DumpTiff(fits).size(), 1u);
 }
