@@ -12,6 +12,9 @@ namespace {
 // A page bitmap at 150 to 300 dpi comes from the heap and stays there once
 // freed; a 600 dpi page is still a mapping of its own, returned when freed.
 TEST(HeapTuningTest, KeepsPageSizedBlocksOnTheHeapAndMapsLargerOnes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer brings an allocator of its own";
+#endif
   platform::KeepLargeBlocksOnTheHeap();
   const size_t mappedBefore = mallinfo2().hblkhd;
 
