@@ -42,16 +42,18 @@ const char CAbout::kSupportAddress[] = "support@tarnwick.test";
 
 CAbout::CAbout(CConverterDlg* mainWindow, QWidget* parent)
     : CPage(mainWindow, parent, QSize(396, 276)) {
-  app::BuildControls(this, {
-      {kVersionLine, ControlKind::Text, nullptr, 12, 12, 372, 8},
-      {kSupportGroup, ControlKind::GroupBox, "Feedback and Support", 12, 72, 372, 90},
-      {-1, ControlKind::Text, "We provide free technical support.", 24, 84, 348, 8},
-      {-1, ControlKind::Text, "Home Page:", 24, 102, 40, 8},
-      {kHomePageLink, ControlKind::Link, nullptr, 24, 114, 348, 8},
-      {-1, ControlKind::Text, "If you have any questions, please email to:", 24, 132, 140, 8},
-      {kSupportLink, ControlKind::Link, nullptr, 24, 144, 76, 8},
-      {kHelpButton, ControlKind::PushButton, "Help", 24, 246, 50, 14},
-  });
+  app::BuildControls(
+      this,
+      {
+          {kVersionLine, ControlKind::Text, nullptr, 12, 12, 372, 8},
+          {kSupportGroup, ControlKind::GroupBox, "Feedback and Support", 12, 72, 372, 90},
+          {-1, ControlKind::Text, "We provide free technical support.", 24, 84, 348, 8},
+          {-1, ControlKind::Text, "Home Page:", 24, 102, 40, 8},
+          {kHomePageLink, ControlKind::Link, nullptr, 24, 114, 348, 8},
+          {-1, ControlKind::Text, "If you have any questions, please email to:", 24, 132, 140, 8},
+          {kSupportLink, ControlKind::Link, nullptr, 24, 144, 76, 8},
+          {kHelpButton, ControlKind::PushButton, "Help", 24, 246, 50, 14},
+      });
   app::Control<QLabel>(this, kVersionLine)->setText(VersionLine());
   auto* home = app::Control<QLabel>(this, kHomePageLink);
   home->setText(LinkMarkup(QString::fromUtf8(kHomePage), QString::fromUtf8(kHomePage)));

@@ -56,11 +56,12 @@ QComboBox* MakeDropDownList(QWidget* parent, const ControlEntry& entry) {
 // stands on it with the page's white behind it.
 QGroupBox* MakeGroupBox(QWidget* parent, const QString& title) {
   auto* box = new QGroupBox(title, parent);
-  box->setStyleSheet(QStringLiteral(
-      "QGroupBox { border: 1px solid #c3cbbf; border-radius: 3px; margin-top: %1px; }"
-      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-      " left: 6px; padding: 0px 2px; background-color: white; }")
-                         .arg(dlu::DialogBaseUnits().y / 2));
+  box->setStyleSheet(
+      QStringLiteral(
+          "QGroupBox { border: 1px solid #c3cbbf; border-radius: 3px; margin-top: %1px; }"
+          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+          " left: 6px; padding: 0px 2px; background-color: white; }")
+          .arg(dlu::DialogBaseUnits().y / 2));
   return box;
 }
 

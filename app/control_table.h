@@ -34,7 +34,7 @@ enum ControlFlags : unsigned {
 struct ControlEntry {
   int id;
   ControlKind kind;
-  const char* text;  // caption, items of a drop-down list, or nullptr
+  const char* text;         // caption, items of a drop-down list, or nullptr
   int x, y, width, height;  // dialog units
   unsigned flags = kVisible;
   int picture = 0;  // bitmap number of a Picture

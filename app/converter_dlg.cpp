@@ -118,38 +118,39 @@ void CConverterDlg::BuildSkin() {
   palette.setColor(QPalette::WindowText, kStaticTextColor);
   setPalette(palette);
   // Pictures and frames of the template, in template order.
-  app::BuildControls(this, {
-      {kTopSkin, ControlKind::Picture, nullptr, 0, 0, 515, 36, 0, 143},
-      {kLeftSkinUpper, ControlKind::Picture, nullptr, 0, 36, 113, 177, 0, 141},
-      {kLeftSkinLower, ControlKind::Picture, nullptr, 0, 191, 113, 135, 0, 140},
-      {kRightSkin, ControlKind::Picture, nullptr, 509, 36, 6, 287, 0, 142},
-      {kBottomSkin, ControlKind::Picture, nullptr, 113, 317, 402, 9, 0, 139},
-      {kTitleArea, ControlKind::Frame, nullptr, 0, 0, 468, 20, kHidden},
-      {kMinimize, ControlKind::Picture, nullptr, 468, 0, 20, 14, 0, 144},
-      {kClose, ControlKind::Picture, nullptr, 488, 0, 20, 14, 0, 134},
-      {kMinimizeHot, ControlKind::Picture, nullptr, 468, 0, 20, 14, kHidden, 145},
-      {kCloseHot, ControlKind::Picture, nullptr, 488, 0, 20, 14, kHidden, 135},
-      {kTitleLabel, ControlKind::Text, "Static", 20, 5, 231, 16},
-      {kPageFrame, ControlKind::Frame, nullptr, 398, 57, 94, 39},
-      {1010, ControlKind::Frame, nullptr, 10, 30, 90, 20, kHidden},
-      {1011, ControlKind::Frame, nullptr, 10, 60, 90, 20, kHidden},
-      {1012, ControlKind::Frame, nullptr, 10, 90, 90, 20, kHidden},
-      {1013, ControlKind::Frame, nullptr, 10, 120, 90, 20, kHidden},
-      {kMarker1, ControlKind::Picture, nullptr, 103, 38, 10, 11, 0, 136},
-      {1016, ControlKind::Picture, nullptr, 103, 68, 10, 11, kHidden, 136},
-      {1017, ControlKind::Picture, nullptr, 103, 98, 10, 11, kHidden, 136},
-      {1018, ControlKind::Picture, nullptr, 103, 128, 10, 11, kHidden, 136},
-      {kTab1AllFormats, ControlKind::Picture, nullptr, 126, 48, 90, 22, kHidden, 176},
-      {kTab1AllFormatsHot, ControlKind::Picture, nullptr, 222, 48, 90, 22, kHidden, 177},
-      {kTab1Tiff, ControlKind::Picture, nullptr, 126, 168, 90, 22, kHidden, 178},
-      {kTab1TiffHot, ControlKind::Picture, nullptr, 222, 168, 90, 22, kHidden, 179},
-      {kTab2, ControlKind::Picture, nullptr, 126, 78, 90, 22, kHidden, 137},
-      {kTab2Hot, ControlKind::Picture, nullptr, 222, 78, 90, 22, kHidden, 138},
-      {kTab3, ControlKind::Picture, nullptr, 126, 108, 90, 22, kHidden, 132},
-      {kTab3Hot, ControlKind::Picture, nullptr, 222, 108, 90, 22, kHidden, 133},
-      {kTab4, ControlKind::Picture, nullptr, 126, 138, 90, 22, kHidden, 130},
-      {kTab4Hot, ControlKind::Picture, nullptr, 222, 138, 90, 22, kHidden, 131},
-  });
+  app::BuildControls(
+      this, {
+                {kTopSkin, ControlKind::Picture, nullptr, 0, 0, 515, 36, 0, 143},
+                {kLeftSkinUpper, ControlKind::Picture, nullptr, 0, 36, 113, 177, 0, 141},
+                {kLeftSkinLower, ControlKind::Picture, nullptr, 0, 191, 113, 135, 0, 140},
+                {kRightSkin, ControlKind::Picture, nullptr, 509, 36, 6, 287, 0, 142},
+                {kBottomSkin, ControlKind::Picture, nullptr, 113, 317, 402, 9, 0, 139},
+                {kTitleArea, ControlKind::Frame, nullptr, 0, 0, 468, 20, kHidden},
+                {kMinimize, ControlKind::Picture, nullptr, 468, 0, 20, 14, 0, 144},
+                {kClose, ControlKind::Picture, nullptr, 488, 0, 20, 14, 0, 134},
+                {kMinimizeHot, ControlKind::Picture, nullptr, 468, 0, 20, 14, kHidden, 145},
+                {kCloseHot, ControlKind::Picture, nullptr, 488, 0, 20, 14, kHidden, 135},
+                {kTitleLabel, ControlKind::Text, "Static", 20, 5, 231, 16},
+                {kPageFrame, ControlKind::Frame, nullptr, 398, 57, 94, 39},
+                {1010, ControlKind::Frame, nullptr, 10, 30, 90, 20, kHidden},
+                {1011, ControlKind::Frame, nullptr, 10, 60, 90, 20, kHidden},
+                {1012, ControlKind::Frame, nullptr, 10, 90, 90, 20, kHidden},
+                {1013, ControlKind::Frame, nullptr, 10, 120, 90, 20, kHidden},
+                {kMarker1, ControlKind::Picture, nullptr, 103, 38, 10, 11, 0, 136},
+                {1016, ControlKind::Picture, nullptr, 103, 68, 10, 11, kHidden, 136},
+                {1017, ControlKind::Picture, nullptr, 103, 98, 10, 11, kHidden, 136},
+                {1018, ControlKind::Picture, nullptr, 103, 128, 10, 11, kHidden, 136},
+                {kTab1AllFormats, ControlKind::Picture, nullptr, 126, 48, 90, 22, kHidden, 176},
+                {kTab1AllFormatsHot, ControlKind::Picture, nullptr, 222, 48, 90, 22, kHidden, 177},
+                {kTab1Tiff, ControlKind::Picture, nullptr, 126, 168, 90, 22, kHidden, 178},
+                {kTab1TiffHot, ControlKind::Picture, nullptr, 222, 168, 90, 22, kHidden, 179},
+                {kTab2, ControlKind::Picture, nullptr, 126, 78, 90, 22, kHidden, 137},
+                {kTab2Hot, ControlKind::Picture, nullptr, 222, 78, 90, 22, kHidden, 138},
+                {kTab3, ControlKind::Picture, nullptr, 126, 108, 90, 22, kHidden, 132},
+                {kTab3Hot, ControlKind::Picture, nullptr, 222, 108, 90, 22, kHidden, 133},
+                {kTab4, ControlKind::Picture, nullptr, 126, 138, 90, 22, kHidden, 130},
+                {kTab4Hot, ControlKind::Picture, nullptr, 222, 138, 90, 22, kHidden, 131},
+            });
   pageFrame_ = app::Control<QFrame>(this, kPageFrame);
   // The page frame holds the pages: a widget transparent for the mouse takes
   // its children out of hit-testing with it, so this frame must not be.
@@ -232,17 +233,20 @@ void CConverterDlg::StartAutorun() {
 
 CPage* CConverterDlg::Page(int n) const {
   switch (n) {
-    case 1: return list_;
-    case 2: return monitor_;
-    case 3: return options_;
-    case 4: return about_;
-    default: return nullptr;
+    case 1:
+      return list_;
+    case 2:
+      return monitor_;
+    case 3:
+      return options_;
+    case 4:
+      return about_;
+    default:
+      return nullptr;
   }
 }
 
-QRect CConverterDlg::TabRect(int n) const {
-  return n >= 1 && n <= 4 ? tabRects_[n - 1] : QRect();
-}
+QRect CConverterDlg::TabRect(int n) const { return n >= 1 && n <= 4 ? tabRects_[n - 1] : QRect(); }
 
 void CConverterDlg::HideAllPages() {
   for (int n = 0; n < 4; ++n) SetChildShown(kMarker1 + n, false);

@@ -53,17 +53,17 @@ CDirdlg::CDirdlg(QWidget* parent, std::string settingsPath)
   // The root folder, opened one level.
   tree_->expand(model_->index(QStringLiteral("/")));
 
-  app::BuildControls(this, {
-      {kIncludeSubfolders, ControlKind::CheckBox, "Include Subfolder", 12, 150, 72, 10},
-      {kOk, ControlKind::PushButton, "OK", 108, 162, 50, 14},
-      {kCancel, ControlKind::PushButton, "Cancel", 162, 162, 50, 14},
-  });
+  app::BuildControls(
+      this, {
+                {kIncludeSubfolders, ControlKind::CheckBox, "Include Subfolder", 12, 150, 72, 10},
+                {kOk, ControlKind::PushButton, "OK", 108, 162, 50, 14},
+                {kCancel, ControlKind::PushButton, "Cancel", 162, 162, 50, 14},
+            });
   subfolderCheck_ = app::Control<QCheckBox>(this, kIncludeSubfolders);
   auto* ok = app::Control<QPushButton>(this, kOk);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, [this] { OnOkClicked(); });
-  connect(app::Control<QPushButton>(this, kCancel), &QPushButton::clicked, this,
-          &QDialog::reject);
+  connect(app::Control<QPushButton>(this, kCancel), &QPushButton::clicked, this, &QDialog::reject);
 
   includeSubfolders_ = settings::Read(settingsPath_, settings::kSubfolders);
   DoDataExchange(false);

@@ -59,35 +59,37 @@ CDirectory::CDirectory(CConverterDlg* mainWindow, QWidget* parent)
 CDirectory::~CDirectory() { DestroyPage(); }
 
 void CDirectory::BuildPage() {
-  app::BuildControls(this, {
-      {kInputGroup, ControlKind::GroupBox, "Input", 12, 6, 372, 54},
-      {kOutputGroup, ControlKind::GroupBox, "Output", 12, 66, 372, 54},
-      {kSettingGroup, ControlKind::GroupBox, "Setting", 12, 126, 204, 66},
-      {kStateGroup, ControlKind::GroupBox, "State", 12, 198, 372, 30},
-      {kStartWithSystemCheck, ControlKind::CheckBox, "Start with windows", 24, 139, 77, 10},
-      {kAutoRunCheck, ControlKind::CheckBox, "Auto run at next", 24, 156, 69, 10},
-      {kIntervalCheck, ControlKind::CheckBox, "Monitoring interval", 24, 173, 75, 10},
-      {-1, ControlKind::Text, "Input Folder:", 24, 25, 43, 8},
-      {kInputEdit, ControlKind::Edit, nullptr, 78, 24, 216, 12},
-      {kSubfoldersCheck, ControlKind::CheckBox, "Include Subfolder", 78, 42, 72, 10},
-      {kDeleteSourceCheck, ControlKind::CheckBox, "Delete source file when success", 180, 42,
-       117, 10},
-      {kKeepSubfolderCheck, ControlKind::CheckBox, "Keep original subfolder", 78, 102, 89, 10},
-      {-1, ControlKind::Text, "Out Folder:", 24, 86, 38, 8},
-      {kOutputEdit, ControlKind::Edit, nullptr, 78, 84, 216, 12},
-      {kBrowseInputButton, ControlKind::PushButton, "Browse...", 300, 24, 42, 14},
-      {kOpenInputButton, ControlKind::PushButton, "Open", 348, 24, 24, 14},
-      {kBrowseOutputButton, ControlKind::PushButton, "Browse...", 300, 84, 43, 14},
-      {kOpenOutputButton, ControlKind::PushButton, "Open", 348, 84, 24, 14},
-      {kImageTypeGroup, ControlKind::GroupBox, "Image Type", 222, 126, 162, 66},
-      {kSecondsEdit, ControlKind::Edit, nullptr, 102, 172, 36, 12},
-      {-1, ControlKind::Text, "seconds", 144, 174, 27, 8},
-      {kStatusLine, ControlKind::Text, "Static", 24, 210, 348, 12},
-  });
+  app::BuildControls(
+      this,
+      {
+          {kInputGroup, ControlKind::GroupBox, "Input", 12, 6, 372, 54},
+          {kOutputGroup, ControlKind::GroupBox, "Output", 12, 66, 372, 54},
+          {kSettingGroup, ControlKind::GroupBox, "Setting", 12, 126, 204, 66},
+          {kStateGroup, ControlKind::GroupBox, "State", 12, 198, 372, 30},
+          {kStartWithSystemCheck, ControlKind::CheckBox, "Start with windows", 24, 139, 77, 10},
+          {kAutoRunCheck, ControlKind::CheckBox, "Auto run at next", 24, 156, 69, 10},
+          {kIntervalCheck, ControlKind::CheckBox, "Monitoring interval", 24, 173, 75, 10},
+          {-1, ControlKind::Text, "Input Folder:", 24, 25, 43, 8},
+          {kInputEdit, ControlKind::Edit, nullptr, 78, 24, 216, 12},
+          {kSubfoldersCheck, ControlKind::CheckBox, "Include Subfolder", 78, 42, 72, 10},
+          {kDeleteSourceCheck, ControlKind::CheckBox, "Delete source file when success", 180, 42,
+           117, 10},
+          {kKeepSubfolderCheck, ControlKind::CheckBox, "Keep original subfolder", 78, 102, 89, 10},
+          {-1, ControlKind::Text, "Out Folder:", 24, 86, 38, 8},
+          {kOutputEdit, ControlKind::Edit, nullptr, 78, 84, 216, 12},
+          {kBrowseInputButton, ControlKind::PushButton, "Browse...", 300, 24, 42, 14},
+          {kOpenInputButton, ControlKind::PushButton, "Open", 348, 24, 24, 14},
+          {kBrowseOutputButton, ControlKind::PushButton, "Browse...", 300, 84, 43, 14},
+          {kOpenOutputButton, ControlKind::PushButton, "Open", 348, 84, 24, 14},
+          {kImageTypeGroup, ControlKind::GroupBox, "Image Type", 222, 126, 162, 66},
+          {kSecondsEdit, ControlKind::Edit, nullptr, 102, 172, 36, 12},
+          {-1, ControlKind::Text, "seconds", 144, 174, 27, 8},
+          {kStatusLine, ControlKind::Text, "Static", 24, 210, 348, 12},
+      });
   // The type combo's items come from the engine's table.
   const QByteArray items = ImageTypeItems().toUtf8();
-  app::BuildControl(this, {kTypeCombo, ControlKind::DropDownList, items.constData(), 240, 156,
-                           126, 30});
+  app::BuildControl(this,
+                    {kTypeCombo, ControlKind::DropDownList, items.constData(), 240, 156, 126, 30});
 
   // The Start button shows its picture above its caption.
   auto* start = new QToolButton(this);
@@ -140,9 +142,12 @@ void CDirectory::ConnectHandlers() {
 
 void CDirectory::DoDataExchange(bool save) {
   const std::pair<QCheckBox*, int*> checks[] = {
-      {subfoldersCheck_, &includeSubfolders}, {deleteSourceCheck_, &deleteSource},
-      {autoRunCheck_, &autoRun},              {startWithSystemCheck_, &startWithSystem},
-      {intervalCheck_, &interval},            {keepSubfolderCheck_, &keepSubfolder},
+      {subfoldersCheck_, &includeSubfolders},
+      {deleteSourceCheck_, &deleteSource},
+      {autoRunCheck_, &autoRun},
+      {startWithSystemCheck_, &startWithSystem},
+      {intervalCheck_, &interval},
+      {keepSubfolderCheck_, &keepSubfolder},
   };
   for (const auto& [box, value] : checks) {
     if (save) {

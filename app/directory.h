@@ -111,9 +111,9 @@ class CDirectory : public app::RunPage<engine::MonitorRunView>, public engine::M
   void OnMonitorTypeChange();
 
   // The page's own settings besides those the run holds.
-  int autoRun = 0;         // "autorun"
-  int startWithSystem = 0; // "winstart"
-  int typeIndex = -1;      // selection of the type combo
+  int autoRun = 0;          // "autorun"
+  int startWithSystem = 0;  // "winstart"
+  int typeIndex = -1;       // selection of the type combo
   int shownOnce = 0;
 
   // True while a worker thread of this page exists (from Start until the

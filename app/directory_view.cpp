@@ -16,4 +16,3 @@ void CDirectory::SetStatusLine(const std::string& text) {
 void CDirectory::FinishMonitorControls(bool stopped) {
   app::RunOnGuiThread(this, [&] { SetControlsEnabled(true, stopped); });
 }
-

@@ -116,7 +116,8 @@ bool IsCustomSize(const std::string& name) { return EqualsNoCase(name, kCustomSi
 
 int FindPrefix(const std::vector<std::string>& items, const std::string& prefix) {
   for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].size() >= prefix.size() && EqualsNoCase(items[i].substr(0, prefix.size()), prefix)) {
+    if (items[i].size() >= prefix.size() &&
+        EqualsNoCase(items[i].substr(0, prefix.size()), prefix)) {
       return static_cast<int>(i);
     }
   }

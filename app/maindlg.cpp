@@ -40,9 +40,9 @@ QString FromUtf8(const std::string& text) { return QString::fromStdString(text);
 
 }  // namespace
 
-CMaindlg::CMaindlg(CConverterDlg* mainWindow, QWidget* parent,
-                   const std::string& renderLibraryPath)
-    : RunPage(mainWindow, parent, QSize(396, 276)), ListRun(static_cast<engine::ListRunView&>(*this)) {
+CMaindlg::CMaindlg(CConverterDlg* mainWindow, QWidget* parent, const std::string& renderLibraryPath)
+    : RunPage(mainWindow, parent, QSize(396, 276)),
+      ListRun(static_cast<engine::ListRunView&>(*this)) {
   SetSettingsPath(app::SettingsPath());
   SetRenderLibraryPath(renderLibraryPath);
   setAcceptDrops(true);

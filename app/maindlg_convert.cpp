@@ -53,8 +53,7 @@ void CMaindlg::OnConvert() {
   for (int row = 0; row < rows; ++row) processed += records[row].processed == 1 ? 1 : 0;
   if (processed > 0 && processed < rows) {
     QMessageBox box(QMessageBox::Information, QString::fromUtf8(app::kProductName),
-                    QString::fromUtf8(kContinueQuestion), QMessageBox::Yes | QMessageBox::No,
-                    this);
+                    QString::fromUtf8(kContinueQuestion), QMessageBox::Yes | QMessageBox::No, this);
     continueAnswer = box.exec() == QMessageBox::Yes ? engine::kAnswerYes : engine::kAnswerNo;
   }
   if (continueAnswer == engine::kAnswerNo) {
@@ -71,7 +70,6 @@ void CMaindlg::OnConvert() {
     ShowMessage(kWorkerFailedText, app::kProductName, engine::MessageIcon::kStop);
   }
 }
-
 
 // ---------------------------------------------------------------------------
 // The run's view

@@ -60,15 +60,16 @@ void CMaindlg::SetListControlsEnabled(bool enable) {
 }
 
 void CMaindlg::SetListControlsEnabledNow(bool enable) {
-  for (int id : std::initializer_list<int>{kAddButton, kAddFolderButton, kRemoveButton, kUpButton, kDownButton, kXDpiCombo,
-                                            kYDpiCombo, kSameFolderRadio, kDestinationRadio,
-                                            kColorCombo, kMultiPageCheck, kJpegSlider,
-                                            kFirstCompressionRadio, kFirstCompressionRadio + 1}) {
+  for (int id : std::initializer_list<int>{
+           kAddButton, kAddFolderButton, kRemoveButton, kUpButton, kDownButton, kXDpiCombo,
+           kYDpiCombo, kSameFolderRadio, kDestinationRadio, kColorCombo, kMultiPageCheck,
+           kJpegSlider, kFirstCompressionRadio, kFirstCompressionRadio + 1}) {
     app::Control(this, id)->setEnabled(enable);
   }
   if (app::IsAllFormatsEdition()) typeCombo_->setEnabled(enable);
   if (!enable) {
-    for (int id : {kBrowseButton, kOpenButton, kTiffSlider}) app::Control(this, id)->setEnabled(false);
+    for (int id : {kBrowseButton, kOpenButton, kTiffSlider})
+      app::Control(this, id)->setEnabled(false);
     for (int i = kFirstColorDependentRadio; i < engine::kCompressionRadioCount; ++i) {
       CompressionRadio(i)->setEnabled(false);
     }
@@ -131,7 +132,9 @@ void CMaindlg::OnCompressionJpeg() {
 }
 
 void CMaindlg::OnHScroll(QSlider* slider) {
-  QLabel* label = slider == jpegSlider_ ? jpegPercent_ : slider == tiffSlider_ ? tiffPercent_ : nullptr;
+  QLabel* label = slider == jpegSlider_   ? jpegPercent_
+                  : slider == tiffSlider_ ? tiffPercent_
+                                          : nullptr;
   if (label == nullptr) return;
   label->setText(QStringLiteral("%1%").arg(slider->value()));
   // The label is transparent: the page repaints the background beneath it.
@@ -171,7 +174,8 @@ void CMaindlg::OnColorChange() {
       for (int i = kFirstColorDependentRadio; i < engine::kCompressionRadioCount; ++i) {
         CompressionRadio(i)->setEnabled(imageoptions::CompressionEnabledForColor(color, i));
       }
-      compression_ = shownOnce_ ? imageoptions::DefaultCompressionForColor(color) : storedCompression_;
+      compression_ =
+          shownOnce_ ? imageoptions::DefaultCompressionForColor(color) : storedCompression_;
     }
   }
   DoDataExchange(false);

@@ -60,7 +60,6 @@ bool ListableFolder(std::string& folder) {
 
 }  // namespace
 
-
 // ---------------------------------------------------------------------------
 // Adding
 
@@ -106,7 +105,8 @@ void CMaindlg::SelectListItemNow(int row) {
 }
 
 void CMaindlg::EnableItemButtons(int count) {
-  for (int id : {kRemoveButton, kUpButton, kDownButton}) app::Control(this, id)->setEnabled(count > 0);
+  for (int id : {kRemoveButton, kUpButton, kDownButton})
+    app::Control(this, id)->setEnabled(count > 0);
   list_->setFocus();
 }
 
@@ -130,7 +130,8 @@ void CMaindlg::OnAddFiles() {
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   app::SetDialogFilter(&dialog, kAddFilesFilter);
   // "OpenFile" holds the last file chosen; the dialog opens in its folder.
-  const QFileInfo start(QString::fromStdString(settings::ReadWhole(SettingsPath(), settings::kOpenFile)));
+  const QFileInfo start(
+      QString::fromStdString(settings::ReadWhole(SettingsPath(), settings::kOpenFile)));
   dialog.setDirectory(start.isDir() ? start.filePath() : start.path());
   if (dialog.exec() == QDialog::Accepted) {
     const QStringList chosen = dialog.selectedFiles();
@@ -181,8 +182,7 @@ void CMaindlg::OnAddFolder() {
   if (chooser.exec() == QDialog::Accepted) {
     setEnabled(false);
     const int subfolders = settings::Read(SettingsPath(), settings::kSubfolders);
-    std::string folder =
-        settings::ReadWhole(SettingsPath(), settings::kOpenDir);
+    std::string folder = settings::ReadWhole(SettingsPath(), settings::kOpenDir);
     if (!folder.empty()) {
       if (subfolders != 0) {
         AddFolderRecursive(folder);

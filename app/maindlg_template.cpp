@@ -71,52 +71,56 @@ void CMaindlg::BuildTemplate() {
   const QByteArray sizeText = sizeItems.toUtf8();
   const char* const* radio = engine::kCompressionRadioLabels;
 
-  app::BuildControls(this, {
-      // Buttons beside the list.
-      {kAddButton, ControlKind::PushButton, "Add", 339, 7, 34, 18},
-      {kAddFolderButton, ControlKind::PushButton, "...", 375, 7, 14, 18},
-      {kRemoveButton, ControlKind::PushButton, "Remove", 339, 29, 50, 18, kDisabled},
-      {kUpButton, ControlKind::PushButton, "Up", 339, 51, 50, 18, kDisabled},
-      {kDownButton, ControlKind::PushButton, "Down", 339, 73, 50, 18, kDisabled},
-      // Output.
-      {kOutputGroup, ControlKind::GroupBox, "Output", 7, 140, 382, 44},
-      {kSameFolderRadio, ControlKind::Radio, "Save in the same folder as source", 15, 153, 150, 10},
-      {kDestinationRadio, ControlKind::Radio, "Destination folder", 15, 168, 76, 10},
-      {kDestinationEdit, ControlKind::Edit, nullptr, 93, 167, 236, 12},
-      {kBrowseButton, ControlKind::PushButton, "...", 333, 166, 16, 14},
-      {kOpenButton, ControlKind::PushButton, "Open", 353, 166, 30, 14},
-      // Image.
-      {kImageGroup, ControlKind::GroupBox, "Image", 7, 188, 236, 86},
-      {-1, ControlKind::Text, "Type", 15, 201, 22, 8},
-      {kTypeCombo, ControlKind::DropDownList, typeText.constData(), 39, 199, 52, 100},
-      {kColorsLabel, ControlKind::Text, "Colors", 99, 201, 24, 8},
-      {kColorCombo, ControlKind::DropDownList, nullptr, 125, 199, 110, 100},
-      {kCompressionLabel, ControlKind::Text, "Compression", 15, 216, 60, 8, kHidden},
-      {kQualityLabel, ControlKind::Text, "Quality", 15, 216, 60, 8, kHidden},
-      {kFirstCompressionRadio + 0, ControlKind::Radio, radio[0], 15, 228, 34, 10, kHidden},
-      {kFirstCompressionRadio + 1, ControlKind::Radio, radio[1], 51, 228, 30, 10, kHidden},
-      {kFirstCompressionRadio + 2, ControlKind::Radio, radio[2], 83, 228, 42, 10, kHidden},
-      {kFirstCompressionRadio + 3, ControlKind::Radio, radio[3], 127, 228, 30, 10, kHidden},
-      {kFirstCompressionRadio + 4, ControlKind::Radio, radio[4], 15, 242, 46, 10, kHidden},
-      {kFirstCompressionRadio + 5, ControlKind::Radio, radio[5], 63, 242, 46, 10, kHidden},
-      {kFirstCompressionRadio + 6, ControlKind::Radio, radio[6], 111, 242, 32, 10, kHidden},
-      {kTiffPercent, ControlKind::Text, "75%", 213, 243, 22, 8, kHidden},
-      {kJpegPercent, ControlKind::Text, "75%", 139, 243, 22, 8, kHidden},
-      {kMultiPageCheck, ControlKind::CheckBox, "Multiple pages tiff file", 15, 258, 110, 10,
-       kHidden},
-      // Resolution.
-      {kDpiGroup, ControlKind::GroupBox, "DPI (72-600)", 249, 188, 140, 30},
-      {-1, ControlKind::Text, "X:", 257, 202, 8, 8},
-      {-1, ControlKind::Text, "Y:", 323, 202, 8, 8},
-      // Size: the check box stands on the group's top edge as its title.
-      {-1, ControlKind::GroupBox, nullptr, 249, 222, 140, 52},
-      {kCustomSizeCheck, ControlKind::CheckBox, "Custom Image Size", 255, 222, 84, 10},
-      {kSizeCombo, ControlKind::DropDownList, sizeText.constData(), 257, 236, 60, 120, kDisabled},
-      {-1, ControlKind::Text, "Width:", 257, 256, 24, 8},
-      {kWidthEdit, ControlKind::Edit, nullptr, 283, 254, 30, 12, kDisabled},
-      {-1, ControlKind::Text, "Height:", 319, 256, 26, 8},
-      {kHeightEdit, ControlKind::Edit, nullptr, 347, 254, 34, 12, kDisabled},
-  });
+  app::BuildControls(
+      this,
+      {
+          // Buttons beside the list.
+          {kAddButton, ControlKind::PushButton, "Add", 339, 7, 34, 18},
+          {kAddFolderButton, ControlKind::PushButton, "...", 375, 7, 14, 18},
+          {kRemoveButton, ControlKind::PushButton, "Remove", 339, 29, 50, 18, kDisabled},
+          {kUpButton, ControlKind::PushButton, "Up", 339, 51, 50, 18, kDisabled},
+          {kDownButton, ControlKind::PushButton, "Down", 339, 73, 50, 18, kDisabled},
+          // Output.
+          {kOutputGroup, ControlKind::GroupBox, "Output", 7, 140, 382, 44},
+          {kSameFolderRadio, ControlKind::Radio, "Save in the same folder as source", 15, 153, 150,
+           10},
+          {kDestinationRadio, ControlKind::Radio, "Destination folder", 15, 168, 76, 10},
+          {kDestinationEdit, ControlKind::Edit, nullptr, 93, 167, 236, 12},
+          {kBrowseButton, ControlKind::PushButton, "...", 333, 166, 16, 14},
+          {kOpenButton, ControlKind::PushButton, "Open", 353, 166, 30, 14},
+          // Image.
+          {kImageGroup, ControlKind::GroupBox, "Image", 7, 188, 236, 86},
+          {-1, ControlKind::Text, "Type", 15, 201, 22, 8},
+          {kTypeCombo, ControlKind::DropDownList, typeText.constData(), 39, 199, 52, 100},
+          {kColorsLabel, ControlKind::Text, "Colors", 99, 201, 24, 8},
+          {kColorCombo, ControlKind::DropDownList, nullptr, 125, 199, 110, 100},
+          {kCompressionLabel, ControlKind::Text, "Compression", 15, 216, 60, 8, kHidden},
+          {kQualityLabel, ControlKind::Text, "Quality", 15, 216, 60, 8, kHidden},
+          {kFirstCompressionRadio + 0, ControlKind::Radio, radio[0], 15, 228, 34, 10, kHidden},
+          {kFirstCompressionRadio + 1, ControlKind::Radio, radio[1], 51, 228, 30, 10, kHidden},
+          {kFirstCompressionRadio + 2, ControlKind::Radio, radio[2], 83, 228, 42, 10, kHidden},
+          {kFirstCompressionRadio + 3, ControlKind::Radio, radio[3], 127, 228, 30, 10, kHidden},
+          {kFirstCompressionRadio + 4, ControlKind::Radio, radio[4], 15, 242, 46, 10, kHidden},
+          {kFirstCompressionRadio + 5, ControlKind::Radio, radio[5], 63, 242, 46, 10, kHidden},
+          {kFirstCompressionRadio + 6, ControlKind::Radio, radio[6], 111, 242, 32, 10, kHidden},
+          {kTiffPercent, ControlKind::Text, "75%", 213, 243, 22, 8, kHidden},
+          {kJpegPercent, ControlKind::Text, "75%", 139, 243, 22, 8, kHidden},
+          {kMultiPageCheck, ControlKind::CheckBox, "Multiple pages tiff file", 15, 258, 110, 10,
+           kHidden},
+          // Resolution.
+          {kDpiGroup, ControlKind::GroupBox, "DPI (72-600)", 249, 188, 140, 30},
+          {-1, ControlKind::Text, "X:", 257, 202, 8, 8},
+          {-1, ControlKind::Text, "Y:", 323, 202, 8, 8},
+          // Size: the check box stands on the group's top edge as its title.
+          {-1, ControlKind::GroupBox, nullptr, 249, 222, 140, 52},
+          {kCustomSizeCheck, ControlKind::CheckBox, "Custom Image Size", 255, 222, 84, 10},
+          {kSizeCombo, ControlKind::DropDownList, sizeText.constData(), 257, 236, 60, 120,
+           kDisabled},
+          {-1, ControlKind::Text, "Width:", 257, 256, 24, 8},
+          {kWidthEdit, ControlKind::Edit, nullptr, 283, 254, 30, 12, kDisabled},
+          {-1, ControlKind::Text, "Height:", 319, 256, 26, 8},
+          {kHeightEdit, ControlKind::Edit, nullptr, 347, 254, 34, 12, kDisabled},
+      });
 
   list_ = new CProgressList(this);
   dlu::Place(list_, kFileList, QRect(7, 7, 326, 128));
@@ -162,8 +166,8 @@ void CMaindlg::BuildTemplate() {
 void CMaindlg::InitListColumns() {
   list_->SetProgressColumn(2);
   list_->setColumnCount(3);
-  list_->setHeaderLabels({QStringLiteral("XPS Files (0)"), QStringLiteral("Size"),
-                          QStringLiteral("Status")});
+  list_->setHeaderLabels(
+      {QStringLiteral("XPS Files (0)"), QStringLiteral("Size"), QStringLiteral("Status")});
   QTreeWidgetItem* header = list_->headerItem();
   header->setTextAlignment(0, Qt::AlignLeft | Qt::AlignVCenter);
   header->setTextAlignment(1, Qt::AlignCenter);

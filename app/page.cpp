@@ -31,9 +31,7 @@ bool IsEnterOrEscape(const QEvent* event) {
   return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
 }
 
-void SwallowEnterAndEscape(QWidget* root) {
-  qApp->installEventFilter(new EnterEscapeFilter(root));
-}
+void SwallowEnterAndEscape(QWidget* root) { qApp->installEventFilter(new EnterEscapeFilter(root)); }
 
 }  // namespace app
 

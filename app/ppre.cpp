@@ -31,36 +31,37 @@ enum : int {
   kLogGroup = 1047,
 };
 
-
 int IndexOrNone(int index, int count) { return index >= 0 && index < count ? index : -1; }
 
 }  // namespace
 
 CPPre::CPPre(CConverterDlg* mainWindow, QWidget* parent)
     : CPage(mainWindow, parent, QSize(396, 276)) {
-  app::BuildControls(this, {
-      {kAfterGroup, ControlKind::GroupBox, "After Conversion", 12, 6, 372, 40},
-      {-1, ControlKind::Text, "After Conversion:", 24, 26, 58, 8},
-      {kAfterCombo, ControlKind::DropDownList,
-       "Do Nothing\nShut Down\nStand By\nRestart\nLog Off\nExit Program\nOpen Output", 96, 24,
-       186, 150},
-      {kExistsGroup, ControlKind::GroupBox, "Existing File", 12, 54, 372, 40},
-      {-1, ControlKind::Text, "If output file exists:", 24, 74, 64, 8},
-      {kExistsCombo, ControlKind::DropDownList, "Ask always\nOverwrite\nCreate new file", 96, 72,
-       186, 120},
-      {kLogGroup, ControlKind::GroupBox, nullptr, 12, 102, 372, 40},
-      {kRecordLog, ControlKind::CheckBox, "Record Log", 18, 102, 52, 10},
-      {kLogFolder, ControlKind::Edit, nullptr, 24, 120, 318, 12, kDisabled},
-      {kBrowse, ControlKind::PushButton, "...", 348, 120, 26, 14, kDisabled},
-  });
+  app::BuildControls(
+      this, {
+                {kAfterGroup, ControlKind::GroupBox, "After Conversion", 12, 6, 372, 40},
+                {-1, ControlKind::Text, "After Conversion:", 24, 26, 58, 8},
+                {kAfterCombo, ControlKind::DropDownList,
+                 "Do Nothing\nShut Down\nStand By\nRestart\nLog Off\nExit Program\nOpen Output", 96,
+                 24, 186, 150},
+                {kExistsGroup, ControlKind::GroupBox, "Existing File", 12, 54, 372, 40},
+                {-1, ControlKind::Text, "If output file exists:", 24, 74, 64, 8},
+                {kExistsCombo, ControlKind::DropDownList, "Ask always\nOverwrite\nCreate new file",
+                 96, 72, 186, 120},
+                {kLogGroup, ControlKind::GroupBox, nullptr, 12, 102, 372, 40},
+                {kRecordLog, ControlKind::CheckBox, "Record Log", 18, 102, 52, 10},
+                {kLogFolder, ControlKind::Edit, nullptr, 24, 120, 318, 12, kDisabled},
+                {kBrowse, ControlKind::PushButton, "...", 348, 120, 26, 14, kDisabled},
+            });
   afterCombo_ = app::Control<QComboBox>(this, kAfterCombo);
   existsCombo_ = app::Control<QComboBox>(this, kExistsCombo);
   logCheck_ = app::Control<QCheckBox>(this, kRecordLog);
   logFolderEdit_ = app::Control<QLineEdit>(this, kLogFolder);
   browseButton_ = app::Control<QPushButton>(this, kBrowse);
   // No typing past what the settings file keeps.
-  logFolderText_ = new app::TypedTextValidator(logFolderEdit_, static_cast<int>(platform::kMaxTextLength),
-                                               app::TypedTextValidator::Measure::kUtf8Bytes, false);
+  logFolderText_ =
+      new app::TypedTextValidator(logFolderEdit_, static_cast<int>(platform::kMaxTextLength),
+                                  app::TypedTextValidator::Measure::kUtf8Bytes, false);
   // The check box stands on the group box's top edge as its title.
   app::FillWithPageWhite(logCheck_);
   connect(logCheck_, &QCheckBox::clicked, this, [this] { OnRecordLog(); });

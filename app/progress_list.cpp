@@ -31,9 +31,9 @@ void DrawProgressCell(QPainter* painter, const QRect& cell, const QString& text,
     painter->setBrush(Qt::white);
     painter->drawRect(cell.adjusted(0, 0, -1, -1));
     const int right = cell.left() + 1 + cell.width() * n / 100;
-    painter->fillRect(QRect(QPoint(cell.left() + 1, cell.top() + 1),
-                            QPoint(right - 1, cell.bottom() - 1)),
-                      kBarColor);
+    painter->fillRect(
+        QRect(QPoint(cell.left() + 1, cell.top() + 1), QPoint(right - 1, cell.bottom() - 1)),
+        kBarColor);
     label = QStringLiteral("%1%").arg(n);
   }
   if (!label.isEmpty()) {

@@ -11,9 +11,12 @@ namespace {
 
 QMessageBox::Icon BoxIcon(engine::MessageIcon icon) {
   switch (icon) {
-    case engine::MessageIcon::kStop: return QMessageBox::Critical;
-    case engine::MessageIcon::kExclamation: return QMessageBox::Warning;
-    case engine::MessageIcon::kInformation: return QMessageBox::Information;
+    case engine::MessageIcon::kStop:
+      return QMessageBox::Critical;
+    case engine::MessageIcon::kExclamation:
+      return QMessageBox::Warning;
+    case engine::MessageIcon::kInformation:
+      return QMessageBox::Information;
   }
   return QMessageBox::NoIcon;
 }

@@ -30,7 +30,8 @@ class RunPage : public CPage, public View {
   // fails while it is being built asks before the main window has connected
   // it, and the main window ends as soon as its event loop runs.
   void RequestMainWindowClose() override {
-    QMetaObject::invokeMethod(this, [this] { emit CloseRequested(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit CloseRequested(); }, Qt::QueuedConnection);
   }
 
   // ConvertingStateChanged is emitted on the GUI thread, directly when the

@@ -22,8 +22,7 @@ bool IsDeletionOf(const QString& shorter, const QString& text) {
 
 }  // namespace
 
-TypedTextValidator::TypedTextValidator(QLineEdit* edit, int limit, Measure measure,
-                                       bool digitsOnly)
+TypedTextValidator::TypedTextValidator(QLineEdit* edit, int limit, Measure measure, bool digitsOnly)
     : QValidator(edit),
       edit_(edit),
       accepted_(edit->text()),

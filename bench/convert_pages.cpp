@@ -36,19 +36,19 @@ struct TypeInfo {
 };
 
 const TypeInfo kTypes[] = {
-    {"bmp", OutputBmp, ""}, {"emf", OutputEmf, ""},  {"wmf", OutputWmf, ""},
+    {"bmp", OutputBmp, ""},       {"emf", OutputEmf, ""},     {"wmf", OutputWmf, ""},
     {"jpg", OutputJpeg, "-jpeg"}, {"png", OutputPng, "-png"}, {"gif", OutputGif, ""},
     {"tif", OutputTiff, "-tiff"}, {"pcx", OutputPcx, ""},
 };
 
 struct Run {
-  double totalMs = 0;   // open, every page, close
-  double pagesMs = 0;   // the page conversions alone
+  double totalMs = 0;  // open, every page, close
+  double pagesMs = 0;  // the page conversions alone
   int pages = 0;
 };
 
-bool ConvertWithLibrary(const bench::LibraryEntries& lib, const std::string& pdf, const TypeInfo& type, int dpi,
-                        const std::string& out, Run& run) {
+bool ConvertWithLibrary(const bench::LibraryEntries& lib, const std::string& pdf,
+                        const TypeInfo& type, int dpi, const std::string& out, Run& run) {
   const auto start = std::chrono::steady_clock::now();
   const int handle = lib.open(pdf.c_str(), nullptr, nullptr);
   if (handle <= 0) {
@@ -166,9 +166,11 @@ int main(int argc, char** argv) {
   std::printf("%s, %s at %d dpi, %d pages (fastest of %d runs)\n",
               sample ? "generated sample (text and image pages)" : pdf.c_str(), type->name, dpi,
               best.pages, runs);
-  std::printf("  rastello      : %8.1f ms in all, %7.1f ms per page (page conversions alone %7.1f)\n",
-              best.totalMs, best.totalMs / best.pages, best.pagesMs / best.pages);
+  std::printf(
+      "  rastello      : %8.1f ms in all, %7.1f ms per page (page conversions alone %7.1f)\n",
+      best.totalMs, best.totalMs / best.pages, best.pagesMs / best.pages);
   std::printf("  pdftoppm %-5s: %8.1f ms in all, %7.1f ms per page (whole process)\n",
-              type->referenceFormat[0] != '\0' ? type->referenceFormat : "-ppm", bestReference, bestReference / best.pages);
+              type->referenceFormat[0] != '\0' ? type->referenceFormat : "-ppm", bestReference,
+              bestReference / best.pages);
   return 0;
 }

@@ -43,7 +43,8 @@ testsupport::PdfPage ReportPage() {
   testsupport::PdfPage page = testsupport::ImagePage(160, 120);
   std::string content = "0 g BT /F1 18 Tf 54 740 Td (Quarterly figures) Tj ET\n";
   content += "0 g BT /F1 10 Tf 12 TL 54 710 Td\n";
-  const char* line = "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.";
+  const char* line =
+      "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs.";
   for (int i = 0; i < 30; ++i) content += std::string("(") + line + ") '\n";
   content += "ET\n";
   const char* colors[] = {"0.8 0.2 0.2", "0.2 0.6 0.2", "0.2 0.3 0.8", "0.9 0.7 0.1"};
@@ -65,8 +66,8 @@ struct Output {
 };
 
 // Every page drawn by our renderer and written by an ImageWriter.
-double OurRun(const std::string& pdf, int pages, int dpi, const Output& output, const std::string& dir,
-              uint64_t* bytes) {
+double OurRun(const std::string& pdf, int pages, int dpi, const Output& output,
+              const std::string& dir, uint64_t* bytes) {
   *bytes = 0;
   const double ms = MillisecondsOf([&] {
     rastello::PageRenderer renderer;
@@ -82,7 +83,8 @@ double OurRun(const std::string& pdf, int pages, int dpi, const Output& output, 
       std::memcpy(&height, bmp + 22, 4);
       const std::string path = dir + "ours-" + std::to_string(page) + output.extension;
       rastello::ImageWriter writer;
-      writer.Configure({width, height, output.bits, 0, output.type, path.c_str(), bmp, size, 0, dpi, dpi});
+      writer.Configure(
+          {width, height, output.bits, 0, output.type, path.c_str(), bmp, size, 0, dpi, dpi});
       writer.SetQuality(75);
       writer.Write(path.c_str());
     }
@@ -93,10 +95,10 @@ double OurRun(const std::string& pdf, int pages, int dpi, const Output& output, 
   return ms;
 }
 
-double ReferenceRun(const std::string& pdf, int pages, int dpi, const Output& output, const std::string& dir,
-                    uint64_t* bytes) {
-  const std::vector<std::string> args = {"pdftoppm", output.reference, "-r", std::to_string(dpi), pdf,
-                                         dir + "reference"};
+double ReferenceRun(const std::string& pdf, int pages, int dpi, const Output& output,
+                    const std::string& dir, uint64_t* bytes) {
+  const std::vector<std::string> args = {"pdftoppm", output.reference, "-r", std::to_string(dpi),
+                                         pdf,        dir + "reference"};
   const double ms = MillisecondsOf([&] {
     if (!bench::RunTool(args)) std::abort();
   });
@@ -132,7 +134,8 @@ size_t LibdeflateBytes(const rastello::RasterImage& image, int level) {
   }
   libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
   std::vector<uint8_t> out(libdeflate_zlib_compress_bound(compressor, rows.size()));
-  const size_t bytes = libdeflate_zlib_compress(compressor, rows.data(), rows.size(), out.data(), out.size());
+  const size_t bytes =
+      libdeflate_zlib_compress(compressor, rows.data(), rows.size(), out.data(), out.size());
   libdeflate_free_compressor(compressor);
   return bytes;
 }
@@ -160,8 +163,9 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
     for (int level : {1, 4, 5, 6, 9}) {
       for (unsigned threads : {1u, 2u, 0u}) {
         const std::string cores = threads == 0 ? std::string("all") : std::to_string(threads);
-        choices.push_back({std::string(libdeflate ? "ld" : "z") + std::to_string(level) + " up t" + cores,
-                           {libdeflate, level, PngRowFilter::Up, Z_DEFAULT_STRATEGY, threads}});
+        choices.push_back(
+            {std::string(libdeflate ? "ld" : "z") + std::to_string(level) + " up t" + cores,
+             {libdeflate, level, PngRowFilter::Up, Z_DEFAULT_STRATEGY, threads}});
       }
     }
   }
@@ -178,15 +182,16 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
                         std::fclose(file);
                       }));
     }
-    std::printf("%-6s %4d  %-22s %9.2f ms  %9.1f KB%s\n", pageName, dpi, choice.name.c_str(), best,
-                static_cast<double>(FileBytes(path)) / 1024.0,
-                choice.settings.libdeflate == rastello::detail::DefaultPngSettings(24).libdeflate &&
-                        choice.settings.level == rastello::detail::DefaultPngSettings(24).level &&
-                        choice.settings.filter == rastello::detail::DefaultPngSettings(24).filter &&
-                        choice.settings.threads == rastello::detail::DefaultPngSettings(24).threads &&
-                        choice.settings.strategy == rastello::detail::DefaultPngSettings(24).strategy
-                    ? "   <- used"
-                    : "");
+    std::printf(
+        "%-6s %4d  %-22s %9.2f ms  %9.1f KB%s\n", pageName, dpi, choice.name.c_str(), best,
+        static_cast<double>(FileBytes(path)) / 1024.0,
+        choice.settings.libdeflate == rastello::detail::DefaultPngSettings(24).libdeflate &&
+                choice.settings.level == rastello::detail::DefaultPngSettings(24).level &&
+                choice.settings.filter == rastello::detail::DefaultPngSettings(24).filter &&
+                choice.settings.threads == rastello::detail::DefaultPngSettings(24).threads &&
+                choice.settings.strategy == rastello::detail::DefaultPngSettings(24).strategy
+            ? "   <- used"
+            : "");
   }
   // libdeflate compresses one whole buffer on one thread: the up-filtered
   // rows of the page are made first (timed with it).
@@ -233,43 +238,45 @@ int main(int argc, char** argv) {
 
   const bool settingsOnly = argc > 3 && std::strcmp(argv[3], "png-settings") == 0;
   if (!settingsOnly) {
-  std::printf("%d pages a document (US Letter), best of %d runs; draw + write, milliseconds per page\n\n", pages,
-              repetitions);
-  std::printf("%-6s %4s %-6s  %9s  %9s  %6s  %10s  %10s  %6s\n", "page", "dpi", "format", "ours", "pdftoppm",
-              "time", "ours KB", "ref KB", "size");
-  for (const Document& document : documents) {
-    for (int dpi : {150, 300}) {
-      for (const Output& output : outputs) {
-        uint64_t ourBytes = 0;
-        uint64_t referenceBytes = 0;
-        OurRun(document.path, 1, dpi, output, dir, &ourBytes);  // warm the caches
-        double ours = 1e300;
-        double reference = 1e300;
-        for (int i = 0; i < repetitions; ++i) {
-          ours = std::min(ours, OurRun(document.path, pages, dpi, output, dir, &ourBytes));
-          if (output.reference != nullptr) {
-            reference = std::min(reference, ReferenceRun(document.path, pages, dpi, output, dir, &referenceBytes));
+    std::printf(
+        "%d pages a document (US Letter), best of %d runs; draw + write, milliseconds per page\n\n",
+        pages, repetitions);
+    std::printf("%-6s %4s %-6s  %9s  %9s  %6s  %10s  %10s  %6s\n", "page", "dpi", "format", "ours",
+                "pdftoppm", "time", "ours KB", "ref KB", "size");
+    for (const Document& document : documents) {
+      for (int dpi : {150, 300}) {
+        for (const Output& output : outputs) {
+          uint64_t ourBytes = 0;
+          uint64_t referenceBytes = 0;
+          OurRun(document.path, 1, dpi, output, dir, &ourBytes);  // warm the caches
+          double ours = 1e300;
+          double reference = 1e300;
+          for (int i = 0; i < repetitions; ++i) {
+            ours = std::min(ours, OurRun(document.path, pages, dpi, output, dir, &ourBytes));
+            if (output.reference != nullptr) {
+              reference = std::min(
+                  reference, ReferenceRun(document.path, pages, dpi, output, dir, &referenceBytes));
+            }
           }
+          if (output.reference != nullptr) {
+            std::printf("%-6s %4d %-6s  %9.1f  %9.1f  %5.2fx  %10.1f  %10.1f  %5.2fx\n",
+                        document.name, dpi, output.name, ours / pages, reference / pages,
+                        ours / reference, static_cast<double>(ourBytes) / 1024.0 / pages,
+                        static_cast<double>(referenceBytes) / 1024.0 / pages,
+                        static_cast<double>(ourBytes) / static_cast<double>(referenceBytes));
+          } else {
+            std::printf("%-6s %4d %-6s  %9.1f  %9s  %6s  %10.1f\n", document.name, dpi, output.name,
+                        ours / pages, "-", "-", static_cast<double>(ourBytes) / 1024.0 / pages);
+          }
+          std::fflush(stdout);
         }
-        if (output.reference != nullptr) {
-          std::printf("%-6s %4d %-6s  %9.1f  %9.1f  %5.2fx  %10.1f  %10.1f  %5.2fx\n", document.name, dpi,
-                      output.name, ours / pages, reference / pages, ours / reference,
-                      static_cast<double>(ourBytes) / 1024.0 / pages,
-                      static_cast<double>(referenceBytes) / 1024.0 / pages,
-                      static_cast<double>(ourBytes) / static_cast<double>(referenceBytes));
-        } else {
-          std::printf("%-6s %4d %-6s  %9.1f  %9s  %6s  %10.1f\n", document.name, dpi, output.name, ours / pages, "-",
-                      "-", static_cast<double>(ourBytes) / 1024.0 / pages);
-        }
-        std::fflush(stdout);
       }
     }
   }
-
-  }
   std::printf("\nPNG encoder alone, one page, best of %d\n", repetitions);
   for (const Document& document : documents) {
-    for (int dpi : {150, 300}) PngSettingsTable(document.path, dpi, document.name, dir, repetitions);
+    for (int dpi : {150, 300})
+      PngSettingsTable(document.path, dpi, document.name, dir, repetitions);
   }
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);

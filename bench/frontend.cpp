@@ -28,10 +28,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Milliseconds(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
-std::vector<std::string> FixedVector(const std::string& program, const std::string& input, const std::string& output) {
-  return {program, "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + output, input};
+std::vector<std::string> FixedVector(const std::string& program, const std::string& input,
+                                     const std::string& output) {
+  return {program, "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + output,
+          input};
 }
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
@@ -92,12 +96,14 @@ std::string ExecutableFolder() {
   return full.substr(0, full.rfind('/') + 1);
 }
 
-std::string MadeDocument(const std::string& folder, const std::string& name, int pages, bool withText) {
+std::string MadeDocument(const std::string& folder, const std::string& name, int pages,
+                         bool withText) {
   std::vector<testsupport::XpsPage> list;
   std::vector<testsupport::ZipEntry> parts;
   std::string font;
   if (withText) {
-    std::ifstream in("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", std::ios::binary);
+    std::ifstream in("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                     std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     font = bytes.str();
@@ -112,7 +118,8 @@ std::string MadeDocument(const std::string& folder, const std::string& name, int
     if (!font.empty()) {
       for (int line = 0; line < 30; ++line) {
         body += testsupport::XpsGlyphs("/Resources/sans.otf",
-                                       "Line " + std::to_string(line) + " of page " + std::to_string(p + 1) +
+                                       "Line " + std::to_string(line) + " of page " +
+                                           std::to_string(p + 1) +
                                            ": the quick brown fox jumps over the lazy dog",
                                        60, 100 + line * 30, 16);
       }
@@ -149,8 +156,8 @@ int main(int argc, char** argv) {
   }
   const std::string standalone = ExecutableFolder() + "gxps";
 
-  std::printf("%-40s %6s %14s %14s %14s %14s %7s\n", "document", "pages", "in-process ms", "per page",
-              "standalone ms", "per page", "ratio");
+  std::printf("%-40s %6s %14s %14s %14s %14s %7s\n", "document", "pages", "in-process ms",
+              "per page", "standalone ms", "per page", "ratio");
   int status = 0;
   for (const std::string& file : files) {
     const std::string inPdf = work + "in.pdf";
@@ -165,7 +172,8 @@ int main(int argc, char** argv) {
       ours.push_back(InProcess(file, inPdf));
       theirs.push_back(Standalone(standalone, file, outPdf));
     }
-    if (std::count(ours.begin(), ours.end(), -1.0) || std::count(theirs.begin(), theirs.end(), -1.0)) {
+    if (std::count(ours.begin(), ours.end(), -1.0) ||
+        std::count(theirs.begin(), theirs.end(), -1.0)) {
       std::fprintf(stderr, "%s: a conversion failed\n", file.c_str());
       status = 1;
       continue;
@@ -174,8 +182,8 @@ int main(int argc, char** argv) {
     const double b = Median(theirs);
     const double perPage = std::max(pages, 1);
     std::string name = file.substr(file.rfind('/') + 1);
-    std::printf("%-40s %6d %14.1f %14.2f %14.1f %14.2f %7.2f\n", name.c_str(), pages, a, a / perPage, b,
-                b / perPage, a / b);
+    std::printf("%-40s %6d %14.1f %14.2f %14.1f %14.2f %7.2f\n", name.c_str(), pages, a,
+                a / perPage, b, b / perPage, a / b);
   }
   std::printf("(median of %d runs each; ratio = in-process / standalone)\n", runs);
   std::remove((work + "in.pdf").c_str());

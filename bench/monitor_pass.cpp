@@ -110,7 +110,8 @@ std::string TextDocument(int pages) {
     std::string body;
     for (int line = 0; line < 45; ++line) {
       body += testsupport::XpsGlyphs("/Resources/sans.otf",
-                                     "Page " + std::to_string(p + 1) + ", line " + std::to_string(line) +
+                                     "Page " + std::to_string(p + 1) + ", line " +
+                                         std::to_string(line) +
                                          ": the quick brown fox jumps over the lazy dog 0123456789",
                                      72, 96 + line * 20, 14);
     }
@@ -154,8 +155,9 @@ DirectTimes RunDirect(const std::vector<std::string>& documents, const engine::J
   const std::string pdf = work + "direct.pdf";
   int index = 0;
   for (const std::string& document : documents) {
-    std::vector<std::string> args = {"xps", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
-                                     "-sOutputFile=" + pdf, document};
+    std::vector<std::string> args = {"xps",     "-dNOPAUSE",         "-dBATCH",
+                                     "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf,
+                                     document};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     times.frontEnd += bench::MillisecondsOf([&] { RunFrontEnd(7, argv.data(), nullptr, nullptr); });
@@ -236,11 +238,11 @@ GhostTimes RunGhostscript(const std::vector<std::string>& documents, const std::
     const std::string pdf = work + "gxps.pdf";
     times.gxps += bench::MillisecondsOf([&] {
       tools.Run({gxps, "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
-                      "-sOutputFile=" + pdf, document});
+                 "-sOutputFile=" + pdf, document});
     });
     times.gs += bench::MillisecondsOf([&] {
       tools.Run({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=tiffg4", "-r300",
-                      "-sOutputFile=" + out + "g" + std::to_string(index++) + ".tif", pdf});
+                 "-sOutputFile=" + out + "g" + std::to_string(index++) + ".tif", pdf});
     });
   }
   return times;
@@ -318,21 +320,24 @@ int main(int argc, char** argv) {
                 engineTime / pages);
     std::printf("  front end + library on their own  %9.0f  engine / direct = %.3f\n", directTime,
                 engineTime / directTime);
-    std::printf("    front end (XPS to PDF)          %9.0f  %4.0f%%\n", front, 100 * front / directTime);
-    std::printf("    rendering                       %9.0f  %4.0f%%\n", render, 100 * render / directTime);
+    std::printf("    front end (XPS to PDF)          %9.0f  %4.0f%%\n", front,
+                100 * front / directTime);
+    std::printf("    rendering                       %9.0f  %4.0f%%\n", render,
+                100 * render / directTime);
     std::printf("    taking in, reducing, encoding   %9.0f  %4.0f%%\n", library - render,
                 100 * (library - render) / directTime);
     if (job.settings.type == engine::kImagePng) {
       std::printf("  mutool draw -r 150 (processes)    %9.0f  engine / mutool = %.2f\n", reference,
                   engineTime / reference);
     } else {
-      std::printf("  gxps + gs tiffg4 -r300            %9.0f  engine / reference = %.2f\n", reference,
-                  engineTime / reference);
+      std::printf("  gxps + gs tiffg4 -r300            %9.0f  engine / reference = %.2f\n",
+                  reference, engineTime / reference);
       std::printf("    gxps (XPS to PDF)               %9.0f\n", Median(gxpsMs));
       std::printf("    gs -sDEVICE=tiffg4 -r300        %9.0f\n", Median(gsMs));
     }
   }
-  if (QuietTools::failures > 0) std::printf("\n%d reference tool runs failed\n", QuietTools::failures);
+  if (QuietTools::failures > 0)
+    std::printf("\n%d reference tool runs failed\n", QuietTools::failures);
   engine::ReleaseRenderLibrary(binding);
   engine::RemoveTemporaryPdf();
   std::error_code ignored;

@@ -33,7 +33,8 @@ using bench::MillisecondsOf;
 bool WriteBytes(const std::string& path, const uint8_t* bytes, int size) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+  const bool written =
+      std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
   return std::fclose(file) == 0 && written;
 }
 
@@ -75,8 +76,8 @@ double EngineRun(const std::string& pdf, int pages, int dpi) {
 }
 
 double ReferenceRun(const std::string& pdf, int dpi, const std::string& outDir) {
-  const std::vector<std::string> args = {"pdftoppm", "-r", std::to_string(dpi), "-cropbox", pdf,
-                                         outDir + "reference"};
+  const std::vector<std::string> args = {"pdftoppm", "-r", std::to_string(dpi),
+                                         "-cropbox", pdf,  outDir + "reference"};
   return MillisecondsOf([&] {
     if (!bench::RunTool(args)) std::abort();
   });

@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
   const int tablePages = ThroughEntryTable(argv[1], argv[2], bits, selector, dpi);
   const double tableMs = NowMs() - tableStart;
   if (tablePages > 0) {
-    std::printf("%s %d dpi through the entry table: %d pages, %.1f ms in all, %.1f ms per page\n", argv[3], dpi,
-                tablePages, tableMs, tableMs / tablePages);
+    std::printf("%s %d dpi through the entry table: %d pages, %.1f ms in all, %.1f ms per page\n",
+                argv[3], dpi, tablePages, tableMs, tableMs / tablePages);
   } else {
     std::fprintf(stderr, "the entry table run failed\n");
   }
@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
     int size = 0;
     uint8_t* bmp = renderer.GetBmpImage(&size);
     const double rendered = NowMs();
-    writer->Configure({renderer.GetLastWidth(), renderer.GetLastHeight(), bits, 0, OutputTiff, argv[2], bmp, size, 1,
-                      dpi, dpi});
+    writer->Configure({renderer.GetLastWidth(), renderer.GetLastHeight(), bits, 0, OutputTiff,
+                       argv[2], bmp, size, 1, dpi, dpi});
     writer->SetCompression(selector);
     writer->SetQuality(75);
     writer->SetRotation(0);
@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
   writer.reset();
   renderer.Close();
   const double total = NowMs() - start;
-  std::printf("%s %d dpi directly: %d pages, %.1f ms in all, %.1f ms per page (render %.1f, TIFF %.1f)\n", argv[3],
-              dpi,
-              pages, total, pages > 0 ? total / pages : 0.0, pages > 0 ? renderMs / pages : 0.0,
-              pages > 0 ? writeMs / pages : 0.0);
+  std::printf(
+      "%s %d dpi directly: %d pages, %.1f ms in all, %.1f ms per page (render %.1f, TIFF %.1f)\n",
+      argv[3], dpi, pages, total, pages > 0 ? total / pages : 0.0,
+      pages > 0 ? renderMs / pages : 0.0, pages > 0 ? writeMs / pages : 0.0);
   return 0;
 }

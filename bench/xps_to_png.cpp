@@ -71,15 +71,18 @@ const char* const kFonts[] = {"/usr/share/fonts/truetype/liberation2/LiberationS
 
 std::vector<ZipEntry> FontParts() {
   std::vector<ZipEntry> parts;
-  for (int i = 0; i < 3; ++i) parts.emplace_back("Resources/font" + std::to_string(i) + ".ttf", ReadBytes(kFonts[i]));
+  for (int i = 0; i < 3; ++i)
+    parts.emplace_back("Resources/font" + std::to_string(i) + ".ttf", ReadBytes(kFonts[i]));
   return parts;
 }
 
 std::string Font(int i) { return "/Resources/font" + std::to_string(i) + ".ttf"; }
 
-const char* const kWords[] = {"conversion", "of", "the", "page", "document", "image", "with", "every", "folder",
-                              "output", "resolution", "colour", "quality", "and", "for", "a", "settings", "file",
-                              "monitor", "print", "preview", "table", "figure", "report", "annual", "summary"};
+const char* const kWords[] = {"conversion", "of",     "the",     "page",   "document",   "image",
+                              "with",       "every",  "folder",  "output", "resolution", "colour",
+                              "quality",    "and",    "for",     "a",      "settings",   "file",
+                              "monitor",    "print",  "preview", "table",  "figure",     "report",
+                              "annual",     "summary"};
 
 std::string Sentence(Random& random, int words) {
   std::string text;
@@ -99,15 +102,18 @@ XpsPage VectorPage(Random& random) {
     const int y = random.Below(1000);
     std::string data = "M " + std::to_string(x) + "," + std::to_string(y);
     for (int c = 0; c < 4; ++c) {
-      data += " C " + std::to_string(x + random.Below(160) - 80) + "," + std::to_string(y + random.Below(160) - 80) +
-              " " + std::to_string(x + random.Below(160) - 80) + "," + std::to_string(y + random.Below(160) - 80) +
-              " " + std::to_string(x + random.Below(120) - 60) + "," + std::to_string(y + random.Below(120) - 60);
+      data += " C " + std::to_string(x + random.Below(160) - 80) + "," +
+              std::to_string(y + random.Below(160) - 80) + " " +
+              std::to_string(x + random.Below(160) - 80) + "," +
+              std::to_string(y + random.Below(160) - 80) + " " +
+              std::to_string(x + random.Below(120) - 60) + "," +
+              std::to_string(y + random.Below(120) - 60);
     }
     data += " Z";
     const uint32_t alpha = i % 3 == 0 ? 0x80000000u : 0xFF000000u;
-    page.body += "<Path Data=\"" + data + "\" Fill=\"" + Hex(alpha | (random.Next() & 0xFFFFFF)) + "\" Stroke=\"" +
-                 Hex(0xFF000000u | (random.Next() & 0x7F7F7F)) + "\" StrokeThickness=\"" +
-                 std::to_string(1 + random.Below(3)) + "\"/>";
+    page.body += "<Path Data=\"" + data + "\" Fill=\"" + Hex(alpha | (random.Next() & 0xFFFFFF)) +
+                 "\" Stroke=\"" + Hex(0xFF000000u | (random.Next() & 0x7F7F7F)) +
+                 "\" StrokeThickness=\"" + std::to_string(1 + random.Below(3)) + "\"/>";
   }
   page.body +=
       "<Path Data=\"M 40,40 L 400,40 400,300 40,300 Z\"><Path.Fill><LinearGradientBrush MappingMode=\"Absolute\" "
@@ -126,7 +132,8 @@ XpsPage VectorPage(Random& random) {
 std::string TextLines(Random& random, double top, double bottom, double size, int font) {
   std::string body;
   for (double y = top; y < bottom; y += size * 1.35) {
-    body += testsupport::XpsGlyphs(Font(font), Sentence(random, static_cast<int>(600 / (size * 3.2))), 60, y, size);
+    body += testsupport::XpsGlyphs(
+        Font(font), Sentence(random, static_cast<int>(600 / (size * 3.2))), 60, y, size);
   }
   return body;
 }
@@ -135,11 +142,13 @@ std::string TextLines(Random& random, double top, double bottom, double size, in
 // a small table of shapes.
 XpsPage TextPage(Random& random, int number) {
   XpsPage page;
-  page.body += testsupport::XpsGlyphs(Font(2), "Chapter " + std::to_string(number) + ": " + Sentence(random, 3), 60, 90, 22);
+  page.body += testsupport::XpsGlyphs(
+      Font(2), "Chapter " + std::to_string(number) + ": " + Sentence(random, 3), 60, 90, 22);
   page.body += testsupport::XpsRectangle(60, 104, 696, 2, "#FF203060");
   page.body += TextLines(random, 140, 620, 12, number % 2);
   for (int i = 0; i < 6; ++i) {
-    page.body += testsupport::XpsRectangle(60 + i * 116, 640, 110, 24, i % 2 ? "#FFDDE4F0" : "#FFB0C0E0");
+    page.body +=
+        testsupport::XpsRectangle(60 + i * 116, 640, 110, 24, i % 2 ? "#FFDDE4F0" : "#FFB0C0E0");
   }
   page.body += TextLines(random, 700, 1000, 12, 0);
   return page;
@@ -156,7 +165,9 @@ std::string PicturePng(Random& random, int width, int height) {
       const double u = static_cast<double>(x) / width;
       const double v = static_cast<double>(y) / height;
       const int grain = random.Below(12);
-      const auto level = [&](double value) { return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 240) + grain); };
+      const auto level = [&](double value) {
+        return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 1.0) * 240) + grain);
+      };
       image.SetPixelColor(x, y,
                           rastello::RgbQuad{level(0.5 + 0.5 * std::sin(6.0 * u * fx)), level(v),
                                             level(0.5 + 0.5 * std::cos(5.0 * (u + v) * fy)), 0});
@@ -164,19 +175,23 @@ std::string PicturePng(Random& random, int width, int height) {
   }
   image.SetXDPI(96);
   image.SetYDPI(96);
-  const std::string path = platform::UserTempFolder() + "bench-picture-" + std::to_string(random.Next()) + ".png";
+  const std::string path =
+      platform::UserTempFolder() + "bench-picture-" + std::to_string(random.Next()) + ".png";
   image.Save(path, rastello::ImageFormat::Png);
   std::string bytes = ReadBytes(path);
   std::remove(path.c_str());
   return bytes;
 }
 
-std::string ImageBrushPath(const std::string& part, int width, int height, double x, double y, double w, double h) {
+std::string ImageBrushPath(const std::string& part, int width, int height, double x, double y,
+                           double w, double h) {
   auto n = [](double value) { return std::to_string(static_cast<int>(value)); };
-  return "<Path Data=\"M " + n(x) + "," + n(y) + " L " + n(x + w) + "," + n(y) + " " + n(x + w) + "," + n(y + h) + " " +
-         n(x) + "," + n(y + h) + " Z\"><Path.Fill><ImageBrush ImageSource=\"" + part + "\" Viewbox=\"0,0," +
-         std::to_string(width) + "," + std::to_string(height) + "\" ViewboxUnits=\"Absolute\" Viewport=\"" + n(x) + "," +
-         n(y) + "," + n(w) + "," + n(h) + "\" ViewportUnits=\"Absolute\" TileMode=\"None\"/></Path.Fill></Path>";
+  return "<Path Data=\"M " + n(x) + "," + n(y) + " L " + n(x + w) + "," + n(y) + " " + n(x + w) +
+         "," + n(y + h) + " " + n(x) + "," + n(y + h) +
+         " Z\"><Path.Fill><ImageBrush ImageSource=\"" + part + "\" Viewbox=\"0,0," +
+         std::to_string(width) + "," + std::to_string(height) +
+         "\" ViewboxUnits=\"Absolute\" Viewport=\"" + n(x) + "," + n(y) + "," + n(w) + "," + n(h) +
+         "\" ViewportUnits=\"Absolute\" TileMode=\"None\"/></Path.Fill></Path>";
 }
 
 struct Document {
@@ -191,7 +206,7 @@ std::vector<Document> Documents() {
   documents.push_back({"vector-1", {VectorPage(random)}, {}});
 
   XpsPage glyphs;
-  glyphs.body = TextLines(random, 40, 1040, 7, 0) ;
+  glyphs.body = TextLines(random, 40, 1040, 7, 0);
   glyphs.body += TextLines(random, 45, 1040, 7, 1);
   documents.push_back({"glyphs-1", {glyphs}, FontParts()});
 
@@ -205,7 +220,8 @@ std::vector<Document> Documents() {
       images.parts.emplace_back(part, PicturePng(random, width, height));
       page.body += ImageBrushPath("/" + part, width, height, 60, 60 + i * 480, 696, 440);
     }
-    page.body += testsupport::XpsGlyphs(Font(0), "Figure " + std::to_string(p + 1) + ": " + Sentence(random, 8), 60, 1030, 11);
+    page.body += testsupport::XpsGlyphs(
+        Font(0), "Figure " + std::to_string(p + 1) + ": " + Sentence(random, 8), 60, 1030, 11);
     images.pages.push_back(page);
   }
   documents.push_back(images);
@@ -236,7 +252,8 @@ struct Output {
 
 // Every page of the PDF as "<folder>page0001.<ext>" and on (a multi-page
 // TIFF as "<folder>pages.tif"); false on a failure.
-bool ConvertPdf(const std::string& library, const std::string& pdf, const std::string& folder, const Output& output) {
+bool ConvertPdf(const std::string& library, const std::string& pdf, const std::string& folder,
+                const Output& output) {
   bench::LibraryEntries lib;
   if (!bench::BindLibrary(library, lib)) return false;
   const DocumentHandle handle = lib.open(pdf.c_str(), nullptr, nullptr);
@@ -275,9 +292,13 @@ bool ReadOutput(int argc, char** argv, int first, Output& output) {
       output.grey = 1;
     } else if (option == "--multi-page") {
       output.multiPage = true;
-    } else if (i + 1 < argc && (option == "--type" || option == "--dpi" || option == "--bits" || option == "--compression")) {
+    } else if (i + 1 < argc && (option == "--type" || option == "--dpi" || option == "--bits" ||
+                                option == "--compression")) {
       const int value = std::atoi(argv[++i]);
-      (option == "--type" ? output.type : option == "--dpi" ? output.dpi : option == "--bits" ? output.bits : output.compression) = value;
+      (option == "--type"   ? output.type
+       : option == "--dpi"  ? output.dpi
+       : option == "--bits" ? output.bits
+                            : output.compression) = value;
     } else {
       return false;
     }
@@ -287,7 +308,8 @@ bool ReadOutput(int argc, char** argv, int first, Output& output) {
 
 // The front end's fixed argument vector, as the engine passes it.
 bool XpsToPdf(const std::string& xps, const std::string& pdf) {
-  std::vector<std::string> args = {"xps", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, xps};
+  std::vector<std::string> args = {
+      "xps", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, xps};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -295,10 +317,11 @@ bool XpsToPdf(const std::string& xps, const std::string& pdf) {
 }
 
 int Usage(const char* program) {
-  std::fprintf(stderr,
-               "usage: %s make <folder> | a4 <folder> | convert <file.xps> <folder> [dpi] [library] | "
-               "pdf <file.pdf> <folder> [dpi] [library] | pages <library> <file.pdf> <folder> [options]\n",
-               program);
+  std::fprintf(
+      stderr,
+      "usage: %s make <folder> | a4 <folder> | convert <file.xps> <folder> [dpi] [library] | "
+      "pdf <file.pdf> <folder> [dpi] [library] | pages <library> <file.pdf> <folder> [options]\n",
+      program);
   return 2;
 }
 
@@ -329,7 +352,8 @@ int main(int argc, char** argv) {
     pages[0].width = 595;
     pages[0].height = 842;
     pages[0].content = "q 500 0 0 380 48 420 cm /Im1 Do Q 0 g BT /F1 10 Tf 12 TL 48 400 Td\n";
-    for (int i = 0; i < 30; ++i) pages[0].content += "(The quick brown fox jumps over the lazy dog, page of A4 size.) '\n";
+    for (int i = 0; i < 30; ++i)
+      pages[0].content += "(The quick brown fox jumps over the lazy dog, page of A4 size.) '\n";
     pages[0].content += "ET 0.2 0.4 0.8 rg 48 30 500 20 re f\n";
     const std::string path = Folder(argv[2]) + "a4.pdf";
     std::ofstream(path, std::ios::binary) << testsupport::MakePdf(pages);
@@ -342,13 +366,15 @@ int main(int argc, char** argv) {
     const std::string folder = Folder(platform::FullPath(argv[4]));
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    return ConvertPdf(platform::FullPath(argv[2]), platform::FullPath(argv[3]), folder, output) ? 0 : 1;
+    return ConvertPdf(platform::FullPath(argv[2]), platform::FullPath(argv[3]), folder, output) ? 0
+                                                                                                : 1;
   }
   if ((command != "convert" && command != "pdf") || argc < 4) return Usage(argv[0]);
   const std::string input = platform::FullPath(argv[2]);
   const std::string folder = Folder(platform::FullPath(argv[3]));
   const int dpi = argc > 4 ? std::atoi(argv[4]) : 150;
-  const std::string library = argc > 5 ? std::string(argv[5]) : platform::ExecutableFolder() + "librastello.so";
+  const std::string library =
+      argc > 5 ? std::string(argv[5]) : platform::ExecutableFolder() + "librastello.so";
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
   Output output;

@@ -69,9 +69,9 @@ ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
   unlink(pdf.c_str());
   // The front end reads the document through the descriptor the helper is
   // given, never by its name, which GhostPDL might read as another file's.
-  const std::vector<std::string> argv = {"xps",          "-dNOPAUSE",         "-dBATCH",
-                                         "-dSAFER",      "-sDEVICE=pdfwrite", outputFile,
-                                         kFrontEndSourcePath};
+  const std::vector<std::string> argv = {
+      "xps",      "-dNOPAUSE",        "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+      outputFile, kFrontEndSourcePath};
   const FrontEndOutcome frontEnd =
       RunFrontEndProcess(DefaultFrontEndHelperPath(), argv, source, frontEndLimits, stop);
   if (frontEnd.end == FrontEndEnd::kStopped) return DocumentEnd::kAborted;
@@ -125,8 +125,7 @@ std::string ConversionRun::ResolveNamePart(const std::string& candidate, const s
 }
 
 ConversionRun::DocumentEnd ConversionRun::ConvertMultiPageTiff(int index, DocumentHandle handle,
-                                                               int pages,
-                                                               const std::string& folder,
+                                                               int pages, const std::string& folder,
                                                                const std::string& name) {
   const char* extension = ExtensionForImageType(kImageTiff);
   binding.option(handle, OptionMultiPage, nullptr, 1, 0);

@@ -43,9 +43,9 @@ class ConversionRun {
   JobSettings job;
   std::vector<FileRecord> records;
   std::atomic<int> stop{0};
-  int existsPolicy = 2;  // settings "exists": 0 ask, 1 overwrite, other: numbered
-  int logFlag = 0;       // settings "log"
-  std::string logFolder; // settings "logpath"
+  int existsPolicy = 2;   // settings "exists": 0 ask, 1 overwrite, other: numbered
+  int logFlag = 0;        // settings "log"
+  std::string logFolder;  // settings "logpath"
   std::string logBuffer;
   // Limits of the front end's process for each document (tests lower them).
   FrontEndLimits frontEndLimits;

@@ -78,7 +78,8 @@ std::vector<std::string> ChildEnvironment(const FrontEndLimits& limits) {
   }
 #if defined(__SANITIZE_ADDRESS__)
   const std::string megabytes = std::to_string(limits.memoryBytes >> 20);
-  const std::string options = "hard_rss_limit_mb=" + megabytes + ":max_allocation_size_mb=" + megabytes +
+  const std::string options = "hard_rss_limit_mb=" + megabytes +
+                              ":max_allocation_size_mb=" + megabytes +
                               ":allocator_may_return_null=1";
   bool found = false;
   for (std::string& entry : environment) {
@@ -101,8 +102,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 // Starts the helper with the source as kFrontEndSourceDescriptor and the
 // child's end of the life pipe; 0 with *pid set, or an errno value.
-int Spawn(const std::string& helper, std::vector<std::string>& arguments, const FrontEndLimits& limits,
-          int source, int life, pid_t* pid) {
+int Spawn(const std::string& helper, std::vector<std::string>& arguments,
+          const FrontEndLimits& limits, int source, int life, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -124,12 +125,14 @@ int Spawn(const std::string& helper, std::vector<std::string>& arguments, const 
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> environment = ChildEnvironment(limits);
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
-  const int error = posix_spawn(pid, helper.c_str(), &actions, &attributes, argv.data(), envp.data());
+  const int error =
+      posix_spawn(pid, helper.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return error;
@@ -142,7 +145,8 @@ FrontEndOutcome OutcomeOf(int status, const FrontEndLimits& limits) {
         return {FrontEndEnd::kConverted, ""};
       case kFrontEndHelperOutOfMemory:
         return {FrontEndEnd::kFailed, "The front end needed more than its " +
-                                          std::to_string(limits.memoryBytes >> 20) + " MiB of memory"};
+                                          std::to_string(limits.memoryBytes >> 20) +
+                                          " MiB of memory"};
       default:
         return {FrontEndEnd::kFailed, ""};
     }
@@ -152,8 +156,8 @@ FrontEndOutcome OutcomeOf(int status, const FrontEndLimits& limits) {
   // SIGXCPU at the soft processor-time limit, SIGKILL at the hard one (the
   // parent's own kills are reported where it kills).
   if (signal == SIGXCPU || signal == SIGKILL) {
-    return {FrontEndEnd::kFailed,
-            "The front end used up its " + std::to_string(limits.cpuSeconds) + " s of processor time"};
+    return {FrontEndEnd::kFailed, "The front end used up its " + std::to_string(limits.cpuSeconds) +
+                                      " s of processor time"};
   }
   return {FrontEndEnd::kFailed, "The front end ended with signal " + std::to_string(signal) + " (" +
                                     strsignal(signal) + ")"};
@@ -161,7 +165,9 @@ FrontEndOutcome OutcomeOf(int status, const FrontEndLimits& limits) {
 
 }  // namespace
 
-std::string DefaultFrontEndHelperPath() { return platform::ExecutableFolder() + kFrontEndHelperFile; }
+std::string DefaultFrontEndHelperPath() {
+  return platform::ExecutableFolder() + kFrontEndHelperFile;
+}
 
 FrontEndOutcome RunFrontEndProcess(const std::string& helper, const std::vector<std::string>& argv,
                                    const std::string& source, const FrontEndLimits& limits,
@@ -173,20 +179,25 @@ FrontEndOutcome RunFrontEndProcess(const std::string& helper, const std::vector<
   int life[2];
   if (pipe2(life, O_CLOEXEC) != 0) {
     close(sourceFd);
-    return {FrontEndEnd::kFailed, std::string("The front end could not be started: ") + std::strerror(errno)};
+    return {FrontEndEnd::kFailed,
+            std::string("The front end could not be started: ") + std::strerror(errno)};
   }
   life[0] = MoveUp(life[0]);
   life[1] = MoveUp(life[1]);
 
-  std::vector<std::string> arguments{helper, std::to_string(limits.memoryBytes), std::to_string(limits.cpuSeconds)};
+  std::vector<std::string> arguments{helper, std::to_string(limits.memoryBytes),
+                                     std::to_string(limits.cpuSeconds)};
   arguments.insert(arguments.end(), argv.begin(), argv.end());
   pid_t pid = 0;
-  const int error = (life[0] < 0 || life[1] < 0) ? EMFILE : Spawn(helper, arguments, limits, sourceFd, life[1], &pid);
+  const int error = (life[0] < 0 || life[1] < 0)
+                        ? EMFILE
+                        : Spawn(helper, arguments, limits, sourceFd, life[1], &pid);
   close(sourceFd);
   close(life[1]);
   if (error != 0) {
     close(life[0]);
-    return {FrontEndEnd::kFailed, "The front end " + helper + " could not be started: " + std::strerror(error)};
+    return {FrontEndEnd::kFailed,
+            "The front end " + helper + " could not be started: " + std::strerror(error)};
   }
 
   const int64_t deadline = MonotonicMilliseconds() + int64_t{limits.wallSeconds} * 1000;

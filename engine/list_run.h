@@ -34,8 +34,8 @@ class ListRun : public ConversionRun {
 
   std::atomic<int> converting{0};
   int continueAnswer = kAnswerNo;
-  int outputMode = 0;              // settings "outMode": 1 destination folder
-  std::string destinationFolder;   // filled by the batch from DestinationText()
+  int outputMode = 0;             // settings "outMode": 1 destination folder
+  std::string destinationFolder;  // filled by the batch from DestinationText()
   int lastPercent = 0;
 
  protected:

@@ -172,7 +172,9 @@ void MonitorRun::ShowMonitorStatus(const std::string& text) {
 
 void MonitorRun::FlushMonitorLog() { FlushLog(kMonitorLogPrefix, logFlag, logFolder, logBuffer); }
 
-void MonitorRun::ApplyMonitorOptions(DocumentHandle handle) { SendJobOptions(binding, handle, job); }
+void MonitorRun::ApplyMonitorOptions(DocumentHandle handle) {
+  SendJobOptions(binding, handle, job);
+}
 
 void MonitorRun::LoadImageOptions() {
   job = JobSettings{};
@@ -253,8 +255,7 @@ void MonitorRun::FinishDocument(int index, DocumentEnd end) {
                  end == DocumentEnd::kComplete ? kLogSucceeded : kLogFailed);
 }
 
-void MonitorRun::DisposeOfSource(const std::string& source, const char* subfolder,
-                                 bool converted) {
+void MonitorRun::DisposeOfSource(const std::string& source, const char* subfolder, bool converted) {
   const Disposal disposal = subfolder == nullptr ? DeleteClaimedSource(claim_, source)
                                                  : MoveClaimedSource(claim_, source, subfolder);
   if (disposal.result == Disposal::Result::kDone) return;

@@ -54,14 +54,14 @@ class MonitorRun : public ConversionRun {
   void LoadImageOptions();
 
   std::atomic<int> running{0};
-  std::string inputFolder;   // taken from the input edit when a run starts
-  std::string outputFolder;  // taken from the output edit when a run starts
-  int includeSubfolders = 0; // "subdir"
-  int deleteSource = 0;      // "del_success"
-  int keepSubfolder = 0;     // "keepsub"
-  int interval = 0;          // "runsec": repeat the pass
-  int intervalSeconds = 5;   // the seconds edit, read when a run starts;
-                             // below 1 a pass waits 1 second
+  std::string inputFolder;    // taken from the input edit when a run starts
+  std::string outputFolder;   // taken from the output edit when a run starts
+  int includeSubfolders = 0;  // "subdir"
+  int deleteSource = 0;       // "del_success"
+  int keepSubfolder = 0;      // "keepsub"
+  int interval = 0;           // "runsec": repeat the pass
+  int intervalSeconds = 5;    // the seconds edit, read when a run starts;
+                              // below 1 a pass waits 1 second
 
  protected:
   bool CanTakeSourceAway(const std::string& source) override;

@@ -27,9 +27,7 @@ struct RenderLibraryBinding {
   ConvertPageEntry page = nullptr;
   GetPageCountEntry count = nullptr;
 
-  bool complete() const {
-    return module && open && option && pageSet && close && page && count;
-  }
+  bool complete() const { return module && open && option && pageSet && close && page && count; }
 };
 
 // Loads the library at `libraryPath` and takes ordinals 1 to 6 in order,

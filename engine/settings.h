@@ -67,15 +67,31 @@ inline constexpr TextKey kLogPath{"logpath", "", platform::kTextBufferSize};
 
 // Every key, in the order above, for code that walks the whole table.
 inline constexpr const IntKey* kIntKeys[] = {
-    &kKeepSubfolders, &kSubfolders, &kDeleteOnSuccess, &kAutoRun,    &kStartWithSystem,
-    &kRepeat,         &kImageType,  &kCustomSize,      &kWidth,      &kHeight,
-    &kXDpi,           &kYDpi,       &kColorIndex,      &kCompression, &kMultiPage,
-    &kJpegQuality,    &kTiffQuality, &kOutputMode,     &kAfter,      &kExists,
+    &kKeepSubfolders,
+    &kSubfolders,
+    &kDeleteOnSuccess,
+    &kAutoRun,
+    &kStartWithSystem,
+    &kRepeat,
+    &kImageType,
+    &kCustomSize,
+    &kWidth,
+    &kHeight,
+    &kXDpi,
+    &kYDpi,
+    &kColorIndex,
+    &kCompression,
+    &kMultiPage,
+    &kJpegQuality,
+    &kTiffQuality,
+    &kOutputMode,
+    &kAfter,
+    &kExists,
     &kLog,
 };
 inline constexpr const TextKey* kTextKeys[] = {
-    &kInput,     &kMonitorOutput, &kRepeatSeconds, &kSizeName, &kColorText,
-    &kListOutput, &kOpenFile,     &kOpenDir,       &kLogPath,
+    &kInput,      &kMonitorOutput, &kRepeatSeconds, &kSizeName, &kColorText,
+    &kListOutput, &kOpenFile,      &kOpenDir,       &kLogPath,
 };
 
 // The default of a text key; the user's home folder for the folder keys

@@ -90,7 +90,7 @@ int OpenSourceFolder(const std::string& source) {
 // Checks what was moved aside into `toDir` under `aside`, and puts it back
 // when it is not the claimed file.
 Disposal CheckMovedAside(const SourceClaim& claim, int sourceDir, const std::string& source,
-                          int toDir, const std::string& aside) {
+                         int toDir, const std::string& aside) {
   if (!IsClaimedFile(claim, toDir, aside)) {
     PutBack(toDir, aside, sourceDir, source);
     return Changed();
@@ -114,8 +114,8 @@ Disposal DeleteClaimedSource(const SourceClaim& claim, const std::string& source
   // A hidden name of this process beside the source, never scanned (its
   // extension is not ".xps").
   static std::atomic<unsigned> counter{0};
-  const std::string aside = "." + FileName(source) + ".deleting-" + std::to_string(getpid()) +
-                            "-" + std::to_string(counter++);
+  const std::string aside = "." + FileName(source) + ".deleting-" + std::to_string(getpid()) + "-" +
+                            std::to_string(counter++);
   if (!MoveWithoutReplacing(dir.get(), FileName(source), dir.get(), aside)) {
     return NotMovedAside(kNotDeleted, errno);
   }

@@ -123,8 +123,11 @@ std::string AutostartEntryText(const std::string& name, const std::string& progr
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
-         "Name=" + name + "\n"
-         "Exec=" + DesktopExecArgument(program) + "\n";
+         "Name=" +
+         name +
+         "\n"
+         "Exec=" +
+         DesktopExecArgument(program) + "\n";
 }
 
 bool WriteAutostartEntry(const std::string& name, const std::string& program) {

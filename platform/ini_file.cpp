@@ -229,8 +229,8 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
   // into the file as lines of their own.
   if (!FitsOnOneLine(section) || !FitsOnOneLine(key) || !FitsOnOneLine(value)) return false;
   const std::string trimmedKey = Trim(key);
-  if (trimmedKey.empty() || trimmedKey.find('=') != std::string::npos ||
-      trimmedKey[0] == '[' || trimmedKey[0] == ';' || section.find(']') != std::string::npos) {
+  if (trimmedKey.empty() || trimmedKey.find('=') != std::string::npos || trimmedKey[0] == '[' ||
+      trimmedKey[0] == ';' || section.find(']') != std::string::npos) {
     return false;
   }
 

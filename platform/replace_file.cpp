@@ -32,8 +32,8 @@ int CreateSibling(const std::string& target, std::string* name) {
   static std::atomic<unsigned> counter{0};
   const PathParts parts = SplitPath(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *name = parts.folder + "." + parts.name + parts.extension + ".tmp-" +
-            std::to_string(getpid()) + "-" + std::to_string(counter++);
+    *name = parts.folder + "." + parts.name + parts.extension + ".tmp-" + std::to_string(getpid()) +
+            "-" + std::to_string(counter++);
     const int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

@@ -20,11 +20,9 @@ int CallLogin(const char* path, const char* interface, const char* member, bool 
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message* reply = nullptr;
   // The flag is "interactive": false, so no authentication is asked for.
-  const int result = withFlag
-                         ? sd_bus_call_method(bus, kService, path, interface, member, &error,
-                                              &reply, "b", 0)
-                         : sd_bus_call_method(bus, kService, path, interface, member, &error,
-                                              &reply, "");
+  const int result =
+      withFlag ? sd_bus_call_method(bus, kService, path, interface, member, &error, &reply, "b", 0)
+               : sd_bus_call_method(bus, kService, path, interface, member, &error, &reply, "");
   sd_bus_message_unref(reply);
   sd_bus_error_free(&error);
   sd_bus_flush_close_unref(bus);

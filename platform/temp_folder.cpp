@@ -67,7 +67,9 @@ pid_t ProcessOfFolder(const char* name) {
 }
 
 // A real folder of this user, looked at without following a link.
-bool IsOwnFolder(const struct stat& info) { return S_ISDIR(info.st_mode) && info.st_uid == getuid(); }
+bool IsOwnFolder(const struct stat& info) {
+  return S_ISDIR(info.st_mode) && info.st_uid == getuid();
+}
 
 // A folder of this user that only the user can enter.
 bool IsPrivateFolder(const struct stat& info) {
@@ -76,7 +78,8 @@ bool IsPrivateFolder(const struct stat& info) {
 
 // Calls `visit` with the name, process id and details of every entry of the
 // open folder `base` that is named as a process's folder.
-void ForEachProcessFolder(int base, const std::function<void(const char*, pid_t, const struct stat&)>& visit) {
+void ForEachProcessFolder(
+    int base, const std::function<void(const char*, pid_t, const struct stat&)>& visit) {
   const int listing = openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return;
   DIR* folder = fdopendir(listing);
@@ -118,7 +121,9 @@ void RemoveFolderAt(int base, const char* name, const struct stat& seen) {
   unlinkat(base, name, AT_REMOVEDIR);
 }
 
-int OpenFolder(const std::string& path) { return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+int OpenFolder(const std::string& path) {
+  return open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
 
 // This process's folder in `base`, found by its process id, or empty.
 std::string FindProcessFolder(const std::string& base) {

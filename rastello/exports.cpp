@@ -52,7 +52,8 @@ DocumentTable& Documents() {
   DocumentTable* table = gDocuments.load(std::memory_order_acquire);
   if (table != nullptr) return *table;
   auto made = std::make_unique<DocumentTable>();
-  if (gDocuments.compare_exchange_strong(table, made.get(), std::memory_order_acq_rel)) return *made.release();
+  if (gDocuments.compare_exchange_strong(table, made.get(), std::memory_order_acq_rel))
+    return *made.release();
   return *table;  // the table another thread made first
 }
 
@@ -97,28 +98,63 @@ int ApplyOption(RenderDocument& document, int optionId, const char* text, intptr
                 intptr_t value2) {
   const int number = IntValue(value);
   switch (optionId) {
-    case OptionOutputFolder: document.SetOutputFolder(text); break;
-    case OptionBaseName: document.SetBaseName(text); break;
-    case OptionZoom: document.SetZoom(number); break;
-    case OptionColour: break;
-    case OptionOutputType: document.SetOutputType(number); break;
-    case OptionBitDepth: document.SetBitDepth(number); break;
-    case OptionDpiX: document.SetDpiX(number); break;
-    case OptionDpiY: document.SetDpiY(number); break;
-    case OptionQuality: document.SetQuality(number); break;
-    case OptionCompression: document.SetCompression(number); break;
-    case OptionMultiPage: document.SetMultiPage(number); break;
-    case OptionGrey: document.SetGrey(number); break;
-    case OptionTargetWidth: document.SetTargetWidth(number); break;
-    case OptionTargetHeight: document.SetTargetHeight(number); break;
-    case OptionRotation: document.SetRotation(number); break;
+    case OptionOutputFolder:
+      document.SetOutputFolder(text);
+      break;
+    case OptionBaseName:
+      document.SetBaseName(text);
+      break;
+    case OptionZoom:
+      document.SetZoom(number);
+      break;
+    case OptionColour:
+      break;
+    case OptionOutputType:
+      document.SetOutputType(number);
+      break;
+    case OptionBitDepth:
+      document.SetBitDepth(number);
+      break;
+    case OptionDpiX:
+      document.SetDpiX(number);
+      break;
+    case OptionDpiY:
+      document.SetDpiY(number);
+      break;
+    case OptionQuality:
+      document.SetQuality(number);
+      break;
+    case OptionCompression:
+      document.SetCompression(number);
+      break;
+    case OptionMultiPage:
+      document.SetMultiPage(number);
+      break;
+    case OptionGrey:
+      document.SetGrey(number);
+      break;
+    case OptionTargetWidth:
+      document.SetTargetWidth(number);
+      break;
+    case OptionTargetHeight:
+      document.SetTargetHeight(number);
+      break;
+    case OptionRotation:
+      document.SetRotation(number);
+      break;
     case OptionProgressCallback:
       document.SetProgressCallback(reinterpret_cast<ProgressCallback>(value), value2);
       break;
-    case OptionCancelNotify: document.SetCancelNotify(reinterpret_cast<CancelNotify>(value)); break;
-    case OptionCancelQuery: document.SetCancelQuery(reinterpret_cast<CancelQuery>(value)); break;
-    case OptionIgnoredFlag: break;
-    default: return ErrorUnknownOption;
+    case OptionCancelNotify:
+      document.SetCancelNotify(reinterpret_cast<CancelNotify>(value));
+      break;
+    case OptionCancelQuery:
+      document.SetCancelQuery(reinterpret_cast<CancelQuery>(value));
+      break;
+    case OptionIgnoredFlag:
+      break;
+    default:
+      return ErrorUnknownOption;
   }
   return ResultOk;
 }
@@ -179,9 +215,8 @@ extern "C" int ConvertPageSet(DocumentHandle handle) noexcept {
 
 extern "C" int ConvertPage(DocumentHandle handle, int page, const char* name) noexcept {
   try {
-    return WithDocument(handle, [&](RenderDocument& document) {
-      return document.ConvertPageToName(page, name);
-    });
+    return WithDocument(
+        handle, [&](RenderDocument& document) { return document.ConvertPageToName(page, name); });
   } catch (...) {
     return ErrorUnknown;
   }
@@ -226,9 +261,9 @@ const ConvertPageEntry kConvertPage = ConvertPage;
 const CloseDocumentEntry kCloseDocument = CloseDocument;
 
 const void* const kOrdinals[RastelloEntryCount] = {
-    reinterpret_cast<const void*>(kOpenDocument),   reinterpret_cast<const void*>(kGetPageCount),
-    reinterpret_cast<const void*>(kSetOption),      reinterpret_cast<const void*>(kConvertPageSet),
-    reinterpret_cast<const void*>(kConvertPage),    reinterpret_cast<const void*>(kCloseDocument),
+    reinterpret_cast<const void*>(kOpenDocument), reinterpret_cast<const void*>(kGetPageCount),
+    reinterpret_cast<const void*>(kSetOption),    reinterpret_cast<const void*>(kConvertPageSet),
+    reinterpret_cast<const void*>(kConvertPage),  reinterpret_cast<const void*>(kCloseDocument),
 };
 
 }  // namespace

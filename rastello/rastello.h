@@ -89,8 +89,8 @@ typedef void (*CancelNotify)(int zero);
 typedef DocumentHandle (*OpenDocumentEntry)(const char* pdfPath, const char* ownerPassword,
                                             const char* userPassword);
 typedef int (*GetPageCountEntry)(DocumentHandle handle);
-typedef int (*SetOptionEntry)(DocumentHandle handle, int optionId, const char* text,
-                              intptr_t value, intptr_t value2);
+typedef int (*SetOptionEntry)(DocumentHandle handle, int optionId, const char* text, intptr_t value,
+                              intptr_t value2);
 typedef int (*ConvertPageSetEntry)(DocumentHandle handle);
 typedef int (*ConvertPageEntry)(DocumentHandle handle, int page, const char* name);
 typedef int (*CloseDocumentEntry)(DocumentHandle handle);

@@ -46,8 +46,7 @@ RenderDocument::~RenderDocument() {
   persistentWriter_ = nullptr;
 }
 
-int RenderDocument::Open(const char* pdfPath, const char* ownerPassword,
-                         const char* userPassword) {
+int RenderDocument::Open(const char* pdfPath, const char* ownerPassword, const char* userPassword) {
   if (pdfPath == nullptr) return ErrorFileNotFound;
   // A path whose full form does not fit a path buffer cannot be opened.
   const std::string full = FullPathWithinLimit(pdfPath);
@@ -61,9 +60,12 @@ int RenderDocument::Open(const char* pdfPath, const char* ownerPassword,
   if (baseName_.empty()) baseName_ = parts.name;
 
   switch (renderer_->Open(full.c_str(), ownerPassword, userPassword)) {
-    case OpenResult::Opened: return ResultOk;
-    case OpenResult::Encrypted: return ErrorEncrypted;
-    case OpenResult::Failed: return ErrorOpenFailed;
+    case OpenResult::Opened:
+      return ResultOk;
+    case OpenResult::Encrypted:
+      return ErrorEncrypted;
+    case OpenResult::Failed:
+      return ErrorOpenFailed;
   }
   return ErrorUnknown;
 }
@@ -172,7 +174,8 @@ bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
   // A page no writer could take in is refused before it is rendered.
   int width = 0;
   int height = 0;
-  if (!renderer_->PagePixelSize(page, &width, &height) || !ImageWriter::CanTakePage(width, height)) {
+  if (!renderer_->PagePixelSize(page, &width, &height) ||
+      !ImageWriter::CanTakePage(width, height)) {
     return false;
   }
   // A page the engine does not draw (an empty crop box) would leave the

@@ -138,8 +138,8 @@ bool CutSkin(const QImage& skin) {
   };
   // Where the window places each piece, in pixels.
   const Piece pieces[] = {
-      {143, QRect(0, 0, 773, 59)},    {141, QRect(0, 59, 170, 288)},
-      {140, QRect(0, 310, 170, 220)}, {142, QRect(764, 59, 9, 467)},
+      {143, QRect(0, 0, 773, 59)},     {141, QRect(0, 59, 170, 288)},
+      {140, QRect(0, 310, 170, 220)},  {142, QRect(764, 59, 9, 467)},
       {139, QRect(170, 515, 603, 15)},
   };
   bool ok = true;
@@ -247,7 +247,8 @@ void DrawTabIcon(QPainter& p, TabIcon icon, QPointF at) {
         const double a = i * M_PI / 8;
         const double r = i % 2 == 0 ? 10.5 : 7.5;
         const QPointF pt = c + QPointF(std::cos(a) * r, std::sin(a) * r);
-        if (i == 0) gear.moveTo(pt); else gear.lineTo(pt);
+        if (i == 0) gear.moveTo(pt);
+        else gear.lineTo(pt);
       }
       gear.closeSubpath();
       QPainterPath hole;
@@ -426,10 +427,8 @@ int main(int argc, char** argv) {
     const char* caption;
   };
   const Tab tabs[] = {
-      {176, 177, TabIcon::Convert, "XPS to Image"},
-      {178, 179, TabIcon::Convert, "XPS to TIFF"},
-      {137, 138, TabIcon::HotFolder, "Hot Folder"},
-      {132, 133, TabIcon::Preferences, "Preferences"},
+      {176, 177, TabIcon::Convert, "XPS to Image"}, {178, 179, TabIcon::Convert, "XPS to TIFF"},
+      {137, 138, TabIcon::HotFolder, "Hot Folder"}, {132, 133, TabIcon::Preferences, "Preferences"},
       {130, 131, TabIcon::About, "Help&About"},
   };
   for (const Tab& tab : tabs) {

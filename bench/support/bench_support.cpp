@@ -20,7 +20,8 @@ bool BindLibrary(const std::string& path, LibraryEntries& entries) {
     std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
     return false;
   }
-  auto ordinals = reinterpret_cast<RastelloOrdinalsFunction>(dlsym(module, RASTELLO_ORDINALS_SYMBOL));
+  auto ordinals =
+      reinterpret_cast<RastelloOrdinalsFunction>(dlsym(module, RASTELLO_ORDINALS_SYMBOL));
   int count = 0;
   const void* const* table = ordinals != nullptr ? ordinals(&count) : nullptr;
   if (table == nullptr || count < RastelloEntryCount) {
@@ -38,7 +39,8 @@ bool BindLibrary(const std::string& path, LibraryEntries& entries) {
 double MillisecondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();
   work();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 bool RunTool(const std::vector<std::string>& args) {

@@ -66,11 +66,11 @@ bool CanOpen(const char* path) {
 
 // The whole argument vector, split the way the front end reads it.
 struct Plan {
-  std::vector<char*> ghostpdl;               // argv[0], options and input files for GhostPDL
-  std::vector<const char*> firstDocument;    // "-w" options before the first input file
-  std::vector<const char*> laterDocument;    // "-w" options after it
-  int inputFiles = 0;                        // input files handed to GhostPDL
-  const char* unreadable = nullptr;          // the first input that cannot be opened
+  std::vector<char*> ghostpdl;             // argv[0], options and input files for GhostPDL
+  std::vector<const char*> firstDocument;  // "-w" options before the first input file
+  std::vector<const char*> laterDocument;  // "-w" options after it
+  int inputFiles = 0;                      // input files handed to GhostPDL
+  const char* unreadable = nullptr;        // the first input that cannot be opened
 };
 
 Plan MakePlan(int argc, char** argv) {
@@ -103,13 +103,15 @@ int RunGhostPdl(Plan& plan) {
   if (gsapi_new_instance(&instance, nullptr) < 0) return -1;
   gsapi_set_stdio_with_handle(instance, ReadInput, WriteOutput, WriteOutput, nullptr);
 
-  int code = gsapi_init_with_args(instance, static_cast<int>(plan.ghostpdl.size()), plan.ghostpdl.data());
+  int code =
+      gsapi_init_with_args(instance, static_cast<int>(plan.ghostpdl.size()), plan.ghostpdl.data());
   if (code >= 0) {
     // End the last job the way the standalone program does.
     static const char kEndOfJob[] = "\033%-12345X";
     int exitCode = 0;
     code = gsapi_run_string_begin(instance, 0, &exitCode);
-    if (code >= 0) code = gsapi_run_string_continue(instance, kEndOfJob, sizeof kEndOfJob - 1, 0, &exitCode);
+    if (code >= 0)
+      code = gsapi_run_string_continue(instance, kEndOfJob, sizeof kEndOfJob - 1, 0, &exitCode);
     if (code >= 0) code = gsapi_run_string_end(instance, 0, &exitCode);
   }
   for (const char* option : plan.laterDocument) ApplyDocumentInfoOption(option);

@@ -67,7 +67,9 @@ void* __real_realloc(void* block, size_t size);
 void* __real_calloc(size_t count, size_t size);
 void* __wrap_malloc(size_t size) { return Noted(__real_malloc(size), size); }
 void* __wrap_realloc(void* block, size_t size) { return Noted(__real_realloc(block, size), size); }
-void* __wrap_calloc(size_t count, size_t size) { return Noted(__real_calloc(count, size), count * size); }
+void* __wrap_calloc(size_t count, size_t size) {
+  return Noted(__real_calloc(count, size), count * size);
+}
 }
 
 int main(int argc, char** argv) {
@@ -79,7 +81,8 @@ int main(int argc, char** argv) {
       !ParseCount(argv[2], &cpuSeconds) || !LimitResources(memoryBytes, cpuSeconds)) {
     _exit(engine::kFrontEndHelperUnusable);
   }
-  const int result = RunFrontEnd(argc - kArgumentsBeforeVector, argv + kArgumentsBeforeVector, nullptr, nullptr);
+  const int result =
+      RunFrontEnd(argc - kArgumentsBeforeVector, argv + kArgumentsBeforeVector, nullptr, nullptr);
   // At once: nothing of the process is needed any more.
   if (gAllocationRefused.load()) _exit(engine::kFrontEndHelperOutOfMemory);
   _exit(result == 0 ? engine::kFrontEndHelperConverted : engine::kFrontEndHelperFailed);

@@ -39,9 +39,9 @@ void ApplyDocumentInfoOption(const char* argument) {
     char* field;
   };
   const TextKey textKeys[] = {
-      {"Title", gDocumentInfoOverrides.Title},       {"Author", gDocumentInfoOverrides.Author},
-      {"Subject", gDocumentInfoOverrides.Subject},   {"Keywords", gDocumentInfoOverrides.Keywords},
-      {"Creator", gDocumentInfoOverrides.Creator},   {"Producer", gDocumentInfoOverrides.Producer},
+      {"Title", gDocumentInfoOverrides.Title},     {"Author", gDocumentInfoOverrides.Author},
+      {"Subject", gDocumentInfoOverrides.Subject}, {"Keywords", gDocumentInfoOverrides.Keywords},
+      {"Creator", gDocumentInfoOverrides.Creator}, {"Producer", gDocumentInfoOverrides.Producer},
   };
   for (const TextKey& textKey : textKeys) {
     if (std::strncmp(key, textKey.word, std::strlen(textKey.word)) != 0) continue;

@@ -1,7 +1,8 @@
 /* Functions of ours that GhostPDL calls. The build of GhostPDL
  * (scripts/setup.d/50-ghostpdl) replaces two steps of its PDF writer with
  * calls to the first two, and lets its front end report errors through the
- * next two; its XPS interpreter calls the last two for JPEG-XR images. The types stay opaque here: only pointers pass through. */
+ * next two; its XPS interpreter calls the last two for JPEG-XR images. The types stay opaque here:
+ * only pointers pass through. */
 #pragma once
 
 #ifdef __cplusplus
@@ -31,7 +32,8 @@ void brk_note_document_error(int code);
 void brk_note_device_close(int code);
 
 /* JPEG-XR stand-in: every such image fails to decode and is left out. */
-int xps_decode_jpegxr(struct xps_context_s* ctx, unsigned char* buf, int len, struct xps_image_s* image);
+int xps_decode_jpegxr(struct xps_context_s* ctx, unsigned char* buf, int len,
+                      struct xps_image_s* image);
 int xps_jpegxr_has_alpha(struct xps_context_s* ctx, unsigned char* buf, int len);
 
 #ifdef __cplusplus

@@ -3,7 +3,8 @@
  * leaves the image brush out and goes on with the page. */
 #include "engine/frontend/ghostpdl_hooks.h"
 
-int xps_decode_jpegxr(struct xps_context_s* ctx, unsigned char* buf, int len, struct xps_image_s* image) {
+int xps_decode_jpegxr(struct xps_context_s* ctx, unsigned char* buf, int len,
+                      struct xps_image_s* image) {
   (void)ctx;
   (void)buf;
   (void)len;

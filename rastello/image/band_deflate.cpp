@@ -37,9 +37,11 @@ void ZlibHeader(int level, uint8_t header[2]) {
 
 // The rows of a band, preceded by up to 32 KiB of the rows before it when
 // `primingBytes` is not null (it receives how many bytes those are).
-std::vector<uint8_t> BandInput(const DeflateRows& rows, size_t first, size_t count, size_t* primingBytes) {
+std::vector<uint8_t> BandInput(const DeflateRows& rows, size_t first, size_t count,
+                               size_t* primingBytes) {
   const size_t primingRows =
-      primingBytes == nullptr ? 0 : std::min(first, (kWindowBytes + rows.rowBytes - 1) / rows.rowBytes);
+      primingBytes == nullptr ? 0
+                              : std::min(first, (kWindowBytes + rows.rowBytes - 1) / rows.rowBytes);
   std::vector<uint8_t> input((primingRows + count) * rows.rowBytes);
   for (size_t i = 0; i < primingRows + count; ++i) {
     rows.fillRow(first - primingRows + i, input.data() + i * rows.rowBytes);
@@ -72,7 +74,8 @@ bool CompressBandWithZlib(const DeflateRows& rows, size_t first, size_t count, b
   const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
   while (ok) {
     const int result = deflate(&z, flush);
-    if (last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0 && z.avail_out > 0)) break;
+    if (last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0 && z.avail_out > 0))
+      break;
     if (result != Z_OK && result != Z_BUF_ERROR) {
       ok = false;
       break;
@@ -132,12 +135,12 @@ bool EndAsSyncFlush(std::vector<uint8_t>& bytes) {
 
 // The same band by libdeflate in one call (without priming: libdeflate
 // starts every stream afresh), made an inner part unless `last`.
-bool CompressBandWithLibdeflate(libdeflate_compressor* compressor, const DeflateRows& rows, size_t first,
-                                size_t count, bool last, CompressedBand* band) {
+bool CompressBandWithLibdeflate(libdeflate_compressor* compressor, const DeflateRows& rows,
+                                size_t first, size_t count, bool last, CompressedBand* band) {
   const std::vector<uint8_t> input = BandInput(rows, first, count, nullptr);
   band->bytes.resize(libdeflate_deflate_compress_bound(compressor, input.size()));
-  const size_t written =
-      libdeflate_deflate_compress(compressor, input.data(), input.size(), band->bytes.data(), band->bytes.size());
+  const size_t written = libdeflate_deflate_compress(compressor, input.data(), input.size(),
+                                                     band->bytes.data(), band->bytes.size());
   if (written == 0) return false;
   band->bytes.resize(written);
   band->adler = libdeflate_adler32(1, input.data(), input.size());
@@ -150,15 +153,21 @@ class BandPipeline {
  public:
   BandPipeline(const DeflateRows& rows, const DeflateChoice& choice, size_t bandCount,
                size_t rowsPerBand, unsigned window, const DeflateSink& sink)
-      : rows_(rows), choice_(choice), bandCount_(bandCount),
-        rowsPerBand_(rowsPerBand), window_(window), sink_(sink), bands_(bandCount) {}
+      : rows_(rows),
+        choice_(choice),
+        bandCount_(bandCount),
+        rowsPerBand_(rowsPerBand),
+        window_(window),
+        sink_(sink),
+        bands_(bandCount) {}
 
   // One thread's share: take the next band, compress it, write whatever is
   // next in order; until every band is taken or something failed.
   void Work() {
     // A libdeflate compressor for this thread's bands.
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
-        choice_.deflater == Deflater::Libdeflate ? libdeflate_alloc_compressor(choice_.level) : nullptr,
+        choice_.deflater == Deflater::Libdeflate ? libdeflate_alloc_compressor(choice_.level)
+                                                 : nullptr,
         libdeflate_free_compressor);
     std::unique_lock<std::mutex> lock(mutex_);
     if (choice_.deflater == Deflater::Libdeflate && compressor == nullptr) {
@@ -168,7 +177,9 @@ class BandPipeline {
     for (;;) {
       // Compressed bands wait for their turn in memory: no more than
       // `window` bands run ahead of the writing.
-      changed_.wait(lock, [&] { return failed_ || nextTake_ >= bandCount_ || nextTake_ < nextWrite_ + window_; });
+      changed_.wait(lock, [&] {
+        return failed_ || nextTake_ >= bandCount_ || nextTake_ < nextWrite_ + window_;
+      });
       if (failed_ || nextTake_ >= bandCount_) return;
       const size_t index = nextTake_++;
       lock.unlock();
@@ -180,7 +191,8 @@ class BandPipeline {
         const bool last = index + 1 == bandCount_;
         ok = choice_.deflater == Deflater::Libdeflate
                  ? CompressBandWithLibdeflate(compressor.get(), rows_, first, count, last, &band)
-                 : CompressBandWithZlib(rows_, first, count, last, choice_.level, choice_.strategy, &band);
+                 : CompressBandWithZlib(rows_, first, count, last, choice_.level, choice_.strategy,
+                                        &band);
       } catch (const std::bad_alloc&) {
         ok = false;
       }
@@ -261,10 +273,12 @@ bool DeflateRowsInBands(const DeflateRows& rows, const DeflateChoice& choice, un
     *error = "deflate: empty rows";
     return false;
   }
-  const size_t rowsPerBand = std::max<size_t>(1, BandInputBytes(rows.rowCount * rows.rowBytes) / rows.rowBytes);
+  const size_t rowsPerBand =
+      std::max<size_t>(1, BandInputBytes(rows.rowCount * rows.rowBytes) / rows.rowBytes);
   // No rows at all still make one (empty) final band.
   const size_t bandCount = std::max<size_t>(1, (rows.rowCount + rowsPerBand - 1) / rowsPerBand);
-  const unsigned workers = static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), bandCount));
+  const unsigned workers =
+      static_cast<unsigned>(std::min<size_t>(std::max(threads, 1u), bandCount));
 
   uint8_t header[2];
   // The header's level field is only a hint to readers: libdeflate's

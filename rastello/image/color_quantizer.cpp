@@ -25,8 +25,8 @@ ColorQuantizer::ColorQuantizer(uint32_t maxColors, uint32_t colorBits)
 
 ColorQuantizer::~ColorQuantizer() { FreeTree(&root_); }
 
-uint8_t ColorQuantizer::PixelIndexAt(const uint8_t* bits, uint32_t rowBytes, uint32_t bpp, uint32_t x,
-                                     uint32_t y) {
+uint8_t ColorQuantizer::PixelIndexAt(const uint8_t* bits, uint32_t rowBytes, uint32_t bpp,
+                                     uint32_t x, uint32_t y) {
   const uint8_t* row = bits + static_cast<size_t>(y) * rowBytes;
   switch (bpp) {
     case 8:
@@ -45,7 +45,8 @@ int ColorQuantizer::AddImage(const uint8_t* dib) {
   if (header->biWidth <= 0 || header->biHeight <= 0) return 1;
   const uint32_t width = static_cast<uint32_t>(header->biWidth);
   const uint32_t height = static_cast<uint32_t>(header->biHeight);
-  const uint32_t rowBytes = static_cast<uint32_t>((static_cast<uint64_t>(width) * bpp + 31) / 32 * 4);
+  const uint32_t rowBytes =
+      static_cast<uint32_t>((static_cast<uint64_t>(width) * bpp + 31) / 32 * 4);
   const RgbQuad* palette = reinterpret_cast<const RgbQuad*>(dib + sizeof(BitmapInfoHeader));
   const uint8_t* bits = dib + header->biSize + static_cast<size_t>(header->biClrUsed) * 4;
   for (uint32_t y = 0; y < height; ++y) {
@@ -105,7 +106,8 @@ void ColorQuantizer::InsertColor(uint8_t red, uint8_t green, uint8_t blue, uint8
       }
       if ((*node)->isLeaf) break;
       const uint32_t shift = 7 - level;
-      const uint32_t index = (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
+      const uint32_t index =
+          (((red >> shift) & 1) << 2) | (((green >> shift) & 1) << 1) | ((blue >> shift) & 1);
       node = &(*node)->child[index];
       ++level;
     }
@@ -174,13 +176,15 @@ void ColorQuantizer::CollectLeafColors(const QuantizerNode* node, RgbQuad* color
   if (node->isLeaf) {
     if (*index >= capacity || node->pixelCount == 0) return;
     const uint64_t n = node->pixelCount;
-    colors[*index] = RgbQuad{static_cast<uint8_t>(node->blueSum / n), static_cast<uint8_t>(node->greenSum / n),
-                             static_cast<uint8_t>(node->redSum / n), static_cast<uint8_t>(node->alphaSum / n)};
+    colors[*index] =
+        RgbQuad{static_cast<uint8_t>(node->blueSum / n), static_cast<uint8_t>(node->greenSum / n),
+                static_cast<uint8_t>(node->redSum / n), static_cast<uint8_t>(node->alphaSum / n)};
     if (counts != nullptr) counts[*index] = n;
     ++*index;
     return;
   }
-  for (const QuantizerNode* child : node->child) CollectLeafColors(child, colors, counts, index, capacity);
+  for (const QuantizerNode* child : node->child)
+    CollectLeafColors(child, colors, counts, index, capacity);
 }
 
 uint32_t ColorQuantizer::FillPalette(RgbQuad* palette) const {

@@ -42,7 +42,8 @@ class ColorQuantizer {
   // Appends each leaf's mean colour (and pixel count) in tree order.
   static void CollectLeafColors(const QuantizerNode* node, RgbQuad* colors, uint64_t* counts,
                                 uint32_t* index, uint32_t capacity);
-  static uint8_t PixelIndexAt(const uint8_t* bits, uint32_t rowBytes, uint32_t bpp, uint32_t x, uint32_t y);
+  static uint8_t PixelIndexAt(const uint8_t* bits, uint32_t rowBytes, uint32_t bpp, uint32_t x,
+                              uint32_t y);
 
   QuantizerNode* root_ = nullptr;
   uint32_t leafCount_ = 0;

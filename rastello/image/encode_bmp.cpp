@@ -19,7 +19,8 @@ void PutU32(uint8_t* p, uint32_t value) {
 
 }  // namespace
 
-bool EncodeBmp(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/, std::string* error) {
+bool EncodeBmp(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/,
+               std::string* error) {
   const BitmapInfoHeader* info = image.GetInfoHeader();
   const uint64_t paletteBytes = 4ull * image.GetNumColors();
   const uint64_t imageBytes = static_cast<uint64_t>(image.GetEffWidth()) * image.GetHeight();
@@ -47,8 +48,8 @@ bool EncodeBmp(const RasterImage& image, FILE* stream, const EncodeOptions& /*op
   const uint8_t* body = image.GetDib();
   const bool written = std::fwrite(head, 1, sizeof(head), stream) == sizeof(head) &&
                        std::fwrite(&out, 1, sizeof(out), stream) == sizeof(out) &&
-                       std::fwrite(body + sizeof(BitmapInfoHeader), 1, paletteBytes + imageBytes, stream) ==
-                           paletteBytes + imageBytes;
+                       std::fwrite(body + sizeof(BitmapInfoHeader), 1, paletteBytes + imageBytes,
+                                   stream) == paletteBytes + imageBytes;
   if (!written) *error = "write error";
   return written;
 }

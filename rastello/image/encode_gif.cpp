@@ -17,7 +17,8 @@ int WriteToStream(GifFileType* gif, const GifByteType* bytes, int length) {
 
 }  // namespace
 
-bool EncodeGif(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/, std::string* error) {
+bool EncodeGif(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/,
+               std::string* error) {
   const uint32_t bpp = image.GetBpp();
   const uint32_t width = image.GetWidth();
   const uint32_t height = image.GetHeight();
@@ -47,10 +48,10 @@ bool EncodeGif(const RasterImage& image, FILE* stream, const EncodeOptions& /*op
     *error = "gif: can't start the encoder";
     return false;
   }
-  bool ok = EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height), map->BitsPerPixel, 0, map) ==
-                GIF_OK &&
-            EGifPutImageDesc(gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false, nullptr) ==
-                GIF_OK;
+  bool ok = EGifPutScreenDesc(gif, static_cast<int>(width), static_cast<int>(height),
+                              map->BitsPerPixel, 0, map) == GIF_OK &&
+            EGifPutImageDesc(gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false,
+                             nullptr) == GIF_OK;
   // One byte a pixel, top row first; the encoder masks the line in place.
   std::vector<GifPixelType> line(width);
   for (uint32_t y = height; ok && y-- > 0;) {

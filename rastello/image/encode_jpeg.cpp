@@ -27,16 +27,20 @@ void OnMessage(j_common_ptr) {}
 bool AllGrey(const RasterImage& image) {
   const RgbQuad* palette = image.GetPalette();
   for (uint32_t i = 0; i < image.GetNumColors(); ++i) {
-    if (palette[i].rgbRed != palette[i].rgbGreen || palette[i].rgbGreen != palette[i].rgbBlue) return false;
+    if (palette[i].rgbRed != palette[i].rgbGreen || palette[i].rgbGreen != palette[i].rgbBlue)
+      return false;
   }
   return true;
 }
 
-uint16_t Density(int dpi) { return static_cast<uint16_t>(dpi < 1 ? 1 : (dpi > 65535 ? 65535 : dpi)); }
+uint16_t Density(int dpi) {
+  return static_cast<uint16_t>(dpi < 1 ? 1 : (dpi > 65535 ? 65535 : dpi));
+}
 
 }  // namespace
 
-bool EncodeJpeg(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error) {
+bool EncodeJpeg(const RasterImage& image, FILE* stream, const EncodeOptions& options,
+                std::string* error) {
   const uint8_t quality = options.jpegQuality;
   const uint32_t width = image.GetWidth();
   const uint32_t height = image.GetHeight();

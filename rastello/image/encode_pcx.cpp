@@ -17,7 +17,9 @@ void PutU16(uint8_t* p, uint32_t value) {
   p[1] = static_cast<uint8_t>(value >> 8);
 }
 
-uint16_t Clamp16(int value) { return static_cast<uint16_t>(value < 0 ? 0 : (value > 65535 ? 65535 : value)); }
+uint16_t Clamp16(int value) {
+  return static_cast<uint16_t>(value < 0 ? 0 : (value > 65535 ? 65535 : value));
+}
 
 // Appends one plane line in PCX run-length form: runs of up to 63 equal
 // bytes as a count byte (0xC0 | n) and the value; a single byte below 0xC0
@@ -36,7 +38,8 @@ void EncodeLine(const uint8_t* line, size_t length, std::vector<uint8_t>* out) {
 
 }  // namespace
 
-bool EncodePcx(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/, std::string* error) {
+bool EncodePcx(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/,
+               std::string* error) {
   const uint32_t width = image.GetWidth();
   const uint32_t height = image.GetHeight();
   const uint32_t bpp = image.GetBpp();
@@ -47,10 +50,18 @@ bool EncodePcx(const RasterImage& image, FILE* stream, const EncodeOptions& /*op
   uint32_t planes = 1;
   uint32_t bitsPerPlane = 8;
   switch (bpp) {
-    case 24: planes = 3; break;
-    case 4: planes = 4; bitsPerPlane = 1; break;
-    case 1: bitsPerPlane = 1; break;
-    default: break;
+    case 24:
+      planes = 3;
+      break;
+    case 4:
+      planes = 4;
+      bitsPerPlane = 1;
+      break;
+    case 1:
+      bitsPerPlane = 1;
+      break;
+    default:
+      break;
   }
   uint32_t lineBytes = (width * bitsPerPlane + 7) / 8;
   lineBytes += lineBytes & 1;  // every plane line has an even length
@@ -102,7 +113,8 @@ bool EncodePcx(const RasterImage& image, FILE* stream, const EncodeOptions& /*op
         for (uint32_t x = 0; x < width; ++x) {
           const uint8_t index = IndexInRow(row, x, 4);
           for (uint32_t p = 0; p < 4; ++p) {
-            if (index & (1u << p)) first[p * lineBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+            if (index & (1u << p))
+              first[p * lineBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
           }
         }
         break;

@@ -60,10 +60,13 @@ class ChunkWriter {
     if (length > 0) crc = crc32(crc, data, static_cast<uInt>(length));
     std::vector<uint8_t> tail;
     Put32(tail, static_cast<uint32_t>(crc));
-    return Write(head.data(), head.size()) && Write(data, length) && Write(tail.data(), tail.size());
+    return Write(head.data(), head.size()) && Write(data, length) &&
+           Write(tail.data(), tail.size());
   }
 
-  bool Chunk(const char* type, const std::vector<uint8_t>& data) { return Chunk(type, data.data(), data.size()); }
+  bool Chunk(const char* type, const std::vector<uint8_t>& data) {
+    return Chunk(type, data.data(), data.size());
+  }
 
   bool AddPictureData(const uint8_t* bytes, size_t count) {
     pending_.insert(pending_.end(), bytes, bytes + count);
@@ -91,10 +94,13 @@ size_t PngRowBytes(uint32_t width, uint32_t bpp) {
 // Filtered row `row` (0 = the top row) with its filter byte. The image holds
 // its bottom row first and 24-bit pixels as blue, green, red; PNG wants the
 // top row first and red, green, blue.
-void FillRow(const RasterImage& image, PngRowFilter filter, size_t pngRowBytes, size_t row, uint8_t* out) {
+void FillRow(const RasterImage& image, PngRowFilter filter, size_t pngRowBytes, size_t row,
+             uint8_t* out) {
   const uint32_t height = image.GetHeight();
   const uint8_t* pixels = image.GetBits(height - 1 - static_cast<uint32_t>(row));
-  const uint8_t* above = filter == PngRowFilter::Up && row > 0 ? image.GetBits(height - static_cast<uint32_t>(row)) : nullptr;
+  const uint8_t* above = filter == PngRowFilter::Up && row > 0
+                             ? image.GetBits(height - static_cast<uint32_t>(row))
+                             : nullptr;
   out[0] = static_cast<uint8_t>(filter);
   uint8_t* to = out + 1;
   if (image.GetBpp() == 24) {
@@ -154,11 +160,13 @@ std::vector<uint8_t> ResolutionChunk(const RasterImage& image) {
 
 PngSettings DefaultPngSettings(uint32_t bpp) { return bpp == 24 ? kColourPages : kPalettePages; }
 
-bool EncodePng(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/, std::string* error) {
+bool EncodePng(const RasterImage& image, FILE* stream, const EncodeOptions& /*options*/,
+               std::string* error) {
   return EncodePngWith(image, stream, DefaultPngSettings(image.GetBpp()), error);
 }
 
-bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& settings, std::string* error) {
+bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& settings,
+                   std::string* error) {
   const uint32_t bpp = image.GetBpp();
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) {
     *error = "png: unsupported bit depth";
@@ -169,10 +177,13 @@ bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& se
   DeflateRows rows;
   rows.rowCount = image.GetHeight();
   rows.rowBytes = pngRowBytes + 1;
-  rows.fillRow = [&](size_t row, uint8_t* out) { FillRow(image, settings.filter, pngRowBytes, row, out); };
+  rows.fillRow = [&](size_t row, uint8_t* out) {
+    FillRow(image, settings.filter, pngRowBytes, row, out);
+  };
   const unsigned threads = settings.threads > 0 ? settings.threads : UsableCores();
   try {
-    bool ok = writer.Write(kSignature, sizeof kSignature) && writer.Chunk("IHDR", HeaderChunk(image));
+    bool ok =
+        writer.Write(kSignature, sizeof kSignature) && writer.Chunk("IHDR", HeaderChunk(image));
     if (ok && bpp != 24) ok = writer.Chunk("PLTE", PaletteChunk(image));
     ok = ok && writer.Chunk("pHYs", ResolutionChunk(image));
     if (!ok) {
@@ -180,7 +191,9 @@ bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& se
       return false;
     }
     std::string deflateError;
-    const DeflateSink sink = [&](const uint8_t* bytes, size_t count) { return writer.AddPictureData(bytes, count); };
+    const DeflateSink sink = [&](const uint8_t* bytes, size_t count) {
+      return writer.AddPictureData(bytes, count);
+    };
     DeflateChoice choice;
     choice.deflater = settings.libdeflate ? Deflater::Libdeflate : Deflater::Zlib;
     choice.level = settings.level;

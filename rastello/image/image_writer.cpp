@@ -45,17 +45,22 @@ ImageWriter::~ImageWriter() {
 
 int ImageWriter::PaletteSizeForBits(int bits) {
   switch (bits) {
-    case 1: return 2;
-    case 4: return 16;
-    case 8: return 256;
-    default: return 0;
+    case 1:
+      return 2;
+    case 4:
+      return 16;
+    case 8:
+      return 256;
+    default:
+      return 0;
   }
 }
 
 bool ImageWriter::CanTakePage(int width, int height) {
   std::string refusal;
   return width > 0 && height > 0 &&
-         detail::CreationAllowed(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24, &refusal);
+         detail::CreationAllowed(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24,
+                                 &refusal);
 }
 
 void ImageWriter::Configure(const PageSettings& page) {
@@ -63,7 +68,8 @@ void ImageWriter::Configure(const PageSettings& page) {
   height_ = page.height;
   grey_ = page.grey != 0 ? 1 : 0;
   multiPage_ = page.multiPage != 0 ? 1 : 0;
-  outputType_ = (page.outputType >= OutputBmp && page.outputType <= OutputPcx) ? page.outputType : OutputBmp;
+  outputType_ =
+      (page.outputType >= OutputBmp && page.outputType <= OutputPcx) ? page.outputType : OutputBmp;
 
   const int requestedBits = page.requestedBits;
   int depth = IsPaletteDepth(requestedBits) ? requestedBits : (outputType_ == OutputGif ? 8 : 24);
@@ -105,7 +111,9 @@ void ImageWriter::SetDpiY(int dpi) {
 
 void ImageWriter::SetCompression(int selector) { compression_ = selector; }
 
-void ImageWriter::SetQuality(int quality) { quality_ = quality <= 0 ? 1 : (quality > 100 ? 100 : quality); }
+void ImageWriter::SetQuality(int quality) {
+  quality_ = quality <= 0 ? 1 : (quality > 100 ? 100 : quality);
+}
 
 void ImageWriter::SetRotation(int degrees) { rotation_ = degrees; }
 
@@ -149,7 +157,8 @@ void ImageWriter::DeleteSpillFile() {
 }
 
 void ImageWriter::TakePageIn(RasterImage& image) {
-  if (!spillFileName_.empty() && PixelBytes24(width_, height_) > static_cast<int64_t>(kSpillThresholdBytes)) {
+  if (!spillFileName_.empty() &&
+      PixelBytes24(width_, height_) > static_cast<int64_t>(kSpillThresholdBytes)) {
     image.LoadBmpFile(spillFileName_);
     return;
   }
@@ -201,7 +210,8 @@ bool ImageWriter::WritePcx(const char* path, std::string* error) {
   return WriteRaster(path, ImageFormat::Pcx, error);
 }
 
-bool ImageWriter::SaveImage(RasterImage& image, const char* path, ImageFormat format, std::string* error) {
+bool ImageWriter::SaveImage(RasterImage& image, const char* path, ImageFormat format,
+                            std::string* error) {
   if (image.Save(path, format)) return true;
   *error = image.GetLastError();
   return false;
@@ -233,7 +243,8 @@ bool ImageWriter::WriteJpeg(const char* path, std::string* error) {
   if (rotation_ != 0) image.RotateByAngle(static_cast<float>(rotation_), nullptr);
   image.SetXDPI(resolutionX_);
   image.SetYDPI(resolutionY_);
-  image.SetCodecOption(RasterImage::kJpegOptionOptimize | RasterImage::kJpegOptionProgressive, ImageFormat::Jpeg);
+  image.SetCodecOption(RasterImage::kJpegOptionOptimize | RasterImage::kJpegOptionProgressive,
+                       ImageFormat::Jpeg);
   image.SetJpegQuality(static_cast<uint8_t>(quality_));
   if (grey_) image.GrayScale();
   if (targetWidth_ > 0 && targetHeight_ > 0) image.Resample(targetWidth_, targetHeight_, 1);

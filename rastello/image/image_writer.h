@@ -76,7 +76,8 @@ class ImageWriter {
   void TakePageIn(RasterImage& image);
   static constexpr const char* kNoOutputPath = "no output path";
   // Saves `image` as `path`; on failure *error gets the image's reason.
-  static bool SaveImage(RasterImage& image, const char* path, ImageFormat format, std::string* error);
+  static bool SaveImage(RasterImage& image, const char* path, ImageFormat format,
+                        std::string* error);
   // Greyscale conversion and palette reduction to the target bits.
   void ReduceToTargetBits(RasterImage& image);
 
@@ -118,10 +119,10 @@ class ImageWriter {
   int imageBytes_ = 0;
   int rowBytes_ = 0;
   int targetBits_ = 0;
-  FILE* multiPageFile_ = nullptr;  // the open multi-page TIFF
+  FILE* multiPageFile_ = nullptr;                     // the open multi-page TIFF
   std::unique_ptr<OutputFileGuard> multiPageOutput_;  // its file until it takes its name
-  int multiPagePages_ = 0;  // the pages written into it
-  MultiPageTiff multiPageTiff_;  // the handle on it
+  int multiPagePages_ = 0;                            // the pages written into it
+  MultiPageTiff multiPageTiff_;                       // the handle on it
 };
 
 }  // namespace rastello

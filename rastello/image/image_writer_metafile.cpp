@@ -51,13 +51,15 @@ void DrawWhitePage(MetafileRecorder& dc, int width, int height) {
 // Stretches the whole image onto the rectangle, colour on colour. Draws
 // nothing for an empty image or a context that records nothing. The bitmap
 // header handed over is the image's own.
-void StretchImage(MetafileRecorder& dc, const RasterImage& image, int x, int y, int width, int height) {
+void StretchImage(MetafileRecorder& dc, const RasterImage& image, int x, int y, int width,
+                  int height) {
   if (!image.IsValid() || !dc.IsRecording()) return;
   dc.SetStretchBltMode(kStretchModeColorOnColor);
   const uint8_t* dib = image.GetDib();
   const size_t infoBytes = image.GetInfoHeader()->biSize + image.GetNumColors() * sizeof(RgbQuad);
   dc.StretchDIBits(x, y, width, height, 0, 0, static_cast<int>(image.GetWidth()),
-                   static_cast<int>(image.GetHeight()), dib + infoBytes, dib, kDibRgbColors, kRopSourceCopy);
+                   static_cast<int>(image.GetHeight()), dib + infoBytes, dib, kDibRgbColors,
+                   kRopSourceCopy);
 }
 
 // Ends the recording; false, with the reason, when the page was not drawn

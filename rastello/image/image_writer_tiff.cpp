@@ -36,7 +36,8 @@ bool ImageWriter::WriteTiff(const char* path, std::string* error) {
       image.GrayScale();
     }
   }
-  const int fileBits = targetBits_ == 1 || targetBits_ == 4 || targetBits_ == 8 ? targetBits_ : workingBits_;
+  const int fileBits =
+      targetBits_ == 1 || targetBits_ == 4 || targetBits_ == 8 ? targetBits_ : workingBits_;
 
   image.SetXDPI(resolutionX_);
   image.SetYDPI(resolutionY_);
@@ -51,7 +52,8 @@ bool ImageWriter::WriteTiff(const char* path, std::string* error) {
   bool written = false;
   if (multiPage_) {
     if (multiPageFile_ == nullptr) *error = "the multi-page file could not be created";
-    written = multiPageFile_ != nullptr && multiPageTiff_.Append(image, multiPageFile_, options, error);
+    written =
+        multiPageFile_ != nullptr && multiPageTiff_.Append(image, multiPageFile_, options, error);
     if (written) ++multiPagePages_;
     // The persistent writer lives on: its spill file goes with the page.
     if (!spillFileName_.empty()) DeleteSpillFile();

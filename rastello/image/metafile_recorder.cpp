@@ -66,7 +66,8 @@ class Bytes {
 // Windows metafiles hold 16-bit coordinates: larger values are kept at the
 // nearest one the record can hold.
 int16_t ToCoord16(int value) {
-  return static_cast<int16_t>(std::clamp(value, static_cast<int>(std::numeric_limits<int16_t>::min()),
+  return static_cast<int16_t>(std::clamp(value,
+                                         static_cast<int>(std::numeric_limits<int16_t>::min()),
                                          static_cast<int>(std::numeric_limits<int16_t>::max())));
 }
 
@@ -155,8 +156,7 @@ std::unique_ptr<MetafileRecorder> MetafileRecorder::BeginEnhanced(const std::str
                                                                   const ScreenContext& reference,
                                                                   const MetafileRect& frame,
                                                                   std::string_view description) {
-  std::unique_ptr<MetafileRecorder> recorder(
-      new MetafileRecorder(Kind::Enhanced, path));
+  std::unique_ptr<MetafileRecorder> recorder(new MetafileRecorder(Kind::Enhanced, path));
   recorder->reference_ = reference.GetMetrics();
   recorder->frame_ = frame;
   // The description is stored in UTF-16; the text given is single-byte.
@@ -166,8 +166,7 @@ std::unique_ptr<MetafileRecorder> MetafileRecorder::BeginEnhanced(const std::str
 }
 
 std::unique_ptr<MetafileRecorder> MetafileRecorder::BeginWindows(const std::string& path) {
-  std::unique_ptr<MetafileRecorder> recorder(
-      new MetafileRecorder(Kind::Windows, path));
+  std::unique_ptr<MetafileRecorder> recorder(new MetafileRecorder(Kind::Windows, path));
   recorder->WriteHeader();
   return recorder;
 }
@@ -228,12 +227,15 @@ void MetafileRecorder::WriteHeader() {
     bytes_ = header.size();
     if (kind_ == Kind::Enhanced) records_ = 1;
   }
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+  if (std::fseek(file_, 0, SEEK_SET) != 0 ||
+      std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
     failed_ = true;
   }
 }
 
-void MetafileRecorder::Emit(const std::vector<uint8_t>& record) { Emit(record, nullptr, 0, nullptr, 0); }
+void MetafileRecorder::Emit(const std::vector<uint8_t>& record) {
+  Emit(record, nullptr, 0, nullptr, 0);
+}
 
 // Appends a record made of `record` and up to two tails (a bitmap's info
 // block and pixels), padded to the record's unit.
@@ -248,7 +250,8 @@ void MetafileRecorder::Emit(const std::vector<uint8_t>& record, const uint8_t* t
   ok = ok && std::fwrite(record.data(), 1, record.size(), file_) == record.size();
   if (size1 > 0) ok = ok && std::fwrite(tail1, 1, size1, file_) == size1;
   if (size2 > 0) ok = ok && std::fwrite(tail2, 1, size2, file_) == size2;
-  if (padded > unpadded) ok = ok && std::fwrite(zeros, 1, padded - unpadded, file_) == padded - unpadded;
+  if (padded > unpadded)
+    ok = ok && std::fwrite(zeros, 1, padded - unpadded, file_) == padded - unpadded;
   if (!ok) failed_ = true;
   bytes_ += padded;
   ++records_;
@@ -328,7 +331,8 @@ int MetafileRecorder::SlotOfDefault(MetafileObject object) {
   if (slot < 0) {
     slot = object == kDefaultPen
                ? RecordCreate(ObjectInfo{ObjectType::Pen, kPenStyleSolid, 0, MakeColorRef(0, 0, 0)})
-               : RecordCreate(ObjectInfo{ObjectType::Brush, kBrushStyleSolid, 0, MakeColorRef(255, 255, 255)});
+               : RecordCreate(ObjectInfo{ObjectType::Brush, kBrushStyleSolid, 0,
+                                         MakeColorRef(255, 255, 255)});
   }
   return slot;
 }
@@ -345,7 +349,8 @@ MetafileObject MetafileRecorder::SelectObject(MetafileObject object) {
       index = static_cast<uint32_t>(SlotOfDefault(object));
     }
   } else {
-    if (object <= 0 || static_cast<size_t>(object) > objects_.size() || slotOfObject_[object - 1] < 0) {
+    if (object <= 0 || static_cast<size_t>(object) > objects_.size() ||
+        slotOfObject_[object - 1] < 0) {
       return kNoObject;
     }
     isPen = objects_[object - 1].type == ObjectType::Pen;
@@ -367,7 +372,8 @@ MetafileObject MetafileRecorder::SelectObject(MetafileObject object) {
 }
 
 bool MetafileRecorder::DeleteObject(MetafileObject object) {
-  if (file_ == nullptr || object <= 0 || static_cast<size_t>(object) > objects_.size()) return false;
+  if (file_ == nullptr || object <= 0 || static_cast<size_t>(object) > objects_.size())
+    return false;
   int& slot = slotOfObject_[object - 1];
   if (slot < 0) return false;
   std::vector<uint8_t> record;
@@ -449,7 +455,8 @@ int MetafileRecorder::StretchDIBits(int xDest, int yDest, int destWidth, int des
   uint64_t infoSize = 0;
   uint64_t bitsSize = 0;
   if (!MeasureDib(infoBytes, &infoSize, &bitsSize)) return 0;
-  const uint64_t fixed = kind_ == Kind::Enhanced ? kEmfStretchDIBitsFixedBytes : kWmfRecordHeaderBytes + 22;
+  const uint64_t fixed =
+      kind_ == Kind::Enhanced ? kEmfStretchDIBitsFixedBytes : kWmfRecordHeaderBytes + 22;
   const uint64_t unit = kind_ == Kind::Enhanced ? 4 : 2;
   const uint64_t total = (fixed + infoSize + bitsSize + unit - 1) / unit * unit;
   // Sizes are 32-bit: in bytes in an enhanced metafile, in words in a

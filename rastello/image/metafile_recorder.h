@@ -123,8 +123,8 @@ class MetafileRecorder {
   // and colour table; `bits`: its pixel rows) onto the destination
   // rectangle. Returns the number of source rows, 0 when nothing was drawn.
   int StretchDIBits(int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                    int srcWidth, int srcHeight, const void* bits, const void* info,
-                    uint32_t usage, uint32_t rop);
+                    int srcWidth, int srcHeight, const void* bits, const void* info, uint32_t usage,
+                    uint32_t rop);
 
   // Writes the end record and completes the header; true when the whole file
   // was written.

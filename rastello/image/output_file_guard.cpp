@@ -68,7 +68,8 @@ FILE* OutputFileGuard::Open(bool readable) {
   // A new file, never reached through a link, and opened without waiting on
   // whatever stands at the name; its mode is what the umask leaves of 0666,
   // as for any file the library writes.
-  const int flags = (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  const int flags =
+      (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     const std::string candidate = TemporaryName(path_);
     const int fd = ::open(candidate.c_str(), flags, 0666);
@@ -91,7 +92,8 @@ bool OutputFileGuard::Commit(bool complete) {
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
   // The name is looked at again: something may have taken it meanwhile.
-  if (complete && closed && MayTakeName(path_) && std::rename(temporary_.c_str(), path_.c_str()) == 0) {
+  if (complete && closed && MayTakeName(path_) &&
+      std::rename(temporary_.c_str(), path_.c_str()) == 0) {
     temporary_.clear();
     return true;
   }

@@ -167,7 +167,8 @@ RgbQuad* RasterImage::GetPalette() {
   return reinterpret_cast<RgbQuad*>(dib_.data() + sizeof(BitmapInfoHeader));
 }
 const RgbQuad* RasterImage::GetPalette() const {
-  return GetNumColors() ? reinterpret_cast<const RgbQuad*>(Dib() + sizeof(BitmapInfoHeader)) : nullptr;
+  return GetNumColors() ? reinterpret_cast<const RgbQuad*>(Dib() + sizeof(BitmapInfoHeader))
+                        : nullptr;
 }
 
 uint8_t* RasterImage::GetBits(uint32_t row) {
@@ -177,7 +178,8 @@ uint8_t* RasterImage::GetBits(uint32_t row) {
 }
 const uint8_t* RasterImage::GetBits(uint32_t row) const {
   if (!IsValid() || row >= GetHeight()) return nullptr;
-  return Dib() + sizeof(BitmapInfoHeader) + 4 * GetNumColors() + static_cast<size_t>(row) * GetEffWidth();
+  return Dib() + sizeof(BitmapInfoHeader) + 4 * GetNumColors() +
+         static_cast<size_t>(row) * GetEffWidth();
 }
 
 uint8_t RasterImage::GetPixelIndex(int x, int y) const {
@@ -210,7 +212,8 @@ void RasterImage::SetPixelIndex(int x, int y, uint8_t index) {
       static_cast<uint32_t>(y) >= GetHeight()) {
     return;
   }
-  detail::SetIndexInRow(GetBits(static_cast<uint32_t>(y)), static_cast<uint32_t>(x), GetBpp(), index);
+  detail::SetIndexInRow(GetBits(static_cast<uint32_t>(y)), static_cast<uint32_t>(x), GetBpp(),
+                        index);
 }
 
 void RasterImage::SetPixelColor(int x, int y, RgbQuad color) {
@@ -247,13 +250,15 @@ void RasterImage::SetXDPI(int dpi) {
   xdpi_ = dpi;
   // Written in place also on a page read in place: its writer stores the
   // same value there.
-  if (IsValid()) reinterpret_cast<BitmapInfoHeader*>(Dib())->biXPelsPerMeter = DpiToPelsPerMeter(dpi);
+  if (IsValid())
+    reinterpret_cast<BitmapInfoHeader*>(Dib())->biXPelsPerMeter = DpiToPelsPerMeter(dpi);
 }
 
 void RasterImage::SetYDPI(int dpi) {
   if (dpi <= 0) dpi = 96;
   ydpi_ = dpi;
-  if (IsValid()) reinterpret_cast<BitmapInfoHeader*>(Dib())->biYPelsPerMeter = DpiToPelsPerMeter(dpi);
+  if (IsValid())
+    reinterpret_cast<BitmapInfoHeader*>(Dib())->biYPelsPerMeter = DpiToPelsPerMeter(dpi);
 }
 
 void RasterImage::SetCodecOption(uint32_t option, ImageFormat format) {
@@ -276,8 +281,9 @@ struct FormatEncoder {
 };
 // The encoder of each single-file format.
 constexpr FormatEncoder kEncoders[] = {
-    {ImageFormat::Bmp, &EncodeBmp}, {ImageFormat::Png, &EncodePng},   {ImageFormat::Gif, &EncodeGif},
-    {ImageFormat::Pcx, &EncodePcx}, {ImageFormat::Jpeg, &EncodeJpeg}, {ImageFormat::Tiff, &EncodeTiff},
+    {ImageFormat::Bmp, &EncodeBmp},   {ImageFormat::Png, &EncodePng},
+    {ImageFormat::Gif, &EncodeGif},   {ImageFormat::Pcx, &EncodePcx},
+    {ImageFormat::Jpeg, &EncodeJpeg}, {ImageFormat::Tiff, &EncodeTiff},
 };
 }  // namespace
 

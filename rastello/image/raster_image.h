@@ -60,7 +60,8 @@ class RasterImage {
   // texts "CxImage::Create : width and height must be greater than zero",
   // "CXIMAGE_MAX_MEMORY exceeded", "CxImage::Create can't allocate memory")
   // and then leaves the image empty.
-  bool Create(uint32_t width, uint32_t height, uint32_t bpp, ImageFormat type = ImageFormat::Unknown);
+  bool Create(uint32_t width, uint32_t height, uint32_t bpp,
+              ImageFormat type = ImageFormat::Unknown);
   void Destroy();
   bool IsValid() const { return borrowed_ != nullptr || !dib_.empty(); }
 
@@ -103,12 +104,12 @@ class RasterImage {
   uint32_t GetWidth() const;
   uint32_t GetHeight() const;
   uint32_t GetBpp() const;
-  uint32_t GetEffWidth() const;  // bytes per padded row
+  uint32_t GetEffWidth() const;   // bytes per padded row
   uint32_t GetNumColors() const;  // palette entries: 2, 16, 256 or 0
   bool IsGrayScale() const;       // palette image whose entries form a grey ramp
   BitmapInfoHeader* GetInfoHeader();
   const BitmapInfoHeader* GetInfoHeader() const;
-  RgbQuad* GetPalette();            // null for 24 bits
+  RgbQuad* GetPalette();  // null for 24 bits
   const RgbQuad* GetPalette() const;
   uint8_t* GetBits(uint32_t row = 0);  // start of pixel row `row` (0 = bottom)
   const uint8_t* GetBits(uint32_t row = 0) const;
@@ -149,7 +150,7 @@ class RasterImage {
   // Copies a bitmap read in place into the image's own memory.
   void OwnPixels();
 
-  std::vector<uint8_t> dib_;  // info header + palette + pixel rows
+  std::vector<uint8_t> dib_;     // info header + palette + pixel rows
   uint8_t* borrowed_ = nullptr;  // a bitmap read in place, or null
   size_t borrowedSize_ = 0;
   int xdpi_ = 96;
@@ -163,7 +164,8 @@ class RasterImage {
  private:
   // Create, with the pixel rows copied from `pixels` (RowBytes * height
   // bytes) instead of zeroed when it is not null.
-  bool CreateWithPixels(uint32_t width, uint32_t height, uint32_t bpp, ImageFormat type, const uint8_t* pixels);
+  bool CreateWithPixels(uint32_t width, uint32_t height, uint32_t bpp, ImageFormat type,
+                        const uint8_t* pixels);
 };
 
 }  // namespace rastello

@@ -161,7 +161,8 @@ void ConvertBitFields(const uint8_t* source, uint64_t sourceRowBytes, uint32_t b
     const uint8_t* in = source + y * sourceRowBytes;
     uint8_t* out = image->GetBits(y);
     for (uint32_t x = 0; x < width; ++x, in += bytesPerPixel, out += 3) {
-      const uint32_t pixel = bytesPerPixel == 2 ? static_cast<uint32_t>(in[0] | (in[1] << 8)) : ReadU32(in);
+      const uint32_t pixel =
+          bytesPerPixel == 2 ? static_cast<uint32_t>(in[0] | (in[1] << 8)) : ReadU32(in);
       out[0] = ChannelValue(blue, pixel);
       out[1] = ChannelValue(green, pixel);
       out[2] = ChannelValue(red, pixel);
@@ -218,7 +219,8 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
   }
   // Where the pixel data starts and how many bytes it needs (run-length data
   // has no fixed length); checked before anything is allocated.
-  const uint32_t storedEntries = depthEntries == 0 ? 0 : (source.biClrUsed != 0 ? source.biClrUsed : depthEntries);
+  const uint32_t storedEntries =
+      depthEntries == 0 ? 0 : (source.biClrUsed != 0 ? source.biClrUsed : depthEntries);
   uint64_t dataStart = kHeaderBytes + 4ull * storedEntries;
   uint64_t dataBytes = 0;
   if (bits <= 8) {
@@ -227,7 +229,9 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
     dataBytes = detail::RowBytes(width, 24) * height;
   } else {
     if (compression == 3) dataStart += 12;
-    dataBytes = (bits == 16 ? (static_cast<uint64_t>(width) + 1) / 2 * 4 : static_cast<uint64_t>(width) * 4) * height;
+    dataBytes = (bits == 16 ? (static_cast<uint64_t>(width) + 1) / 2 * 4
+                            : static_cast<uint64_t>(width) * 4) *
+                height;
   }
   if (dataStart > size || dataBytes > size - dataStart) {
     lastError_ = kErrorIncomplete;
@@ -237,7 +241,8 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
   // as stored; other encodings fill a zeroed image, where pixels that
   // run-length data does not reach keep index 0.
   const bool rowsAsStored = (bits <= 8 && compression == 0) || bits == 24;
-  if (!CreateWithPixels(width, height, bits, ImageFormat::Unknown, rowsAsStored ? dib + dataStart : nullptr)) {
+  if (!CreateWithPixels(width, height, bits, ImageFormat::Unknown,
+                        rowsAsStored ? dib + dataStart : nullptr)) {
     return false;
   }
   SetXDPI(PelsPerMeterToDpi(source.biXPelsPerMeter));
@@ -288,10 +293,11 @@ bool RasterImage::CreateFromDibInPlace(uint8_t* dib, uint32_t size) {
   const uint64_t imageBytes = detail::RowBytes(width, 24) * height;
   // In place only when the header reads exactly as the one Create would
   // write, so that the image holds the same bytes either way.
-  const bool asCreated = source.biSize == kHeaderBytes && source.biBitCount == 24 && source.biCompression == 0 &&
-                         source.biPlanes == 1 && source.biClrUsed == 0 && source.biClrImportant == 0 &&
-                         detail::CreationAllowed(width, height, 24, &error) && source.biSizeImage == imageBytes &&
-                         imageBytes <= size - kHeaderBytes;
+  const bool asCreated = source.biSize == kHeaderBytes && source.biBitCount == 24 &&
+                         source.biCompression == 0 && source.biPlanes == 1 &&
+                         source.biClrUsed == 0 && source.biClrImportant == 0 &&
+                         detail::CreationAllowed(width, height, 24, &error) &&
+                         source.biSizeImage == imageBytes && imageBytes <= size - kHeaderBytes;
   if (!asCreated) return CreateFromDib(dib, size);
   Destroy();
   borrowed_ = dib;
@@ -318,7 +324,8 @@ bool RasterImage::LoadBmpFile(const std::string& path) {
     std::memcpy(&info, head + 14, kHeaderBytes);
     std::string error;
     // Refuse an image that cannot be created before reading its pixels.
-    if (!detail::CreationAllowed(static_cast<uint32_t>(info.biWidth), static_cast<uint32_t>(info.biHeight),
+    if (!detail::CreationAllowed(static_cast<uint32_t>(info.biWidth),
+                                 static_cast<uint32_t>(info.biHeight),
                                  detail::RoundedBpp(info.biBitCount), &error)) {
       lastError_ = error;
     } else if (std::fseek(file, 0, SEEK_END) == 0) {
@@ -328,7 +335,8 @@ bool RasterImage::LoadBmpFile(const std::string& path) {
           4ull * (info.biClrUsed != 0 ? info.biClrUsed : detail::PaletteEntries(info.biBitCount)) +
           (info.biCompression == 3 ? 12 : 0);
       const uint64_t packedStart = 14ull + kHeaderBytes + paletteBytes;
-      if (fileBytes < 0 || pixelOffset < packedStart || static_cast<uint64_t>(fileBytes) < packedStart ||
+      if (fileBytes < 0 || pixelOffset < packedStart ||
+          static_cast<uint64_t>(fileBytes) < packedStart ||
           static_cast<uint64_t>(fileBytes) - 14 > 0xFFFFFFFFull) {
         lastError_ = kErrorIncomplete;
       } else {
@@ -336,8 +344,9 @@ bool RasterImage::LoadBmpFile(const std::string& path) {
         // the file's pixel offset.
         std::vector<uint8_t> packed;
         const uint64_t gap = pixelOffset - packedStart;
-        const uint64_t pixelBytes =
-            static_cast<uint64_t>(fileBytes) > pixelOffset ? static_cast<uint64_t>(fileBytes) - pixelOffset : 0;
+        const uint64_t pixelBytes = static_cast<uint64_t>(fileBytes) > pixelOffset
+                                        ? static_cast<uint64_t>(fileBytes) - pixelOffset
+                                        : 0;
         try {
           packed.resize(packedStart - 14 + pixelBytes);
         } catch (const std::bad_alloc&) {
@@ -345,10 +354,11 @@ bool RasterImage::LoadBmpFile(const std::string& path) {
           std::fclose(file);
           return false;
         }
-        const bool read = std::fseek(file, 14, SEEK_SET) == 0 &&
-                          std::fread(packed.data(), 1, packedStart - 14, file) == packedStart - 14 &&
-                          std::fseek(file, static_cast<long>(14 + (packedStart - 14) + gap), SEEK_SET) == 0 &&
-                          std::fread(packed.data() + (packedStart - 14), 1, pixelBytes, file) == pixelBytes;
+        const bool read =
+            std::fseek(file, 14, SEEK_SET) == 0 &&
+            std::fread(packed.data(), 1, packedStart - 14, file) == packedStart - 14 &&
+            std::fseek(file, static_cast<long>(14 + (packedStart - 14) + gap), SEEK_SET) == 0 &&
+            std::fread(packed.data() + (packedStart - 14), 1, pixelBytes, file) == pixelBytes;
         if (!read) {
           lastError_ = kErrorIncomplete;
         } else {

@@ -10,7 +10,8 @@
 
 namespace rastello::detail {
 
-constexpr const char* kErrorZeroSize = "CxImage::Create : width and height must be greater than zero";
+constexpr const char* kErrorZeroSize =
+    "CxImage::Create : width and height must be greater than zero";
 constexpr const char* kErrorTooLarge = "CXIMAGE_MAX_MEMORY exceeded";
 constexpr const char* kErrorNoMemory = "CxImage::Create can't allocate memory";
 
@@ -64,20 +65,25 @@ inline uint8_t Luminance(uint8_t red, uint8_t green, uint8_t blue) {
 // it has (TIFF's JPEG compression reads the JPEG quality).
 struct EncodeOptions {
   uint8_t jpegQuality = 90;
-  uint32_t jpegOptions = 0;  // RasterImage::kJpegOption* flags
+  uint32_t jpegOptions = 0;      // RasterImage::kJpegOption* flags
   uint32_t tiffCompression = 0;  // a TIFF code or kYCbCrJpegCompression
 };
 
 // Every single-file encoder has this shape: it writes the whole file to
 // `stream`; on failure *error says why.
-using EncodeFunction = bool (*)(const RasterImage& image, FILE* stream, const EncodeOptions& options,
-                                std::string* error);
+using EncodeFunction = bool (*)(const RasterImage& image, FILE* stream,
+                                const EncodeOptions& options, std::string* error);
 
-bool EncodeBmp(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error);
-bool EncodePcx(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error);
-bool EncodePng(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error);
-bool EncodeGif(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error);
-bool EncodeJpeg(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error);
+bool EncodeBmp(const RasterImage& image, FILE* stream, const EncodeOptions& options,
+               std::string* error);
+bool EncodePcx(const RasterImage& image, FILE* stream, const EncodeOptions& options,
+               std::string* error);
+bool EncodePng(const RasterImage& image, FILE* stream, const EncodeOptions& options,
+               std::string* error);
+bool EncodeGif(const RasterImage& image, FILE* stream, const EncodeOptions& options,
+               std::string* error);
+bool EncodeJpeg(const RasterImage& image, FILE* stream, const EncodeOptions& options,
+                std::string* error);
 
 // The encoder of `format` (TIFF's is in tiff_pages.h); null for Unknown.
 EncodeFunction EncoderFor(ImageFormat format);
@@ -86,14 +92,15 @@ EncodeFunction EncoderFor(ImageFormat format);
 // (for the benchmarks that measure the choice EncodePng makes).
 enum class PngRowFilter : uint8_t { None = 0, Up = 2 };
 struct PngSettings {
-  bool libdeflate;   // libdeflate, or else zlib
-  int level;         // the compressor's level
+  bool libdeflate;  // libdeflate, or else zlib
+  int level;        // the compressor's level
   PngRowFilter filter;
   int strategy;      // zlib's: Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE, ...
   unsigned threads;  // 0: every core the process may use
 };
 // The settings EncodePng uses for images of `bpp` bits.
 PngSettings DefaultPngSettings(uint32_t bpp);
-bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& settings, std::string* error);
+bool EncodePngWith(const RasterImage& image, FILE* stream, const PngSettings& settings,
+                   std::string* error);
 
 }  // namespace rastello::detail

@@ -9,7 +9,8 @@
 
 namespace rastello {
 
-bool RasterImage::RotateWithSize(float angle, int* newWidth, int* newHeight, RasterImage* destination) {
+bool RasterImage::RotateWithSize(float angle, int* newWidth, int* newHeight,
+                                 RasterImage* destination) {
   if (!IsValid()) return false;
 
   // Row 0 is the bottom row, so y points up the picture and a positive angle
@@ -38,8 +39,8 @@ bool RasterImage::RotateWithSize(float angle, int* newWidth, int* newHeight, Ras
   turned.xdpi_ = xdpi_;
   turned.ydpi_ = ydpi_;
   const bool created = turnedWidth > 0 && turnedHeight > 0 &&
-                       turned.Create(static_cast<uint32_t>(turnedWidth), static_cast<uint32_t>(turnedHeight),
-                                     GetBpp(), type_);
+                       turned.Create(static_cast<uint32_t>(turnedWidth),
+                                     static_cast<uint32_t>(turnedHeight), GetBpp(), type_);
   if (!created) {
     if (destination == nullptr || destination == this) {
       Destroy();
@@ -50,7 +51,9 @@ bool RasterImage::RotateWithSize(float angle, int* newWidth, int* newHeight, Ras
     return false;
   }
   const uint32_t bpp = GetBpp();
-  if (GetNumColors() != 0) std::memcpy(turned.GetPalette(), std::as_const(*this).GetPalette(), GetNumColors() * sizeof(RgbQuad));
+  if (GetNumColors() != 0)
+    std::memcpy(turned.GetPalette(), std::as_const(*this).GetPalette(),
+                GetNumColors() * sizeof(RgbQuad));
 
   // Positions outside the source take the value at the start of the pixel data.
   const uint8_t* firstPixel = std::as_const(*this).GetBits(0);
@@ -72,11 +75,14 @@ bool RasterImage::RotateWithSize(float angle, int* newWidth, int* newHeight, Ras
       const int oldY = static_cast<int>(y * c - x * s + 0.5);
       const bool inside = oldX >= 0 && oldY >= 0 && oldX < sourceWidth && oldY < sourceHeight;
       if (bpp == 24) {
-        const uint8_t* in = inside ? std::as_const(*this).GetBits(static_cast<uint32_t>(oldY)) + 3 * static_cast<size_t>(oldX) : firstPixel;
+        const uint8_t* in = inside ? std::as_const(*this).GetBits(static_cast<uint32_t>(oldY)) +
+                                         3 * static_cast<size_t>(oldX)
+                                   : firstPixel;
         std::memcpy(out + 3 * static_cast<size_t>(column), in, 3);
       } else {
         const uint8_t index =
-            inside ? detail::IndexInRow(std::as_const(*this).GetBits(static_cast<uint32_t>(oldY)), static_cast<uint32_t>(oldX), bpp)
+            inside ? detail::IndexInRow(std::as_const(*this).GetBits(static_cast<uint32_t>(oldY)),
+                                        static_cast<uint32_t>(oldX), bpp)
                    : outsideIndex;
         detail::SetIndexInRow(out, static_cast<uint32_t>(column), bpp, index);
       }

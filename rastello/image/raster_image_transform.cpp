@@ -22,7 +22,8 @@ class NearestEntry {
   uint8_t Find(uint8_t red, uint8_t green, uint8_t blue) {
     // Rendered pages run long stretches of one colour: the answer for the
     // previous colour is checked before the cache.
-    const uint32_t colour = (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) | blue;
+    const uint32_t colour =
+        (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) | blue;
     if (colour == lastColour_) return lastIndex_;
     lastColour_ = colour;
     lastIndex_ = Cached(red, green, blue);
@@ -73,7 +74,8 @@ class NearestEntry {
 // per-pixel store needs no switch).
 template <uint32_t Bits>
 void ReduceRow24(const uint8_t* in, uint8_t* out, uint32_t width, NearestEntry& nearest) {
-  for (uint32_t x = 0; x < width; ++x, in += 3) detail::SetIndexInRow(out, x, Bits, nearest.Find(in[2], in[1], in[0]));
+  for (uint32_t x = 0; x < width; ++x, in += 3)
+    detail::SetIndexInRow(out, x, Bits, nearest.Find(in[2], in[1], in[0]));
 }
 
 // The nearer of two palette entries decided without a search. With p the
@@ -106,7 +108,8 @@ class NearerOfTwo {
 
 // Packs a 24-bit row into a 1-bit row, eight pixels a byte, leftmost pixel
 // in the high bit; bits past the width stay 0.
-void PackRowToTwoEntries(const uint8_t* in, uint8_t* out, uint32_t width, const NearerOfTwo& nearer) {
+void PackRowToTwoEntries(const uint8_t* in, uint8_t* out, uint32_t width,
+                         const NearerOfTwo& nearer) {
   const uint32_t whole = width / 8;
   // A byte depends only on its 24 source bytes, and pages repeat the same
   // eight pixels (blank paper) far more often than not.
@@ -116,13 +119,15 @@ void PackRowToTwoEntries(const uint8_t* in, uint8_t* out, uint32_t width, const 
   for (uint32_t i = 0; i < whole; ++i, in += 24) {
     uint64_t group[3];
     std::memcpy(group, in, sizeof(group));
-    if (havePrevious && group[0] == previous[0] && group[1] == previous[1] && group[2] == previous[2]) {
+    if (havePrevious && group[0] == previous[0] && group[1] == previous[1] &&
+        group[2] == previous[2]) {
       out[i] = previousByte;
       continue;
     }
-    const uint32_t byte = (nearer.Index(in) << 7) | (nearer.Index(in + 3) << 6) | (nearer.Index(in + 6) << 5) |
-                          (nearer.Index(in + 9) << 4) | (nearer.Index(in + 12) << 3) |
-                          (nearer.Index(in + 15) << 2) | (nearer.Index(in + 18) << 1) | nearer.Index(in + 21);
+    const uint32_t byte = (nearer.Index(in) << 7) | (nearer.Index(in + 3) << 6) |
+                          (nearer.Index(in + 6) << 5) | (nearer.Index(in + 9) << 4) |
+                          (nearer.Index(in + 12) << 3) | (nearer.Index(in + 15) << 2) |
+                          (nearer.Index(in + 18) << 1) | nearer.Index(in + 21);
     out[i] = previousByte = static_cast<uint8_t>(byte);
     std::memcpy(previous, group, sizeof(group));
     havePrevious = true;
@@ -213,15 +218,22 @@ bool RasterImage::DecreaseBpp(uint32_t bits, bool errorDiffusion, const RgbQuad*
   const uint32_t sourceBpp = GetBpp();
   if (sourceBpp == 24 && bits == 1 && used == 2) {
     const NearerOfTwo nearer(reduced.GetPalette());
-    for (uint32_t y = 0; y < GetHeight(); ++y) PackRowToTwoEntries(std::as_const(*this).GetBits(y), reduced.GetBits(y), width, nearer);
+    for (uint32_t y = 0; y < GetHeight(); ++y)
+      PackRowToTwoEntries(std::as_const(*this).GetBits(y), reduced.GetBits(y), width, nearer);
   } else if (sourceBpp == 24) {
     for (uint32_t y = 0; y < GetHeight(); ++y) {
       const uint8_t* in = std::as_const(*this).GetBits(y);
       uint8_t* out = reduced.GetBits(y);
       switch (bits) {
-        case 8: ReduceRow24<8>(in, out, width, nearest); break;
-        case 4: ReduceRow24<4>(in, out, width, nearest); break;
-        default: ReduceRow24<1>(in, out, width, nearest); break;
+        case 8:
+          ReduceRow24<8>(in, out, width, nearest);
+          break;
+        case 4:
+          ReduceRow24<4>(in, out, width, nearest);
+          break;
+        default:
+          ReduceRow24<1>(in, out, width, nearest);
+          break;
       }
     }
   } else {
@@ -229,7 +241,8 @@ bool RasterImage::DecreaseBpp(uint32_t bits, bool errorDiffusion, const RgbQuad*
     uint8_t map[256];
     const RgbQuad* sourcePalette = std::as_const(*this).GetPalette();
     for (uint32_t i = 0; i < GetNumColors(); ++i) {
-      map[i] = nearest.Find(sourcePalette[i].rgbRed, sourcePalette[i].rgbGreen, sourcePalette[i].rgbBlue);
+      map[i] = nearest.Find(sourcePalette[i].rgbRed, sourcePalette[i].rgbGreen,
+                            sourcePalette[i].rgbBlue);
     }
     for (uint32_t y = 0; y < GetHeight(); ++y) {
       const uint8_t* in = std::as_const(*this).GetBits(y);
@@ -249,25 +262,32 @@ bool RasterImage::Resample(int newWidth, int newHeight, int mode) {
   if (!IsValid() || newWidth <= 0 || newHeight <= 0) return false;
   const uint32_t width = GetWidth();
   const uint32_t height = GetHeight();
-  if (static_cast<uint32_t>(newWidth) == width && static_cast<uint32_t>(newHeight) == height) return true;
+  if (static_cast<uint32_t>(newWidth) == width && static_cast<uint32_t>(newHeight) == height)
+    return true;
   RasterImage scaled;
-  if (!scaled.Create(static_cast<uint32_t>(newWidth), static_cast<uint32_t>(newHeight), GetBpp(), type_)) {
+  if (!scaled.Create(static_cast<uint32_t>(newWidth), static_cast<uint32_t>(newHeight), GetBpp(),
+                     type_)) {
     lastError_ = scaled.GetLastError();
     return false;
   }
-  if (GetNumColors() != 0) std::memcpy(scaled.GetPalette(), std::as_const(*this).GetPalette(), GetNumColors() * sizeof(RgbQuad));
+  if (GetNumColors() != 0)
+    std::memcpy(scaled.GetPalette(), std::as_const(*this).GetPalette(),
+                GetNumColors() * sizeof(RgbQuad));
   // Each new pixel takes the source pixel its left/bottom edge falls in.
   std::vector<uint32_t> sourceX(static_cast<size_t>(newWidth));
   for (uint32_t x = 0; x < static_cast<uint32_t>(newWidth); ++x) {
-    sourceX[x] = static_cast<uint32_t>(static_cast<uint64_t>(x) * width / static_cast<uint32_t>(newWidth));
+    sourceX[x] =
+        static_cast<uint32_t>(static_cast<uint64_t>(x) * width / static_cast<uint32_t>(newWidth));
   }
   const uint32_t bpp = GetBpp();
   for (uint32_t y = 0; y < static_cast<uint32_t>(newHeight); ++y) {
-    const uint32_t sourceY = static_cast<uint32_t>(static_cast<uint64_t>(y) * height / static_cast<uint32_t>(newHeight));
+    const uint32_t sourceY =
+        static_cast<uint32_t>(static_cast<uint64_t>(y) * height / static_cast<uint32_t>(newHeight));
     const uint8_t* in = std::as_const(*this).GetBits(sourceY);
     uint8_t* out = scaled.GetBits(y);
     if (bpp == 24) {
-      for (uint32_t x = 0; x < static_cast<uint32_t>(newWidth); ++x) std::memcpy(out + 3 * x, in + 3 * sourceX[x], 3);
+      for (uint32_t x = 0; x < static_cast<uint32_t>(newWidth); ++x)
+        std::memcpy(out + 3 * x, in + 3 * sourceX[x], 3);
     } else {
       for (uint32_t x = 0; x < static_cast<uint32_t>(newWidth); ++x) {
         detail::SetIndexInRow(out, x, bpp, detail::IndexInRow(in, sourceX[x], bpp));

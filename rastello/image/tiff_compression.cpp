@@ -8,11 +8,16 @@ namespace {
 // JPEG, unknown requests) becomes Group 4.
 uint32_t ResolveBilevel(int selector) {
   switch (selector) {
-    case kTiffSelectNone: return kTiffCompressionNone;
-    case kTiffSelectLzw: return kTiffCompressionLzw;
-    case kTiffSelectCcittG3: return kTiffCompressionCcittG3;
-    case kTiffSelectCcittRle: return kTiffCompressionCcittRle;
-    default: return kTiffCompressionCcittG4;
+    case kTiffSelectNone:
+      return kTiffCompressionNone;
+    case kTiffSelectLzw:
+      return kTiffCompressionLzw;
+    case kTiffSelectCcittG3:
+      return kTiffCompressionCcittG3;
+    case kTiffSelectCcittRle:
+      return kTiffCompressionCcittRle;
+    default:
+      return kTiffCompressionCcittG4;
   }
 }
 
@@ -21,12 +26,15 @@ uint32_t ResolveBilevel(int selector) {
 uint32_t ResolveTiffCompression(int selector, int bits) {
   if (bits == 1) return ResolveBilevel(selector);
   switch (selector) {
-    case kTiffSelectNone: return kTiffCompressionNone;
-    case kTiffSelectPackBits: return kTiffCompressionPackBits;
+    case kTiffSelectNone:
+      return kTiffCompressionNone;
+    case kTiffSelectPackBits:
+      return kTiffCompressionPackBits;
     case kTiffSelectJpeg:
       // JPEG needs 8-bit samples: a 4-bit request keeps LZW.
       return bits == 4 ? kTiffCompressionLzw : kYCbCrJpegCompression;
-    default: return kTiffCompressionLzw;
+    default:
+      return kTiffCompressionLzw;
   }
 }
 

@@ -58,12 +58,14 @@ void SetColorMap(TIFF* tiff, const TiffPage& page) {
 
 void SetYCbCrJpegTags(TIFF* tiff, const YCbCrStripWriter& writer, int quality) {
   float referenceBlackWhite[6];
-  std::memcpy(referenceBlackWhite, YCbCrStripWriter::kReferenceBlackWhite, sizeof referenceBlackWhite);
+  std::memcpy(referenceBlackWhite, YCbCrStripWriter::kReferenceBlackWhite,
+              sizeof referenceBlackWhite);
   float coefficients[3];
   std::memcpy(coefficients, YCbCrStripWriter::kCoefficients, sizeof coefficients);
   TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RAW);
   TIFFSetField(tiff, TIFFTAG_REFERENCEBLACKWHITE, referenceBlackWhite);
-  TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, writer.GetHorizontalSubsampling(), writer.GetVerticalSubsampling());
+  TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, writer.GetHorizontalSubsampling(),
+               writer.GetVerticalSubsampling());
   TIFFSetField(tiff, TIFFTAG_YCBCRPOSITIONING, YCBCRPOSITION_CENTERED);
   TIFFSetField(tiff, TIFFTAG_YCBCRCOEFFICIENTS, coefficients);
   TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, quality);
@@ -74,7 +76,8 @@ bool WriteScanlines(TIFF* tiff, const TiffPage& page) {
   uint8_t* row = static_cast<uint8_t*>(std::malloc(page.rowBytes > 0 ? page.rowBytes : 1));
   if (row == nullptr) return false;
   for (uint32_t r = 0; r < page.height; ++r) {
-    std::memcpy(row, page.bits + static_cast<size_t>(page.height - 1 - r) * page.rowBytes, page.rowBytes);
+    std::memcpy(row, page.bits + static_cast<size_t>(page.height - 1 - r) * page.rowBytes,
+                page.rowBytes);
     if (page.bitsPerPixel == 24) {
       for (uint32_t x = 0; x < page.width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
     }
@@ -108,7 +111,8 @@ bool EncodeTiffImage(TIFF* tiff, TiffPage& page, bool multiPage, int pageNumber,
     char pageName[32];
     std::snprintf(pageName, sizeof pageName, "Page %d", pageNumber);
     TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber), static_cast<uint16_t>(pageCount));
+    TIFFSetField(tiff, TIFFTAG_PAGENUMBER, static_cast<uint16_t>(pageNumber),
+                 static_cast<uint16_t>(pageCount));
     TIFFSetField(tiff, TIFFTAG_PAGENAME, pageName);
   } else {
     TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, 0);
@@ -133,7 +137,8 @@ bool EncodeTiffImage(TIFF* tiff, TiffPage& page, bool multiPage, int pageNumber,
   TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
 
   if (photometric == PHOTOMETRIC_YCBCR) {
-    return ycbcr.WriteYCbCrStrips(tiff, page.bits, page.rowBytes, page.width, page.height, rowsPerStrip);
+    return ycbcr.WriteYCbCrStrips(tiff, page.bits, page.rowBytes, page.width, page.height,
+                                  rowsPerStrip);
   }
   return WriteScanlines(tiff, page);
 }

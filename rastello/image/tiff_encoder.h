@@ -25,8 +25,8 @@ struct TiffPage {
   uint32_t colors = 0;         // palette entries
   int xdpi = 96;
   int ydpi = 96;
-  uint32_t compression = 1;    // a TIFF code or kYCbCrJpegCompression
-  int quality = 75;            // JPEG quality, 1..100
+  uint32_t compression = 1;  // a TIFF code or kYCbCrJpegCompression
+  int quality = 75;          // JPEG quality, 1..100
 };
 
 // Sets the page's tags and writes its pixel rows. True when libtiff took

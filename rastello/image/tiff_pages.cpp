@@ -10,8 +10,8 @@ namespace {
 // Writes the picture as one page through `tiff`, directory included. The
 // encoder may swap the two colours of a 1-bit page to make bit 0 the
 // lighter one: such a page is encoded from a copy, the image stays as it is.
-bool EncodePage(TIFF* tiff, const RasterImage& image, const detail::EncodeOptions& options, bool multiPage,
-                int pageNumber) {
+bool EncodePage(TIFF* tiff, const RasterImage& image, const detail::EncodeOptions& options,
+                bool multiPage, int pageNumber) {
   TiffPage page;
   page.width = image.GetWidth();
   page.height = image.GetHeight();
@@ -44,7 +44,8 @@ bool EncodePage(TIFF* tiff, const RasterImage& image, const detail::EncodeOption
 
 namespace detail {
 
-bool EncodeTiff(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error) {
+bool EncodeTiff(const RasterImage& image, FILE* stream, const EncodeOptions& options,
+                std::string* error) {
   TiffStream single;
   if (!single.Open(stream, "w")) {
     *error = single.GetLastError();
@@ -68,8 +69,8 @@ void MultiPageTiff::Close() {
   pages_ = 0;
 }
 
-bool MultiPageTiff::Append(const RasterImage& image, FILE* stream, const detail::EncodeOptions& options,
-                           std::string* error) {
+bool MultiPageTiff::Append(const RasterImage& image, FILE* stream,
+                           const detail::EncodeOptions& options, std::string* error) {
   if (stream == nullptr || !image.IsValid()) {
     Close();
     *error = "invalid image";

@@ -15,7 +15,8 @@ namespace rastello {
 
 namespace detail {
 // Writes the picture as the only page of a new TIFF file on `stream`.
-bool EncodeTiff(const RasterImage& image, FILE* stream, const EncodeOptions& options, std::string* error);
+bool EncodeTiff(const RasterImage& image, FILE* stream, const EncodeOptions& options,
+                std::string* error);
 }  // namespace detail
 
 // The pages of one multi-page file, added one at a time to an open stream.
@@ -30,7 +31,8 @@ class MultiPageTiff {
   // TIFF handle on it the first time; the page's directory is written at
   // once. A page that fails closes the handle and the next page starts a
   // new one on the same stream, numbering from 1.
-  bool Append(const RasterImage& image, FILE* stream, const detail::EncodeOptions& options, std::string* error);
+  bool Append(const RasterImage& image, FILE* stream, const detail::EncodeOptions& options,
+              std::string* error);
   // Ends the open handle; the stream stays open (it is the caller's).
   void Close();
 

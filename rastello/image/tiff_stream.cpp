@@ -25,9 +25,9 @@ bool TiffStream::Open(FILE* stream, const char* mode) {
   if (options == nullptr) return false;
   TIFFOpenOptionsSetErrorHandlerExtR(options, &TiffStream::Report, this);
   TIFFOpenOptionsSetWarningHandlerExtR(options, &TiffStream::Ignore, this);
-  tiff_ = TIFFClientOpenExt("page", mode, static_cast<thandle_t>(this), &TiffStream::Read, &TiffStream::Write,
-                            &TiffStream::Seek, &TiffStream::CloseStream, &TiffStream::Size, &TiffStream::Map,
-                            &TiffStream::Unmap, options);
+  tiff_ = TIFFClientOpenExt("page", mode, static_cast<thandle_t>(this), &TiffStream::Read,
+                            &TiffStream::Write, &TiffStream::Seek, &TiffStream::CloseStream,
+                            &TiffStream::Size, &TiffStream::Map, &TiffStream::Unmap, options);
   TIFFOpenOptionsFree(options);
   return tiff_ != nullptr;
 }

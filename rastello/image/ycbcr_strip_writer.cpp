@@ -36,13 +36,15 @@ uint32_t YCbCrStripWriter::RoundUpMultiple(uint32_t count, uint32_t multiple) {
   return (count + multiple - 1) / multiple * multiple;
 }
 
-uint8_t* YCbCrStripWriter::ConvertBlockToYCbCr(uint8_t* output, const uint8_t* firstPixel, uint32_t blockRows,
-                                               uint32_t blockColumns, uint32_t width) const {
+uint8_t* YCbCrStripWriter::ConvertBlockToYCbCr(uint8_t* output, const uint8_t* firstPixel,
+                                               uint32_t blockRows, uint32_t blockColumns,
+                                               uint32_t width) const {
   float cbSum = 0.0f;
   float crSum = 0.0f;
   for (int32_t row = 0; row < vertical_; ++row) {
     for (int32_t column = 0; column < horizontal_; ++column) {
-      if (static_cast<uint32_t>(row) >= blockRows || static_cast<uint32_t>(column) >= blockColumns) {
+      if (static_cast<uint32_t>(row) >= blockRows ||
+          static_cast<uint32_t>(column) >= blockColumns) {
         *output++ = static_cast<uint8_t>(lumaZero_);
         continue;
       }
@@ -53,16 +55,20 @@ uint8_t* YCbCrStripWriter::ConvertBlockToYCbCr(uint8_t* output, const uint8_t* f
       const float luma = lumaRed_[red] + lumaGreen_[green] + lumaBlue_[blue];
       cbSum += (static_cast<float>(blue) - luma) * cbFactor_;
       crSum += (static_cast<float>(red) - luma) * crFactor_;
-      *output++ = static_cast<uint8_t>(ToCodeClamped(luma, kReferenceBlackWhite[0], kReferenceBlackWhite[1], 255));
+      *output++ = static_cast<uint8_t>(
+          ToCodeClamped(luma, kReferenceBlackWhite[0], kReferenceBlackWhite[1], 255));
     }
   }
   const float pixels = static_cast<float>(horizontal_ * vertical_);
-  *output++ = static_cast<uint8_t>(ToCodeClamped(cbSum / pixels, kReferenceBlackWhite[2], kReferenceBlackWhite[3], 127));
-  *output++ = static_cast<uint8_t>(ToCodeClamped(crSum / pixels, kReferenceBlackWhite[4], kReferenceBlackWhite[5], 127));
+  *output++ = static_cast<uint8_t>(
+      ToCodeClamped(cbSum / pixels, kReferenceBlackWhite[2], kReferenceBlackWhite[3], 127));
+  *output++ = static_cast<uint8_t>(
+      ToCodeClamped(crSum / pixels, kReferenceBlackWhite[4], kReferenceBlackWhite[5], 127));
   return output;
 }
 
-void YCbCrStripWriter::ConvertPixelsToYCbCr(uint8_t* output, const uint8_t* rgb, size_t pixels) const {
+void YCbCrStripWriter::ConvertPixelsToYCbCr(uint8_t* output, const uint8_t* rgb,
+                                            size_t pixels) const {
   // Pages are mostly runs of one colour (paper): a pixel like the one before
   // it takes that pixel's codes.
   int lastRed = -1;
@@ -81,8 +87,10 @@ void YCbCrStripWriter::ConvertPixelsToYCbCr(uint8_t* output, const uint8_t* rgb,
       // code is the rounded value (checked for every colour by the tests).
       const int lumaCode = static_cast<int>(luma + 0.5);
       codes[0] = static_cast<uint8_t>(lumaCode > 255 ? 255 : lumaCode);
-      codes[1] = static_cast<uint8_t>(ToCodeClamped(cb, kReferenceBlackWhite[2], kReferenceBlackWhite[3], 127));
-      codes[2] = static_cast<uint8_t>(ToCodeClamped(cr, kReferenceBlackWhite[4], kReferenceBlackWhite[5], 127));
+      codes[1] = static_cast<uint8_t>(
+          ToCodeClamped(cb, kReferenceBlackWhite[2], kReferenceBlackWhite[3], 127));
+      codes[2] = static_cast<uint8_t>(
+          ToCodeClamped(cr, kReferenceBlackWhite[4], kReferenceBlackWhite[5], 127));
     }
     output[0] = codes[0];
     output[1] = codes[1];
@@ -140,7 +148,8 @@ bool YCbCrStripWriter::WriteYCbCrStrips(TIFF* tiff, const uint8_t* bottomUpRows,
     ConvertStripToYCbCr(strip.get(), rows.get(), count, width);
     const size_t countRows = RoundUpMultiple(count, v);
     const size_t bytes = paddedWidth * countRows + (paddedWidth * countRows / (h * v)) * 2;
-    if (TIFFWriteEncodedStrip(tiff, stripNumber, strip.get(), static_cast<tmsize_t>(bytes)) < 0) return false;
+    if (TIFFWriteEncodedStrip(tiff, stripNumber, strip.get(), static_cast<tmsize_t>(bytes)) < 0)
+      return false;
     remaining -= stripRows;
     ++stripNumber;
   }

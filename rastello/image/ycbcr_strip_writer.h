@@ -26,7 +26,8 @@ class YCbCrStripWriter {
 
   // Converts `rows` rows of red-green-blue pixels (`rgbRows`, top row first,
   // width * 3 bytes each) into blocks of luma, Cb and Cr bytes.
-  void ConvertStripToYCbCr(uint8_t* output, const uint8_t* rgbRows, uint32_t rows, uint32_t width) const;
+  void ConvertStripToYCbCr(uint8_t* output, const uint8_t* rgbRows, uint32_t rows,
+                           uint32_t width) const;
   // Converts the block whose top-left pixel is `firstPixel`; `blockRows` and
   // `blockColumns` are the parts of the block inside the picture. Returns the
   // end of what was written.
@@ -35,7 +36,8 @@ class YCbCrStripWriter {
 
   // The stored byte for `value` between the given references, range `range`.
   static int ToCodeClamped(float value, float referenceBlack, float referenceWhite, int range) {
-    const float scaled = (referenceWhite - referenceBlack) * value / static_cast<float>(range) + referenceBlack;
+    const float scaled =
+        (referenceWhite - referenceBlack) * value / static_cast<float>(range) + referenceBlack;
     const int code = static_cast<int>(scaled + 0.5);
     return code > 255 ? 255 : code;
   }

@@ -29,8 +29,7 @@ int PageBitmap::RowSizeFor(int width, int mode) {
     case kPageMono8:
       return width;
     case kPageRgb8:
-    case kPageBgr8:
-    {
+    case kPageBgr8: {
       if (width > INT_MAX / 3) return -1;
       // 3 x width rounded up to whole 4-byte words, in 64 bits: the widest
       // widths would pass INT_MAX on the way.
@@ -149,8 +148,7 @@ void PageBitmap::GetPixel(int x, int y, uint8_t* pixel) const {
   }
 }
 
-void PageBitmap::WriteBmpHeader(uint8_t* start, int bitCount, int width, int height,
-                                int rowSize) {
+void PageBitmap::WriteBmpHeader(uint8_t* start, int bitCount, int width, int height, int rowSize) {
   // Sizes wrap as 32-bit ints do; unsigned arithmetic keeps that defined.
   const uint32_t imageSize = static_cast<uint32_t>(rowSize) * static_cast<uint32_t>(height);
   // File header.

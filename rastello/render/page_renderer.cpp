@@ -60,12 +60,14 @@ PageRenderer::~PageRenderer() {
   LeaveSettings();
 }
 
-OpenResult PageRenderer::Open(const char* path, const char* ownerPassword, const char* userPassword) {
+OpenResult PageRenderer::Open(const char* path, const char* ownerPassword,
+                              const char* userPassword) {
   if (path == nullptr) return OpenResult::Failed;
   auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(path),
                                            EngineString(ownerPassword), EngineString(userPassword));
   if (!document->isOk()) {
-    return document->getErrorCode() == kEngineErrEncrypted ? OpenResult::Encrypted : OpenResult::Failed;
+    return document->getErrorCode() == kEngineErrEncrypted ? OpenResult::Encrypted
+                                                           : OpenResult::Failed;
   }
   auto device = std::make_unique<BmpSplashOutputDev>();
   device->startDoc(document.get());

@@ -31,8 +31,8 @@ TEST(AboutPage, StaticTexts) {
   for (const QLabel* label : page.findChildren<QLabel*>()) {
     if (label->objectName().isEmpty()) texts << label->text();
   }
-  EXPECT_EQ(texts, QStringList({"We provide free technical support.", "Home Page:",
-                                "If you have any questions, please email to:"}));
+  EXPECT_EQ(texts, QStringList({"We provide free technical support.",
+                                "Home Page:", "If you have any questions, please email to:"}));
   EXPECT_EQ(app::Control<QPushButton>(&page, 1035)->text(), QStringLiteral("Help"));
 }
 
@@ -46,8 +46,7 @@ TEST(AboutPage, LinksOpenTheHomePageAndAMailToTheSupportAddress) {
   EXPECT_TRUE(mail->text().contains(QString::fromUtf8(CAbout::kSupportAddress)));
   // A click on the first letters of each link.
   apptest::Click(home, QPoint(4, home->height() / 2));
-  EXPECT_EQ(opener.WaitForCalls(1),
-            QStringList({QString::fromUtf8(CAbout::kHomePage)}));
+  EXPECT_EQ(opener.WaitForCalls(1), QStringList({QString::fromUtf8(CAbout::kHomePage)}));
   apptest::Click(mail, QPoint(4, mail->height() / 2));
   EXPECT_EQ(opener.WaitForCalls(2),
             QStringList({QString::fromUtf8(CAbout::kHomePage),
@@ -57,8 +56,8 @@ TEST(AboutPage, LinksOpenTheHomePageAndAMailToTheSupportAddress) {
 TEST(AboutPage, SupportAddressFitsItsControl) {
   CAbout page(nullptr, nullptr);
   auto* mail = app::Control<QLabel>(&page, 1039);
-  const int width = QFontMetrics(mail->font()).horizontalAdvance(
-      QString::fromUtf8(CAbout::kSupportAddress));
+  const int width =
+      QFontMetrics(mail->font()).horizontalAdvance(QString::fromUtf8(CAbout::kSupportAddress));
   EXPECT_LE(width, mail->width());
 }
 

@@ -98,8 +98,8 @@ void Click(QWidget* widget, Qt::MouseButton button) {
 void MoveMouse(QWidget* widget, QPoint point) {
   // Sent directly: the platform drops a move to where the cursor already is,
   // which another window of an earlier test may have left there.
-  QMouseEvent move(QEvent::MouseMove, point, widget->mapToGlobal(point), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, point, widget->mapToGlobal(point), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(widget, &move);
 }
 

@@ -85,11 +85,14 @@ TEST(DirectoryLayout, ControlsStandWhereDialogNineSays) {
     int id;
     QRect geometry;
   } controls[] = {
-      {D::kInputGroup, QRect(18, 10, 558, 88)},        {D::kInputEdit, QRect(117, 39, 324, 20)},
+      {D::kInputGroup, QRect(18, 10, 558, 88)},
+      {D::kInputEdit, QRect(117, 39, 324, 20)},
       {D::kBrowseInputButton, QRect(450, 39, 63, 23)},
       {D::kOpenOutputButton, QRect(522, 137, 36, 23)},
-      {D::kSecondsEdit, QRect(153, 280, 54, 20)},      {D::kStatusLine, QRect(36, 341, 522, 20)},
-      {D::kStartButton, QRect(216, 380, 153, 59)},     {D::kIntervalCheck, QRect(36, 281, 113, 16)},
+      {D::kSecondsEdit, QRect(153, 280, 54, 20)},
+      {D::kStatusLine, QRect(36, 341, 522, 20)},
+      {D::kStartButton, QRect(216, 380, 153, 59)},
+      {D::kIntervalCheck, QRect(36, 281, 113, 16)},
   };
   for (const auto& control : controls) {
     EXPECT_EQ(Ctl(&page, control.id)->geometry(), control.geometry) << control.id;
@@ -355,8 +358,8 @@ TEST_F(MonitorPage, OpenHandsEachFolderToTheDesktop) {
   apptest::Click(Ctl<QAbstractButton>(&page, D::kOpenInputButton));
   EXPECT_EQ(opener.WaitForCalls(1), QStringList{QString::fromStdString(in_)});
   apptest::Click(Ctl<QAbstractButton>(&page, D::kOpenOutputButton));
-  EXPECT_EQ(opener.WaitForCalls(2), (QStringList{QString::fromStdString(in_),
-                                                 QString::fromStdString(out_)}));
+  EXPECT_EQ(opener.WaitForCalls(2),
+            (QStringList{QString::fromStdString(in_), QString::fromStdString(out_)}));
 }
 
 TEST_F(MonitorPage, TheIntervalCheckRulesTheSecondsEditAlsoAroundARun) {
@@ -439,8 +442,7 @@ TEST_F(MonitorPage, StartWithWindowsWritesAndRemovesTheAutostartEntry) {
   const std::string text = testsupport::ReadFile(entry);
   const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
   EXPECT_NE(text.find("\nName=" + std::string(app::kProductName) + "\n"), std::string::npos);
-  EXPECT_NE(text.find("\nExec=" + platform::DesktopExecArgument(program) + "\n"),
-            std::string::npos)
+  EXPECT_NE(text.find("\nExec=" + platform::DesktopExecArgument(program) + "\n"), std::string::npos)
       << text;
   int status = -1;
   const std::string complaints = testsupport::RunCommand({"desktop-file-validate", entry}, &status);
@@ -471,7 +473,7 @@ TEST_F(MonitorPage, StopKeepsTheButtonDisabledUntilTheRunHasEnded) {
   EXPECT_EQ(window.ConvertingState(), 1);
   const int lockedIds[] = {D::kBrowseInputButton, D::kBrowseOutputButton, D::kSubfoldersCheck,
                            D::kDeleteSourceCheck, D::kKeepSubfolderCheck, D::kStartWithSystemCheck,
-                           D::kAutoRunCheck,      D::kIntervalCheck,       D::kSecondsEdit};
+                           D::kAutoRunCheck,      D::kIntervalCheck,      D::kSecondsEdit};
   for (int id : lockedIds) EXPECT_FALSE(Ctl(page, id)->isEnabled()) << id;
   const int openIds[] = {D::kInputEdit, D::kOutputEdit, D::kOpenInputButton, D::kOpenOutputButton};
   for (int id : openIds) EXPECT_TRUE(Ctl(page, id)->isEnabled()) << id;
@@ -482,7 +484,8 @@ TEST_F(MonitorPage, StopKeepsTheButtonDisabledUntilTheRunHasEnded) {
   ASSERT_TRUE(PumpUntil([&] {
     // Until the run gives the page back (the button reads "Start" again), the
     // button stays disabled; the worker's flag drops only a moment later.
-    if (StartButton(page)->text() == "Stop" && StartButton(page)->isEnabled()) disabledThroughout = false;
+    if (StartButton(page)->text() == "Stop" && StartButton(page)->isEnabled())
+      disabledThroughout = false;
     return !page->WorkerActive();
   }));
   EXPECT_TRUE(disabledThroughout);
@@ -517,9 +520,9 @@ TEST_F(MonitorPage, AskAlwaysAsksFromTheRunAndCancelNumbersTheName) {
   WriteInt("exists", 0);
   WriteInt("type", 4);
   const std::string extension = app::IsAllFormatsEdition() ? ".png" : ".tif";
-  testsupport::WriteFile(in_ + "one.xps",
-                         testsupport::MakeXps({{96, 96, testsupport::XpsRectangle(0, 0, 48, 96,
-                                                                                   "#FF0000FF")}}));
+  testsupport::WriteFile(
+      in_ + "one.xps",
+      testsupport::MakeXps({{96, 96, testsupport::XpsRectangle(0, 0, 48, 96, "#FF0000FF")}}));
   testsupport::WriteFile(out_ + "one" + extension, "taken");
   CDirectory page(nullptr, nullptr);
   page.show();
@@ -528,8 +531,9 @@ TEST_F(MonitorPage, AskAlwaysAsksFromTheRunAndCancelNumbersTheName) {
     if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
       nonNative = dialog->testOption(QFileDialog::DontUseNativeDialog);
       EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
-      EXPECT_EQ(dialog->nameFilters().join('|').toStdString(),
-                app::IsAllFormatsEdition() ? "PNG File(*.png) (*.png)" : "TIFF File(*.tif) (*.tif)");
+      EXPECT_EQ(dialog->nameFilters().join('|').toStdString(), app::IsAllFormatsEdition()
+                                                                   ? "PNG File(*.png) (*.png)"
+                                                                   : "TIFF File(*.tif) (*.tif)");
     }
     static_cast<QDialog*>(modal)->reject();
   });

@@ -57,13 +57,13 @@ TEST(ImageOptionsTest, CompressionRadiosOfEachColour) {
     int defaultRadio;
   };
   const std::vector<ColorCase> cases = {
-      {0, "1110001", 6},   // 24 bits: JPEG by default
-      {1, "1110000", 1},   // 256 colours: LZW
-      {2, "1110001", 6},   // 256 greys: JPEG
-      {3, "1110000", 1},   // 16 colours: LZW
-      {4, "1110000", 1},   // 16 greys: LZW
-      {5, "1101110", 5},   // black and white: CCITT G4
-      {-1, "1100000", -1}, // nothing selected
+      {0, "1110001", 6},    // 24 bits: JPEG by default
+      {1, "1110000", 1},    // 256 colours: LZW
+      {2, "1110001", 6},    // 256 greys: JPEG
+      {3, "1110000", 1},    // 16 colours: LZW
+      {4, "1110000", 1},    // 16 greys: LZW
+      {5, "1101110", 5},    // black and white: CCITT G4
+      {-1, "1100000", -1},  // nothing selected
       {6, "1100000", -1},
   };
   for (const ColorCase& c : cases) {
@@ -92,8 +92,9 @@ TEST(ImageOptionsTest, TiffQualityFollowsTheJpegRadioOnly) {
 
 TEST(ImageOptionsTest, ResolutionClamp) {
   const std::vector<std::pair<std::string, int>> cases = {
-      {"50", 150}, {"71", 150}, {"72", 72},   {"600", 600},  {"601", 600}, {"abc", 150},
-      {"", 150},   {" 300dpi", 300}, {"-300", 150}, {"+96", 96}, {"99999999999", 600},
+      {"50", 150},          {"71", 150}, {"72", 72},       {"600", 600},  {"601", 600},
+      {"abc", 150},         {"", 150},   {" 300dpi", 300}, {"-300", 150}, {"+96", 96},
+      {"99999999999", 600},
   };
   for (const auto& [text, dpi] : cases) {
     EXPECT_EQ(imageoptions::ClampResolution(text), dpi) << text;
@@ -116,8 +117,8 @@ TEST(ImageOptionsTest, PageSizes) {
     const char* height;
   };
   const std::vector<SizeCase> cases = {
-      {"A4", "594", "842"},       {"a5", "420", "595"},       {"LETTER", "612", "792"},
-      {"Ledger", "1224", "792"},  {"P11x17", "792", "1224"},  {"A0", "2380", "3368"},
+      {"A4", "594", "842"},      {"a5", "420", "595"},      {"LETTER", "612", "792"},
+      {"Ledger", "1224", "792"}, {"P11x17", "792", "1224"}, {"A0", "2380", "3368"},
   };
   for (const SizeCase& c : cases) {
     const imageoptions::PageSize* size = imageoptions::FindPageSize(c.name);
@@ -135,10 +136,10 @@ TEST(ImageOptionsTest, PageSizes) {
 TEST(ImageOptionsTest, PrefixLookUp) {
   const std::vector<std::string> dpi(std::begin(imageoptions::kResolutionItems),
                                      std::end(imageoptions::kResolutionItems));
-  EXPECT_EQ(imageoptions::FindPrefix(dpi, "60"), 8);   // "600"
+  EXPECT_EQ(imageoptions::FindPrefix(dpi, "60"), 8);  // "600"
   EXPECT_EQ(imageoptions::FindPrefix(dpi, "150"), 4);
   EXPECT_EQ(imageoptions::FindPrefix(dpi, "250"), -1);
-  EXPECT_EQ(imageoptions::FindPrefix(dpi, "1"), 2);    // "100"
+  EXPECT_EQ(imageoptions::FindPrefix(dpi, "1"), 2);  // "100"
   EXPECT_EQ(imageoptions::FindPrefix({"Letter", "Legal"}, "le"), 0);
   EXPECT_EQ(imageoptions::FindPrefix({"Letter", "Legal"}, "LEG"), 1);
   EXPECT_EQ(imageoptions::FindPrefix({}, ""), -1);

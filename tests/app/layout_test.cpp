@@ -31,11 +31,11 @@ TEST(DialogUnits, ConvertsByTheTemplateRule) {
     QRect pixels;
   };
   const Case cases[] = {
-      {QRect(0, 0, 515, 326), QRect(0, 0, 773, 530)},     // 772.5 and 529.75 round up
-      {QRect(10, 30, 90, 20), QRect(15, 49, 135, 33)},    // 48.75, 32.5
-      {QRect(103, 38, 10, 11), QRect(155, 62, 15, 18)},   // 154.5, 61.75, 17.875
-      {QRect(396, 276, 0, 0), QRect(594, 449, 0, 0)},     // 448.5
-      {QRect(1, 1, 2, 4), QRect(2, 2, 3, 7)},             // 1.5, 1.625, 3, 6.5
+      {QRect(0, 0, 515, 326), QRect(0, 0, 773, 530)},    // 772.5 and 529.75 round up
+      {QRect(10, 30, 90, 20), QRect(15, 49, 135, 33)},   // 48.75, 32.5
+      {QRect(103, 38, 10, 11), QRect(155, 62, 15, 18)},  // 154.5, 61.75, 17.875
+      {QRect(396, 276, 0, 0), QRect(594, 449, 0, 0)},    // 448.5
+      {QRect(1, 1, 2, 4), QRect(2, 2, 3, 7)},            // 1.5, 1.625, 3, 6.5
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dlu::ToPixels(c.units), c.pixels) << c.units.x() << "," << c.units.y();
@@ -53,13 +53,13 @@ TEST_F(MainWindowLayout, WindowAndSkinPiecesHaveTheirPixelSizes) {
   };
   // Pictures take their bitmaps' sizes at their template positions.
   const Piece pieces[] = {
-      {1000, QRect(0, 0, 773, 59)},    {1001, QRect(0, 59, 170, 288)},
-      {1005, QRect(0, 310, 170, 220)}, {1028, QRect(764, 59, 9, 467)},
+      {1000, QRect(0, 0, 773, 59)},     {1001, QRect(0, 59, 170, 288)},
+      {1005, QRect(0, 310, 170, 220)},  {1028, QRect(764, 59, 9, 467)},
       {1029, QRect(170, 515, 603, 15)}, {1003, QRect(702, 0, 30, 22)},
-      {1006, QRect(732, 0, 30, 22)},   {1004, QRect(702, 0, 30, 22)},
-      {1007, QRect(732, 0, 30, 22)},   {1008, QRect(30, 8, 347, 26)},
-      {1002, QRect(0, 0, 702, 33)},    {1010, QRect(15, 49, 135, 33)},
-      {1013, QRect(15, 195, 135, 33)}, {1015, QRect(155, 62, 15, 18)},
+      {1006, QRect(732, 0, 30, 22)},    {1004, QRect(702, 0, 30, 22)},
+      {1007, QRect(732, 0, 30, 22)},    {1008, QRect(30, 8, 347, 26)},
+      {1002, QRect(0, 0, 702, 33)},     {1010, QRect(15, 49, 135, 33)},
+      {1013, QRect(15, 195, 135, 33)},  {1015, QRect(155, 62, 15, 18)},
       {1018, QRect(155, 208, 15, 18)},
   };
   for (const Piece& piece : pieces) {

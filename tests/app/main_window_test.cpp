@@ -294,9 +294,12 @@ TEST_F(MainWindowTest, HighlightsFollowTheMouse) {
     int shown;  // the one highlighted picture, or 0
   };
   const Spot spots[] = {
-      {window.MinimizeRect().center(), 1004}, {window.CloseRect().center(), 1007},
-      {window.TabRect(1).center(), tab1Hot},  {window.TabRect(2).center(), 1023},
-      {window.TabRect(3).center(), 1025},     {window.TabRect(4).center(), 1027},
+      {window.MinimizeRect().center(), 1004},
+      {window.CloseRect().center(), 1007},
+      {window.TabRect(1).center(), tab1Hot},
+      {window.TabRect(2).center(), 1023},
+      {window.TabRect(3).center(), 1025},
+      {window.TabRect(4).center(), 1027},
       {QPoint(60, 420), 0},
   };
   for (const Spot& spot : spots) {

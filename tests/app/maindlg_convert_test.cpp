@@ -28,17 +28,17 @@ using Statuses = std::vector<std::string>;
 class StatusRecorder {
  public:
   explicit StatusRecorder(CProgressList* list) : list_(list) {
-    connection_ = QObject::connect(
-        list->model(), &QAbstractItemModel::dataChanged,
-        [this](const QModelIndex& first, const QModelIndex& last) {
-          for (int row = first.row(); row <= last.row(); ++row) {
-            if (first.column() <= 2 && last.column() >= 2) {
-              const std::string text = list_->GetItemText(row, 2).toStdString();
-              rows_[row].push_back(text);
-              if (onStatus_) onStatus_(row, text);
-            }
-          }
-        });
+    connection_ = QObject::connect(list->model(), &QAbstractItemModel::dataChanged,
+                                   [this](const QModelIndex& first, const QModelIndex& last) {
+                                     for (int row = first.row(); row <= last.row(); ++row) {
+                                       if (first.column() <= 2 && last.column() >= 2) {
+                                         const std::string text =
+                                             list_->GetItemText(row, 2).toStdString();
+                                         rows_[row].push_back(text);
+                                         if (onStatus_) onStatus_(row, text);
+                                       }
+                                     }
+                                   });
   }
   ~StatusRecorder() { QObject::disconnect(connection_); }
   Statuses Row(int row) const {
@@ -93,7 +93,8 @@ class ListPageConvert : public apptest::ListPageTest {
   }
   static int Count(const std::string& text, const std::string& part) {
     int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+      ++count;
     return count;
   }
 };
@@ -193,7 +194,8 @@ TEST_F(ListPageConvert, StopThenContinueWithYes) {
   {
     ModalAnswer yes(PressButton("Yes"));
     page->OnConvert();
-    EXPECT_EQ(yes.text(), "Some files has been processed,\r\nYes = Continue convert, No = New convert");
+    EXPECT_EQ(yes.text(),
+              "Some files has been processed,\r\nYes = Continue convert, No = New convert");
     EXPECT_EQ(yes.title().toStdString(), app::kProductName);
   }
   WaitForBatch(page);
@@ -324,7 +326,8 @@ TEST_F(ListPageConvert, AFailedBindingAsksTheMainWindowToClose) {
 TEST_F(ListPageConvert, DestroyingThePageStopsItsBatchFirst) {
   UseOutputFolder();
   std::vector<std::string> documents;
-  for (const char* name : {"d0.xps", "d1.xps", "d2.xps"}) documents.push_back(MakeDocument(name, 3));
+  for (const char* name : {"d0.xps", "d1.xps", "d2.xps"})
+    documents.push_back(MakeDocument(name, 3));
   MakePage();
   Drop(page(), documents);
   page()->OnConvert();

@@ -74,9 +74,9 @@ void ListPageTest::SelectRows(const std::vector<int>& rows) {
 std::string ListPageTest::MakeFile(const std::string& name, const std::string& bytes) {
   const std::string path = dir_ / name;
   testsupport::WriteFile(
-      path, bytes.empty()
-                ? testsupport::MakeXps({{192, 96, testsupport::XpsRectangle(10, 10, 50, 30, "#FF000080")}})
-                : bytes);
+      path, bytes.empty() ? testsupport::MakeXps(
+                                {{192, 96, testsupport::XpsRectangle(10, 10, 50, 30, "#FF000080")}})
+                          : bytes);
   return path;
 }
 

@@ -103,7 +103,8 @@ TEST_F(ListPageEditing, APathLongerThanItsBufferIsSkippedNotCut) {
   testsupport::WriteFile(stem + ".xps", "x");
   testsupport::WriteFile(stem + "m.xps", "x");
   ASSERT_EQ((stem + ".xps").size(), 255u);
-  page()->OnDropFiles({QString::fromStdString(stem + "m.xps"), QString::fromStdString(stem + ".xps")});
+  page()->OnDropFiles(
+      {QString::fromStdString(stem + "m.xps"), QString::fromStdString(stem + ".xps")});
   ASSERT_EQ(Rows(), 1);
   EXPECT_EQ(Cell(0, 0).toStdString(), stem + ".xps");
 }

@@ -51,8 +51,9 @@ TEST_F(ListPageOptions, EachTypeShowsItsColoursAndWidgets) {
     for (int id : {CMaindlg::kQualityLabel, CMaindlg::kJpegSlider, CMaindlg::kJpegPercent}) {
       EXPECT_EQ(Shown(id), c.jpegWidgets) << id;
     }
-    for (int id : std::initializer_list<int>{CMaindlg::kCompressionLabel, CMaindlg::kTiffSlider, CMaindlg::kTiffPercent,
-                   CMaindlg::kMultiPageCheck, 1117, 1118, 1119, 1120, 1121, 1122, 1123}) {
+    for (int id : std::initializer_list<int>{CMaindlg::kCompressionLabel, CMaindlg::kTiffSlider,
+                                             CMaindlg::kTiffPercent, CMaindlg::kMultiPageCheck,
+                                             1117, 1118, 1119, 1120, 1121, 1122, 1123}) {
       EXPECT_EQ(Shown(id), c.tiffWidgets) << id;
     }
     // A hidden colour list still gives its selected text to the job.
@@ -115,7 +116,8 @@ TEST_F(ListPageOptions, TheTiffQualitySliderFollowsClicksOnTheRadios) {
 TEST_F(ListPageOptions, ResolutionsAreClampedWhenRead) {
   MakePage();
   const std::pair<const char*, int> cases[] = {
-      {"50", 150}, {"72", 72}, {"600", 600}, {"601", 600}, {"abc", 150}, {"", 150}, {"300 dpi", 300},
+      {"50", 150},  {"72", 72}, {"600", 600},     {"601", 600},
+      {"abc", 150}, {"", 150},  {"300 dpi", 300},
   };
   for (const auto& [text, dpi] : cases) {
     Combo(CMaindlg::kXDpiCombo)->setEditText(QString::fromLatin1(text));

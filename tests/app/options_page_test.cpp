@@ -24,9 +24,7 @@ class OptionsPageTest : public apptest::SettingsTest {
   static QCheckBox* Log(CPPre& page) { return app::Control<QCheckBox>(&page, 1042); }
   static QLineEdit* Folder(CPPre& page) { return app::Control<QLineEdit>(&page, 1043); }
   static QPushButton* Browse(CPPre& page) { return app::Control<QPushButton>(&page, 1044); }
-  static QString ExecutableFolder() {
-    return QString::fromStdString(platform::ExecutableFolder());
-  }
+  static QString ExecutableFolder() { return QString::fromStdString(platform::ExecutableFolder()); }
 };
 
 TEST_F(OptionsPageTest, WithoutASettingsFileShowsTheDefaults) {

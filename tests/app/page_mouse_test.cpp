@@ -153,9 +153,7 @@ const PageState kStates[] = {
      }},
     {"options", 3, nullptr},
     {"options, log recorded", 3,
-     [](CConverterDlg& window, const std::string&) {
-       CheckBoxOn(window.OptionsPage(), 1042);
-     }},
+     [](CConverterDlg& window, const std::string&) { CheckBoxOn(window.OptionsPage(), 1042); }},
     {"about", 4, nullptr},
 };
 
@@ -214,10 +212,12 @@ class PageMouseTest : public apptest::SettingsTest {
       }
       apptest::Click(control, point);
       // The list drops as a popup, which the dismisser may already have closed.
-      const bool dropped = QTest::qWaitFor([&] {
-        return combo->view()->isVisible() ||
-               dismissed.seen().contains(QLatin1String("QComboBoxPrivateContainer"));
-      }, 2000);
+      const bool dropped = QTest::qWaitFor(
+          [&] {
+            return combo->view()->isVisible() ||
+                   dismissed.seen().contains(QLatin1String("QComboBoxPrivateContainer"));
+          },
+          2000);
       combo->hidePopup();
       return dropped ? "" : "its list did not drop";
     }

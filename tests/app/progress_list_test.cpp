@@ -61,7 +61,8 @@ TEST(ProgressValue, ReadsLikeAtoi) {
       {"abc", 0},   {"", 0},      {"-", 0},      {"Completed", 0}, {"100", 100},
       {"101", 101}, {"037", 37},  {"37abc", 37}, {"1e2", 1},       {"99999999999999999999", 1001},
   };
-  for (const Case& c : cases) EXPECT_EQ(ProgressValueOf(QString::fromUtf8(c.text)), c.value) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(ProgressValueOf(QString::fromUtf8(c.text)), c.value) << c.text;
 }
 
 TEST(ProgressCell, BarWidthIsTheCellWidthTimesThePercentage) {
@@ -69,8 +70,7 @@ TEST(ProgressCell, BarWidthIsTheCellWidthTimesThePercentage) {
     int width, percent, barWidth;
   };
   const Case cases[] = {
-      {80, 1, 0},   {80, 37, 29},   {80, 100, 80},
-      {200, 1, 2},  {200, 37, 74},  {200, 100, 200},
+      {80, 1, 0}, {80, 37, 29}, {80, 100, 80}, {200, 1, 2}, {200, 37, 74}, {200, 100, 200},
   };
   for (const Case& c : cases) {
     const QImage image = PaintCell(QString::number(c.percent), c.width);
@@ -105,7 +105,8 @@ TEST(ProgressCell, ANumberWithATailDrawsAsTheNumber) {
 
 TEST(ProgressCell, OtherTextsAreCentredWithoutBarOrFrame) {
   const int width = 120;
-  for (const char* text : {"-", "0", "Completed", "Failed", "Aborted", "Path too long", "101", "-5"}) {
+  for (const char* text :
+       {"-", "0", "Completed", "Failed", "Aborted", "Path too long", "101", "-5"}) {
     const QImage image = PaintCell(QString::fromUtf8(text), width);
     EXPECT_EQ(BarSpan(image, kTop + kHeight / 2).first, -1) << text;
     EXPECT_EQ(image.pixel(kLeft, kTop + kHeight / 2), kWindow.rgb()) << text;
@@ -124,7 +125,8 @@ TEST(ProgressCell, OtherTextsAreCentredWithoutBarOrFrame) {
 TEST(ProgressCell, EmptyTextLeavesTheWindowColour) {
   const QImage image = PaintCell(QString(), 80);
   for (int y = kTop; y < kTop + kHeight; ++y) {
-    for (int x = kLeft; x < kLeft + 80; ++x) ASSERT_EQ(image.pixel(x, y), kWindow.rgb()) << x << "," << y;
+    for (int x = kLeft; x < kLeft + 80; ++x)
+      ASSERT_EQ(image.pixel(x, y), kWindow.rgb()) << x << "," << y;
   }
 }
 
@@ -138,8 +140,8 @@ TEST(ProgressCell, BarLabelIsCentred) {
 class ProgressListTest : public ::testing::Test {
  protected:
   ProgressListTest() {
-    list.setHeaderLabels({QStringLiteral("XPS Files (2)"), QStringLiteral("Size"),
-                          QStringLiteral("Status")});
+    list.setHeaderLabels(
+        {QStringLiteral("XPS Files (2)"), QStringLiteral("Size"), QStringLiteral("Status")});
     list.resize(400, 120);
     for (int column = 0; column < 3; ++column) list.setColumnWidth(column, 120);
     list.InsertItem(0, QStringLiteral("a.xps"));

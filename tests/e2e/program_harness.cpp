@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // What the program carries beside itself, besides its font files.
-const char* const kProgramFiles[] = {"brackenfold", "brackenfold-frontend", "librastello.so", "help.html"};
+const char* const kProgramFiles[] = {"brackenfold", "brackenfold-frontend", "librastello.so",
+                                     "help.html"};
 
 bool IsFontFile(const fs::path& path) {
   const std::string extension = path.extension().string();
@@ -33,9 +34,17 @@ bool IsFontFile(const fs::path& path) {
 // the folders it gets privately, the platform it is given, and the buses
 // through which it could act on the real session or machine.
 const char* const kReplacedVariables[] = {
-    "HOME",          "TMPDIR",          "XDG_CONFIG_HOME",          "XDG_CACHE_HOME",
-    "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM",          "PATH",
-    "DBUS_SYSTEM_BUS_ADDRESS",          "DBUS_SESSION_BUS_ADDRESS", "BRK_E2E_PLATFORM",
+    "HOME",
+    "TMPDIR",
+    "XDG_CONFIG_HOME",
+    "XDG_CACHE_HOME",
+    "XDG_DATA_HOME",
+    "XDG_RUNTIME_DIR",
+    "QT_QPA_PLATFORM",
+    "PATH",
+    "DBUS_SYSTEM_BUS_ADDRESS",
+    "DBUS_SESSION_BUS_ADDRESS",
+    "BRK_E2E_PLATFORM",
 };
 
 // The variables from which Qt chooses the display, left out when a test
@@ -105,8 +114,7 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& pr
 
   // The desktop opener records its arguments instead of opening anything.
   const std::string opener = tools + "xdg-open";
-  testsupport::WriteFile(opener,
-                         "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + openLog_ + "'\n");
+  testsupport::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + openLog_ + "'\n");
   chmod(opener.c_str(), 0755);
 
   std::vector<std::string> variables;

@@ -66,7 +66,8 @@ const Source kSources[] = {{"one.xps", 1}, {"three.xps", 3}, {"broken.xps", 0}};
 class ProgramByMouse : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!e2e::XDesktop::Available()) GTEST_SKIP() << "no virtual X server to run on (DISPLAY and BRK_E2E_PLATFORM=xcb)";
+    if (!e2e::XDesktop::Available())
+      GTEST_SKIP() << "no virtual X server to run on (DISPLAY and BRK_E2E_PLATFORM=xcb)";
     desktop_ = std::make_unique<e2e::XDesktop>();
     ASSERT_EQ(desktop_->error(), "");
     for (const std::string& folder : {app_, in_, out_, logs_}) fs::create_directories(folder);
@@ -120,7 +121,8 @@ class ProgramByMouse : public ::testing::Test {
     ClickAt(WindowPoint(kCloseUnits));
     int status = -1;
     ASSERT_TRUE(program_->WaitForExit(kWindowLimitSeconds, &status))
-        << "the close picture did not end the program\n" << program_->Output();
+        << "the close picture did not end the program\n"
+        << program_->Output();
     EXPECT_EQ(status, 0);
   }
 
@@ -188,8 +190,13 @@ class ProgramByMouse : public ::testing::Test {
 
 TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
   // Passes every ten minutes: only Stop ends this run soon.
-  ASSERT_NO_FATAL_FAILURE(Start({{"runsec", "1"}, {"second", "600"}, {"log", "1"}, {"logpath", logs_},
-         {"xdpi", "100"}, {"ydpi", "72"}, {"type", "4"}}));
+  ASSERT_NO_FATAL_FAILURE(Start({{"runsec", "1"},
+                                 {"second", "600"},
+                                 {"log", "1"},
+                                 {"logpath", logs_},
+                                 {"xdpi", "100"},
+                                 {"ydpi", "72"},
+                                 {"type", "4"}}));
   ClickTab(2);
   TypeInto(kInputEdit, in_);
   TypeInto(kOutputEdit, out_);
@@ -202,10 +209,14 @@ TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
   ClickOnPage(kStartButton);
   // While the pass runs, the status line names the document converted.
   bool statusShown = false;
-  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
-    statusShown = statusShown || DarkPixelsIn(kStatusLine) > darkBefore + 50;
-    return HasImages(out_);
-  })) << ::testing::PrintToString(e2e::FileNames(out_)) << "\n" << program_->Output();
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds,
+                             [&] {
+                               statusShown =
+                                   statusShown || DarkPixelsIn(kStatusLine) > darkBefore + 50;
+                               return HasImages(out_);
+                             }))
+      << ::testing::PrintToString(e2e::FileNames(out_)) << "\n"
+      << program_->Output();
   EXPECT_TRUE(statusShown);
   EXPECT_EQ(e2e::FileNames(out_), ExpectedImages());
   for (const std::string& name : ExpectedImages()) e2e::ExpectRedAndWhiteHalves(out_ + name);
@@ -217,7 +228,8 @@ TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
   ClickOnPage(kStartButton);
   const auto clicked = std::chrono::steady_clock::now();
   ASSERT_TRUE(e2e::WaitUntil(10, [&] { return !logStates().empty(); }))
-      << "Stop did not end the run\n" << program_->Output();
+      << "Stop did not end the run\n"
+      << program_->Output();
   EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(2));
   // Every document of the pass is logged: the good ones converted, the
   // broken one failed.
@@ -229,8 +241,14 @@ TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
 TEST_F(ProgramByMouse, FileListAddedInTheFileDialogAndConverted) {
   // The file dialog opens in the folder of the last file chosen; the images
   // go beside their documents; an existing image is overwritten.
-  ASSERT_NO_FATAL_FAILURE(Start({{"OpenFile", in_ + "one.xps"}, {"outMode", "0"}, {"exists", "1"}, {"log", "1"},
-         {"logpath", logs_}, {"xdpi", "100"}, {"ydpi", "72"}, {"type", "4"}}));
+  ASSERT_NO_FATAL_FAILURE(Start({{"OpenFile", in_ + "one.xps"},
+                                 {"outMode", "0"},
+                                 {"exists", "1"},
+                                 {"log", "1"},
+                                 {"logpath", logs_},
+                                 {"xdpi", "100"},
+                                 {"ydpi", "72"},
+                                 {"type", "4"}}));
   ClickOnPage(kAddButton);
   const std::string dialog = desktop_->WaitForOtherActiveWindow(window_, kWindowLimitSeconds);
   ASSERT_NE(dialog, "") << "no file dialog came\n" << program_->Output();
@@ -238,15 +256,18 @@ TEST_F(ProgramByMouse, FileListAddedInTheFileDialogAndConverted) {
   for (const Source& source : kSources) names += "\"" + source.name + "\" ";
   ASSERT_TRUE(desktop_->Type(names));
   ASSERT_TRUE(desktop_->Key("Return"));
-  ASSERT_TRUE(e2e::WaitUntil(kWindowLimitSeconds, [&] { return desktop_->ActiveWindow() == window_; }))
-      << "the file dialog stayed open";
+  ASSERT_TRUE(e2e::WaitUntil(kWindowLimitSeconds, [&] {
+    return desktop_->ActiveWindow() == window_;
+  })) << "the file dialog stayed open";
 
   ClickOnPage(kConvertButton);
   const std::string logName = e2e::TodaysLogName(kAllFormats ? "vantorlog_" : "quellixlog_");
   // The batch writes its log when its last row has ended.
-  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
-    return e2e::StatesByInput(e2e::ParseLog(ReadFile(logs_ + logName))).size() == 3;
-  })) << ReadFile(logs_ + logName) << "\n" << program_->Output();
+  ASSERT_TRUE(e2e::WaitUntil(
+      kRunLimitSeconds,
+      [&] { return e2e::StatesByInput(e2e::ParseLog(ReadFile(logs_ + logName))).size() == 3; }))
+      << ReadFile(logs_ + logName) << "\n"
+      << program_->Output();
   // Every row ended: the good documents converted, the broken one failed.
   EXPECT_EQ(e2e::StatesByInput(e2e::ParseLog(ReadFile(logs_ + logName))), ExpectedStates());
   for (const std::string& name : ExpectedImages()) e2e::ExpectRedAndWhiteHalves(in_ + name);

@@ -47,8 +47,8 @@ struct Source {
 
 // The documents the monitor must take, good and broken.
 const Source kSources[] = {
-    {"one.xps", 1}, {"three.xps", 3}, {"Upper.XPS", 1},
-    {"empty.xps", 0}, {"text.xps", 0}, {"cut.xps", 0},
+    {"one.xps", 1},   {"three.xps", 3}, {"Upper.XPS", 1},
+    {"empty.xps", 0}, {"text.xps", 0},  {"cut.xps", 0},
 };
 
 std::string BrokenBytes(const std::string& name) {
@@ -93,7 +93,8 @@ class ProgramRun : public ::testing::Test {
 
   // The documents of the input folder, and what is there besides them.
   void PutSources() {
-    for (const std::string& folder : {in_, out_, logs_, in_ + "sub/"}) fs::create_directories(folder);
+    for (const std::string& folder : {in_, out_, logs_, in_ + "sub/"})
+      fs::create_directories(folder);
     for (const Source& source : kSources) {
       const std::string bytes =
           source.pages > 0 ? MakeDocument(source.pages) : BrokenBytes(source.name);
@@ -110,10 +111,9 @@ class ProgramRun : public ::testing::Test {
   // The settings a user writes by hand for monitoring at program start.
   std::map<std::string, std::string> Settings(int repeat) const {
     return {
-        {"autorun", "1"},  {"input", in_},     {"doutput", out_},
-        {"runsec", std::to_string(repeat)},   {"second", "1"},
-        {"after", "5"},    {"log", "1"},       {"logpath", logs_},
-        {"xdpi", "100"},   {"ydpi", "72"},     {"type", "4"},
+        {"autorun", "1"}, {"input", in_}, {"doutput", out_}, {"runsec", std::to_string(repeat)},
+        {"second", "1"},  {"after", "5"}, {"log", "1"},      {"logpath", logs_},
+        {"xdpi", "100"},  {"ydpi", "72"}, {"type", "4"},
     };
   }
 
@@ -149,7 +149,8 @@ class ProgramRun : public ::testing::Test {
     int status = -1;
     EXPECT_TRUE(program.started());
     EXPECT_TRUE(program.WaitForExit(kRunLimitSeconds, &status))
-        << "the program did not end; it wrote:\n" << program.Output();
+        << "the program did not end; it wrote:\n"
+        << program.Output();
     return status;
   }
 
@@ -264,7 +265,8 @@ TEST_F(ProgramRun, RepeatedPassesMoveSourcesAndTakeNewDocuments) {
     return true;
   };
   ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, goodOnesMoved))
-      << "sources left: " << ::testing::PrintToString(FileNames(in_)) << "\n" << program.Output();
+      << "sources left: " << ::testing::PrintToString(FileNames(in_)) << "\n"
+      << program.Output();
 
   // A document dropped into the folder while monitoring goes on is taken by
   // a later pass. It arrives under its final name in one step.

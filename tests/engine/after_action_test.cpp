@@ -46,9 +46,12 @@ struct ActionCase {
 TEST_F(AfterActionOnBus, EachSystemActionArrivesAsItsLoginManagerCall) {
   StartManager("accept");
   const ActionCase cases[] = {
-      {engine::kAfterShutDown, "/org/freedesktop/login1 org.freedesktop.login1.Manager.PowerOff false\n"},
-      {engine::kAfterStandBy, "/org/freedesktop/login1 org.freedesktop.login1.Manager.Suspend false\n"},
-      {engine::kAfterRestart, "/org/freedesktop/login1 org.freedesktop.login1.Manager.Reboot false\n"},
+      {engine::kAfterShutDown,
+       "/org/freedesktop/login1 org.freedesktop.login1.Manager.PowerOff false\n"},
+      {engine::kAfterStandBy,
+       "/org/freedesktop/login1 org.freedesktop.login1.Manager.Suspend false\n"},
+      {engine::kAfterRestart,
+       "/org/freedesktop/login1 org.freedesktop.login1.Manager.Reboot false\n"},
       {engine::kAfterLogOff,
        "/org/freedesktop/login1/session/auto org.freedesktop.login1.Session.Terminate\n"},
   };
@@ -77,8 +80,8 @@ TEST_F(AfterActionOnBus, RefusedCallsPassSilently) {
     ASSERT_TRUE(RunOnPrivateBus(code));
   }
   ASSERT_TRUE(bus_.IsTheSystemBus());
-  const int results[] = {engine::ShutDownSystem(), engine::StandBySystem(),
-                         engine::RestartSystem(), engine::LogOffUser()};
+  const int results[] = {engine::ShutDownSystem(), engine::StandBySystem(), engine::RestartSystem(),
+                         engine::LogOffUser()};
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   for (int result : results) EXPECT_EQ(result, 0);

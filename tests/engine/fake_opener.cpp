@@ -13,8 +13,11 @@ FakeOpener::FakeOpener() : record_(work_ / "opened") {
   WriteFile(fake,
             "#!/bin/sh\n"
             "{ printf '%s\\n' \"$#\"; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; }"
-            " > \"" + record_ + ".part\"\n"
-            "mv \"" + record_ + ".part\" \"" + record_ + "\"\n");
+            " > \"" +
+                record_ +
+                ".part\"\n"
+                "mv \"" +
+                record_ + ".part\" \"" + record_ + "\"\n");
   const char* path = std::getenv("PATH");
   savedPath_ = path != nullptr ? path : "/usr/bin:/bin";
   installed_ = chmod(fake.c_str(), 0755) == 0 &&

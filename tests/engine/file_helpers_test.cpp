@@ -34,7 +34,8 @@ TEST(CreateDirectories, MakesEveryFolderThatIsFollowedByASeparator) {
   for (const ChainCase& c : cases) {
     testsupport::TempDir dir;
     engine::CreateDirectories(dir / c.path);
-    for (const char* folder : c.made) EXPECT_TRUE(IsFolder(dir / folder)) << c.path << ": " << folder;
+    for (const char* folder : c.made)
+      EXPECT_TRUE(IsFolder(dir / folder)) << c.path << ": " << folder;
     for (const char* path : c.notMade) {
       EXPECT_FALSE(testsupport::FileExists(dir / path)) << c.path << ": " << path;
     }
@@ -92,9 +93,9 @@ TEST_F(IsDirectoryTest, TellsFoldersFromFilesAndMissingPaths) {
     std::string path;
     int expected;
   } cases[] = {
-      {dir_ / "sub", 1}, {dir_ / "sub/", 1},   {dir_.path(), 1},     {"sub", 1},
-      {"sub/../sub", 1}, {"", 1},              {".", 1},             {dir_ / "file", 0},
-      {"file", 0},       {dir_ / "missing", 0}, {"missing/..", 1},   {"file/", 0},
+      {dir_ / "sub", 1}, {dir_ / "sub/", 1}, {dir_.path(), 1},   {"sub", 1},  {"sub/../sub", 1},
+      {"", 1},           {".", 1},           {dir_ / "file", 0}, {"file", 0}, {dir_ / "missing", 0},
+      {"missing/..", 1}, {"file/", 0},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(engine::IsDirectory(c.path), c.expected) << "'" << c.path << "'";
@@ -143,7 +144,7 @@ struct SizeCase {
 
 TEST(GetFileSizeKB, RoundsHalfUpAndGivesAtLeastOne) {
   const SizeCase cases[] = {
-      {0, 1},    {1, 1},    {1535, 1}, {1536, 2}, {2559, 2},
+      {0, 1},    {1, 1},    {1535, 1}, {1536, 2},       {2559, 2},
       {2560, 3}, {3583, 3}, {3584, 4}, {1048576, 1024},
   };
   testsupport::TempDir dir;
@@ -156,9 +157,9 @@ TEST(GetFileSizeKB, RoundsHalfUpAndGivesAtLeastOne) {
 
 TEST(GetFileSizeKB, ReadsSizesBeyondTheRangeOf32Bits) {
   const SizeCase cases[] = {
-      {2147483648LL, 2097152},            // 2 GiB
-      {4294967296LL + 1536, 4194306},     // above 4 GiB, where 32 bits wrap
-      {5368709120LL + 511, 5242880},      // 5 GiB and a little
+      {2147483648LL, 2097152},         // 2 GiB
+      {4294967296LL + 1536, 4194306},  // above 4 GiB, where 32 bits wrap
+      {5368709120LL + 511, 5242880},   // 5 GiB and a little
   };
   testsupport::TempDir dir;
   for (const SizeCase& c : cases) {

@@ -37,8 +37,9 @@ engine::FrontEndLimits TestLimits() { return {uint64_t{768} << 20, 5, 60}; }
 // A page that paints a 30000 x 30000 PNG: GhostPDL asks for 2.7 GB for its
 // pixels and, given them, writes past its buffer.
 std::string HugeImageXps() {
-  return testsupport::MakeXps({{816, 1056, testsupport::XpsImage("/Resources/huge.png", 30000, 30000)}},
-                              {{"Resources/huge.png", testsupport::InterlacedBlankPng(30000, 30000)}});
+  return testsupport::MakeXps(
+      {{816, 1056, testsupport::XpsImage("/Resources/huge.png", 30000, 30000)}},
+      {{"Resources/huge.png", testsupport::InterlacedBlankPng(30000, 30000)}});
 }
 
 // Glyph indices that are not numbers: GhostPDL reads none of them and
@@ -74,7 +75,9 @@ class IsolatedListTest : public enginetest::RunTest<enginetest::ListPage> {
     page_.run.converting = 1;
     page_.run.RunBatch();
   }
-  std::string Log() const { return ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix())); }
+  std::string Log() const {
+    return ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
+  }
 
   const std::string src_ = dir_ / "in/";
 };
@@ -88,7 +91,8 @@ TEST_F(IsolatedListTest, HostileDocumentsFailWithinTheLimitsAndTheNextDocumentCo
   Batch();
   for (int row = 0; row < 3; ++row) EXPECT_EQ(page_.view.Statuses(row).back(), "Failed") << row;
   EXPECT_EQ(page_.view.Statuses(3).back(), "Completed");
-  EXPECT_EQ(FolderEntries(src_), (Strings{"endless.xps", "good.png", "good.xps", "huge.xps", "inflating.xps"}));
+  EXPECT_EQ(FolderEntries(src_),
+            (Strings{"endless.xps", "good.png", "good.xps", "huge.xps", "inflating.xps"}));
   EXPECT_EQ(testsupport::ReadImageSize(src_ + "good.png"), (testsupport::ImageSize{72, 72}));
   const std::string log = Log();
   // A spinning front end is ended by its processor-time limit, and the log
@@ -118,7 +122,9 @@ TEST_F(IsolatedListTest, AFrontEndThatRunsTooLongIsEndedByTheWallClock) {
   Add("endless.xps", EndlessGlyphsXps());
   Batch();
   EXPECT_EQ(page_.view.Statuses(0).back(), "Failed");
-  EXPECT_NE(Log().find(LoggedEntry("[Note]", "The front end ran longer than 1 s")), std::string::npos) << Log();
+  EXPECT_NE(Log().find(LoggedEntry("[Note]", "The front end ran longer than 1 s")),
+            std::string::npos)
+      << Log();
 }
 
 TEST_F(IsolatedListTest, StopEndsARunningFrontEndWithinASecond) {
@@ -151,11 +157,11 @@ TEST(FrontEndProcess, AHelperThatCannotBeStartedFailsWithItsReason) {
   WriteFile(dir / "a.xps", InchPagesXps(1));
   const std::atomic<int> stop{0};
   const engine::FrontEndOutcome outcome = engine::RunFrontEndProcess(
-      dir / "missing-helper", {"xps", "-sOutputFile=" + dir / "a.pdf", engine::kFrontEndSourcePath}, dir / "a.xps",
-      TestLimits(), stop);
+      dir / "missing-helper", {"xps", "-sOutputFile=" + dir / "a.pdf", engine::kFrontEndSourcePath},
+      dir / "a.xps", TestLimits(), stop);
   EXPECT_EQ(outcome.end, engine::FrontEndEnd::kFailed);
-  EXPECT_EQ(outcome.reason,
-            "The front end " + dir / "missing-helper" + " could not be started: No such file or directory");
+  EXPECT_EQ(outcome.reason, "The front end " + dir / "missing-helper" +
+                                " could not be started: No such file or directory");
 }
 
 class IsolatedMonitorTest : public enginetest::RunTest<enginetest::MonitorPage> {

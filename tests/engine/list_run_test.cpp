@@ -39,7 +39,9 @@ class ListRunTest : public enginetest::RunTest<ListPage> {
   }
 
   // Today's log file of the file list.
-  std::string Log() const { return ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix())); }
+  std::string Log() const {
+    return ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
+  }
 
   // A document in the source folder, added as the next row.
   std::string Add(const std::string& name, const std::string& bytes) {
@@ -235,9 +237,8 @@ TEST_F(ListRunTest, TheContinueAnswerSkipsProcessedRows) {
   page_.run.records[1].processed = 1;
   page_.run.continueAnswer = engine::kAnswerYes;
   Batch();
-  EXPECT_EQ(page_.view.events,
-            (Strings{"select 0", "select 1", "select 2", "cell 2 2 1", "cell 2 2 100",
-                     "cell 2 2 Completed", "finish"}));
+  EXPECT_EQ(page_.view.events, (Strings{"select 0", "select 1", "select 2", "cell 2 2 1",
+                                        "cell 2 2 100", "cell 2 2 Completed", "finish"}));
   EXPECT_EQ(FolderEntries(src_), (Strings{"a.xps", "b.xps", "c.png", "c.xps"}));
   const std::string log = Log();
   const std::regex time("\r\r\n\\[Time\\]: \\d{4}/\\d\\d/\\d\\d \\d{1,2}:\\d\\d:\\d\\d\r\r\n");
@@ -310,7 +311,8 @@ TEST_F(ListRunTest, ASystemActionReachesTheLoginManager) {
   Set(settings::kAfter, engine::kAfterShutDown);
   Add("a.xps", enginetest::InchPagesXps(1));
   Batch();
-  EXPECT_EQ(bus.Record(), "/org/freedesktop/login1 org.freedesktop.login1.Manager.PowerOff false\n");
+  EXPECT_EQ(bus.Record(),
+            "/org/freedesktop/login1 org.freedesktop.login1.Manager.PowerOff false\n");
 }
 
 TEST_F(ListRunTest, DocumentsTheFrontEndCannotReadFailWithoutAnOutputEntry) {
@@ -329,9 +331,10 @@ TEST_F(ListRunTest, DocumentsTheFrontEndCannotReadFailWithoutAnOutputEntry) {
   const std::string log = Log();
   EXPECT_EQ(log.find("[Output]"), log.rfind("[Output]")) << log;
   EXPECT_NE(log.find(LoggedEntry("[Output]", src_) + LoggedEntry("[State]", "Succeed")),
-            std::string::npos) << log;
-  EXPECT_EQ(FolderEntries(src_), (Strings{"broken.xps", "empty.xps", "good.png", "good.xps", "pipe.xps",
-                                    "text.xps"}));
+            std::string::npos)
+      << log;
+  EXPECT_EQ(FolderEntries(src_),
+            (Strings{"broken.xps", "empty.xps", "good.png", "good.xps", "pipe.xps", "text.xps"}));
 }
 
 TEST_F(ListRunTest, TheLogRecordsWhatTheFrontEndFailedOn) {
@@ -355,8 +358,10 @@ TEST_F(ListRunTest, APageThatIsNotWrittenFailsTheDocument) {
   Add("a.xps", enginetest::InchPagesXps(2));
   Batch();
   EXPECT_EQ(Statuses(0), (Strings{"1", "Failed"}));
-  EXPECT_NE(Log().find(LoggedEntry("[Output]", dir_ / "file/out/") + LoggedEntry("[State]", "Failed")),
-            std::string::npos) << Log();
+  EXPECT_NE(
+      Log().find(LoggedEntry("[Output]", dir_ / "file/out/") + LoggedEntry("[State]", "Failed")),
+      std::string::npos)
+      << Log();
 }
 
 TEST_F(ListRunTest, APageThatIsNotWrittenDoesNotStopTheLaterPages) {
@@ -372,7 +377,8 @@ TEST_F(ListRunTest, APageThatIsNotWrittenDoesNotStopTheLaterPages) {
   EXPECT_TRUE(std::filesystem::is_directory(src_ + "a0002.png"));
   EXPECT_EQ(testsupport::ReadImageSize(src_ + "a0003.png"), (testsupport::ImageSize{72, 72}));
   EXPECT_NE(Log().find(LoggedEntry("[Output]", src_) + LoggedEntry("[State]", "Failed")),
-            std::string::npos) << Log();
+            std::string::npos)
+      << Log();
 }
 
 TEST_F(ListRunTest, APathThatDoesNotFitIsNeverCut) {

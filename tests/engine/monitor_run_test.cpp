@@ -66,7 +66,9 @@ class MonitorRunTest : public enginetest::RunTest<MonitorPage> {
     }
     return lines;
   }
-  std::string Log() const { return ReadFile(enginetest::TodaysLog(logs_, engine::kMonitorLogPrefix)); }
+  std::string Log() const {
+    return ReadFile(enginetest::TodaysLog(logs_, engine::kMonitorLogPrefix));
+  }
   // A folder outside the input folder, and a link `name` to it inside.
   std::string LinkOutside(const std::string& name) {
     const std::string elsewhere = dir_ / "elsewhere/";
@@ -84,7 +86,8 @@ class MonitorRunTest : public enginetest::RunTest<MonitorPage> {
 Strings XpsInListingOrder(const std::string& folder) {
   Strings paths;
   for (const engine::FolderEntry& entry : engine::ListFolder(folder)) {
-    if (entry.regularFile && engine::HasXpsExtension(entry.name)) paths.push_back(folder + entry.name);
+    if (entry.regularFile && engine::HasXpsExtension(entry.name))
+      paths.push_back(folder + entry.name);
   }
   return paths;
 }
@@ -175,7 +178,8 @@ TEST_F(MonitorRunTest, ASinglePassConvertsLeavesSourcesAndRunsTheAction) {
   EXPECT_EQ(opener.WaitForRecord(), "1\n[" + out_ + "]\n");
   // Each document shown while it is converted, then the line cleared.
   Strings expected;
-  for (const engine::FileRecord& record : page_.run.records) expected.push_back("Current: " + record.path);
+  for (const engine::FileRecord& record : page_.run.records)
+    expected.push_back("Current: " + record.path);
   expected.push_back("");
   EXPECT_EQ(StatusLines(), expected);
   const Strings tail(page_.view.events.end() - 2, page_.view.events.end());
@@ -345,10 +349,10 @@ TEST_F(MonitorRunTest, DeleteOnSuccessDeletesOnlyCompleteDocuments) {
   for (int i = 0; i < 3; ++i) page_.run.ConvertMonitorFile(i);
   EXPECT_EQ(FolderEntries(in_), (Strings{"b.xps", "bad.xps"}));
   EXPECT_EQ(FolderEntries(out_), (Strings{"a.png", "b0001.png", "b0002.png", "b0002001.png"}));
-  EXPECT_EQ(page_.run.logBuffer, "[Input]: " + in_ + "a.xps\r\n[Output]: " + out_ +
-                                     "\r\n[State]: Succeed\r\n[Input]: " + in_ + "b.xps\r\n[Output]: " +
-                                     out_ + "\r\n[State]: Failed\r\n[Input]: " + in_ +
-                                     "bad.xps\r\n[State]: Failed\r\n");
+  EXPECT_EQ(page_.run.logBuffer,
+            "[Input]: " + in_ + "a.xps\r\n[Output]: " + out_ +
+                "\r\n[State]: Succeed\r\n[Input]: " + in_ + "b.xps\r\n[Output]: " + out_ +
+                "\r\n[State]: Failed\r\n[Input]: " + in_ + "bad.xps\r\n[State]: Failed\r\n");
 }
 
 TEST_F(MonitorRunTest, APageThatIsNotWrittenKeepsItsSource) {
@@ -378,8 +382,9 @@ TEST_F(MonitorRunTest, APathThatDoesNotFitLeavesTheSourceInPlace) {
   EXPECT_TRUE(FileExists(in_ + deep + "a.xps"));
   EXPECT_EQ(FolderEntries(out_), Strings{});
   page_.run.FlushMonitorLog();
-  EXPECT_NE(Log().find(LoggedEntry("[Input]", in_ + deep + "a.xps") + LoggedEntry("[State]", "Failed")),
-            std::string::npos);
+  EXPECT_NE(
+      Log().find(LoggedEntry("[Input]", in_ + deep + "a.xps") + LoggedEntry("[State]", "Failed")),
+      std::string::npos);
 }
 
 TEST_F(MonitorRunTest, TheLogFileGetsEveryPassWhenMonitoringEnds) {
@@ -388,7 +393,7 @@ TEST_F(MonitorRunTest, TheLogFileGetsEveryPassWhenMonitoringEnds) {
   page_.run.intervalSeconds = 1;
   page_.run.stopInSleep = 2;
   page_.run.RunMonitor();
-  EXPECT_EQ(Log(), "");  // nothing yet: the buffer waits for the end
+  EXPECT_EQ(Log(), "");         // nothing yet: the buffer waits for the end
   page_.run.RunMonitorToEnd();  // stop is still set: the end of the run only
   const std::string log = Log();
   size_t times = 0;
@@ -497,13 +502,15 @@ TEST_F(MonitorWithStandInTest, SendsTheDocumentsOptionsAfterTheJobs) {
             "SetOption 7 6 null 24 0\n"
             "SetOption 7 5 null 7 0\n"
             "SetOption 7 9 null 75 0\n"
-            "SetOption 7 1 " + out_ + " 0 0\n"
-            "GetPageCount 7\n"
-            "SetOption 7 11 null 1 0\n"
-            "SetOption 7 2 a001 0 0\n"
-            "ConvertPage 7 1 null\n"
-            "ConvertPage 7 2 null\n"
-            "CloseDocument 7\n");
+            "SetOption 7 1 " +
+                out_ +
+                " 0 0\n"
+                "GetPageCount 7\n"
+                "SetOption 7 11 null 1 0\n"
+                "SetOption 7 2 a001 0 0\n"
+                "ConvertPage 7 1 null\n"
+                "ConvertPage 7 2 null\n"
+                "CloseDocument 7\n");
 }
 
 TEST_F(MonitorWithStandInTest, AFailedPageFailsTheDocumentAfterItsLaterPagesAndKeepsTheSource) {
@@ -640,9 +647,9 @@ TEST_F(MonitorRunTest, ADocumentReplacedWhileItConvertsIsLeftForTheNextPass) {
     EXPECT_NE(ReadFile(source), enginetest::InchPagesXps(1)) << trace;
     EXPECT_EQ(FolderEntries(in_ + "_converted"), Strings{}) << trace;
     page_.run.FlushMonitorLog();
-    const std::string note = "the source changed while it was converted: it stays for the next pass";
-    EXPECT_NE(Log().find(LoggedEntry("[Note]", note)), std::string::npos)
-        << trace << "\n" << Log();
+    const std::string note =
+        "the source changed while it was converted: it stays for the next pass";
+    EXPECT_NE(Log().find(LoggedEntry("[Note]", note)), std::string::npos) << trace << "\n" << Log();
     page_.view.onEvent = nullptr;
     std::filesystem::remove_all(in_);
     std::filesystem::remove_all(out_);

@@ -17,8 +17,7 @@ namespace {
 // Starts argv with its standard output on a pipe whose reading end is
 // returned in *output, and its diagnostics in the file `log`, to keep the
 // tests quiet.
-pid_t SpawnWithOutput(const std::vector<std::string>& argv, const std::string& log,
-                      int* output) {
+pid_t SpawnWithOutput(const std::vector<std::string>& argv, const std::string& log, int* output) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t actions;
@@ -75,15 +74,17 @@ bool PrivateSystemBus::Start(std::string* why) {
             "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
             "<busconfig>\n"
-            "  <listen>unix:path=" + (dir_ / "bus") + "</listen>\n"
-            "  <auth>EXTERNAL</auth>\n"
-            "  <policy context=\"default\">\n"
-            "    <allow user=\"*\"/>\n"
-            "    <allow own=\"*\"/>\n"
-            "    <allow send_type=\"*\"/>\n"
-            "    <allow receive_type=\"*\"/>\n"
-            "  </policy>\n"
-            "</busconfig>\n");
+            "  <listen>unix:path=" +
+                (dir_ / "bus") +
+                "</listen>\n"
+                "  <auth>EXTERNAL</auth>\n"
+                "  <policy context=\"default\">\n"
+                "    <allow user=\"*\"/>\n"
+                "    <allow own=\"*\"/>\n"
+                "    <allow send_type=\"*\"/>\n"
+                "    <allow receive_type=\"*\"/>\n"
+                "  </policy>\n"
+                "</busconfig>\n");
   daemon_ = SpawnWithOutput(
       {BRK_DBUS_DAEMON, "--config-file=" + config, "--nofork", "--nopidfile", "--print-address"},
       dir_ / "bus.log", &daemonOutput_);
@@ -106,8 +107,8 @@ bool PrivateSystemBus::StartLoginManager(const std::string& mode, std::string* w
     *why = "the private bus is not running";
     return false;
   }
-  manager_ = SpawnWithOutput({BRK_FAKE_LOGIN_MANAGER, dir_ / "record", mode},
-                             dir_ / "manager.log", &managerOutput_);
+  manager_ = SpawnWithOutput({BRK_FAKE_LOGIN_MANAGER, dir_ / "record", mode}, dir_ / "manager.log",
+                             &managerOutput_);
   if (manager_ < 0 || ReadLine(managerOutput_) != "ready") {
     *why = "the fake login manager did not come up";
     return false;

@@ -20,8 +20,8 @@ using enginetest::MonitorPage;
 // (the same module the engine loads).
 struct StandIn {
   void* module = dlopen(BRK_STAND_IN_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  void (*reset)(int, int, int) =
-      reinterpret_cast<void (*)(int, int, int)>(dlsym(module, "stand_in_reset"));
+  void (*reset)(int, int,
+                int) = reinterpret_cast<void (*)(int, int, int)>(dlsym(module, "stand_in_reset"));
   const char* (*record)() = reinterpret_cast<const char* (*)()>(dlsym(module, "stand_in_record"));
   ~StandIn() {
     if (module != nullptr) dlclose(module);
@@ -142,24 +142,33 @@ std::vector<std::string> SentOptions(const std::string& record) {
 
 TEST(SendJobOptions, SendsTheFixedSequence) {
   const OptionCase cases[] = {
-      {"TIFF, colour, LZW", Job(engine::kImageTiff, "High Color (24bits)", 1),
+      {"TIFF, colour, LZW",
+       Job(engine::kImageTiff, "High Color (24bits)", 1),
        {"7 150", "8 100", "10 1", "6 24", "5 7", "9 60"}},
-      {"custom size 1", Job(engine::kImagePng, "256 Colorized (8bits)", 0, 1),
+      {"custom size 1",
+       Job(engine::kImagePng, "256 Colorized (8bits)", 0, 1),
        {"13 594", "14 842", "7 150", "8 100", "10 0", "6 8", "5 5"}},
-      {"custom size 2 sends no size", Job(engine::kImagePng, "16 Colorized (4bits)", 0, 2),
+      {"custom size 2 sends no size",
+       Job(engine::kImagePng, "16 Colorized (4bits)", 0, 2),
        {"7 150", "8 100", "10 0", "6 4", "5 5"}},
-      {"JPEG quality", Job(engine::kImageJpeg, "256 Grayscale (8bits)", 2),
+      {"JPEG quality",
+       Job(engine::kImageJpeg, "256 Grayscale (8bits)", 2),
        {"7 150", "8 100", "10 3", "12 1", "6 8", "5 4", "9 40"}},
-      {"grey in another case", Job(engine::kImageBmp, "16 GRAYSCALE (4BITS)", 0),
+      {"grey in another case",
+       Job(engine::kImageBmp, "16 GRAYSCALE (4BITS)", 0),
        {"7 150", "8 100", "10 0", "12 1", "6 4", "5 1"}},
       {"empty colour", Job(engine::kImageGif, "", 6), {"7 150", "8 100", "10 2", "6 24", "5 6"}},
-      {"unknown colour", Job(engine::kImagePcx, "Many colours", 5),
+      {"unknown colour",
+       Job(engine::kImagePcx, "Many colours", 5),
        {"7 150", "8 100", "10 4", "6 24", "5 8"}},
-      {"black and white", Job(engine::kImageEmf, "2 black/white (1bits)", 4),
+      {"black and white",
+       Job(engine::kImageEmf, "2 black/white (1bits)", 4),
        {"7 150", "8 100", "10 5", "6 1", "5 2"}},
-      {"WMF, RLE radio", Job(engine::kImageWmf, "High Color (24bits)", 3),
+      {"WMF, RLE radio",
+       Job(engine::kImageWmf, "High Color (24bits)", 3),
        {"7 150", "8 100", "10 6", "6 24", "5 3"}},
-      {"no radio", Job(engine::kImageTiff, "High Color (24bits)", -1),
+      {"no radio",
+       Job(engine::kImageTiff, "High Color (24bits)", -1),
        {"7 150", "8 100", "10 -1", "6 24", "5 7", "9 60"}},
   };
   StandIn standIn;

@@ -104,7 +104,6 @@ std::string MalformedPageXps();
 // The job of most tests: PNG, 24 bits, 72 dpi.
 engine::JobSettings PngJob();
 
-
 // The path of the real library in the build.
 std::string RealLibrary();
 

@@ -32,7 +32,8 @@ TEST(RunLog, TimesAndFileNames) {
   EXPECT_EQ(engine::LogTimeText(Date(2024, 12, 31, 23, 59, 0)), "2024/12/31 23:59:00");
   EXPECT_EQ(engine::LogFileName(engine::kMonitorLogPrefix, Date(2024, 3, 5, 0, 0, 0)),
             "Monitor_2024_03_05.log");
-  EXPECT_EQ(engine::LogFileName("quellixlog_", Date(2024, 3, 5, 0, 0, 0)), "quellixlog_2024_03_05.log");
+  EXPECT_EQ(engine::LogFileName("quellixlog_", Date(2024, 3, 5, 0, 0, 0)),
+            "quellixlog_2024_03_05.log");
 }
 
 TEST(RunLog, EntriesAreWholeAndSayWhetherTheyFit) {

@@ -18,16 +18,26 @@ struct IntCase {
 
 // Every integer key with its stored name and its default.
 const IntCase kIntCases[] = {
-    {settings::kKeepSubfolders, "keepsub", 0}, {settings::kSubfolders, "subdir", 0},
-    {settings::kDeleteOnSuccess, "del_success", 0}, {settings::kAutoRun, "autorun", 0},
-    {settings::kStartWithSystem, "winstart", 0}, {settings::kRepeat, "runsec", 0},
-    {settings::kImageType, "type", 6}, {settings::kCustomSize, "sizecustom", 0},
-    {settings::kWidth, "width", 594}, {settings::kHeight, "height", 842},
-    {settings::kXDpi, "xdpi", 150}, {settings::kYDpi, "ydpi", 150},
-    {settings::kColorIndex, "color", 0}, {settings::kCompression, "compression", 2},
-    {settings::kMultiPage, "multpage", 0}, {settings::kJpegQuality, "jpg_pos", 75},
-    {settings::kTiffQuality, "tif_pos", 75}, {settings::kOutputMode, "outMode", 0},
-    {settings::kAfter, "after", 0}, {settings::kExists, "exists", 2},
+    {settings::kKeepSubfolders, "keepsub", 0},
+    {settings::kSubfolders, "subdir", 0},
+    {settings::kDeleteOnSuccess, "del_success", 0},
+    {settings::kAutoRun, "autorun", 0},
+    {settings::kStartWithSystem, "winstart", 0},
+    {settings::kRepeat, "runsec", 0},
+    {settings::kImageType, "type", 6},
+    {settings::kCustomSize, "sizecustom", 0},
+    {settings::kWidth, "width", 594},
+    {settings::kHeight, "height", 842},
+    {settings::kXDpi, "xdpi", 150},
+    {settings::kYDpi, "ydpi", 150},
+    {settings::kColorIndex, "color", 0},
+    {settings::kCompression, "compression", 2},
+    {settings::kMultiPage, "multpage", 0},
+    {settings::kJpegQuality, "jpg_pos", 75},
+    {settings::kTiffQuality, "tif_pos", 75},
+    {settings::kOutputMode, "outMode", 0},
+    {settings::kAfter, "after", 0},
+    {settings::kExists, "exists", 2},
     {settings::kLog, "log", 0},
 };
 
@@ -64,7 +74,8 @@ class SettingsFile : public ::testing::Test {
 };
 
 TEST_F(SettingsFile, EveryKeyHasItsDefaultWithoutAFile) {
-  for (const IntCase& c : kIntCases) EXPECT_EQ(settings::Read(path_, c.key), c.defaultValue) << c.name;
+  for (const IntCase& c : kIntCases)
+    EXPECT_EQ(settings::Read(path_, c.key), c.defaultValue) << c.name;
   for (const TextCase& c : kTextCases) {
     EXPECT_EQ(settings::Read(path_, c.key), c.defaultValue ? c.defaultValue : "/home/someone/")
         << c.name;
@@ -77,7 +88,8 @@ TEST_F(SettingsFile, EveryKeyHasItsDefaultWithoutAFile) {
 TEST_F(SettingsFile, EveryKeyIsReadUnderItsOwnName) {
   std::string content = "[Settings]\n";
   int value = 1000;
-  for (const IntCase& c : kIntCases) content += std::string(c.name) + "=" + std::to_string(value++) + "\n";
+  for (const IntCase& c : kIntCases)
+    content += std::string(c.name) + "=" + std::to_string(value++) + "\n";
   for (const TextCase& c : kTextCases) content += std::string(c.name) + "=text of " + c.name + "\n";
   testsupport::WriteFile(path_, content);
   value = 1000;

@@ -45,8 +45,8 @@ EXPORT void stand_in_close_result(int result) { closeResult = result; }
 EXPORT const char* stand_in_record(void) { return record; }
 
 static DocumentHandle OpenDocument(const char* pdfPath, const char* owner, const char* user) {
-  Record("OpenDocument %s %s %s\n", pdfPath != NULL ? "path" : "null", owner != NULL ? owner : "null",
-         user != NULL ? user : "null");
+  Record("OpenDocument %s %s %s\n", pdfPath != NULL ? "path" : "null",
+         owner != NULL ? owner : "null", user != NULL ? user : "null");
   return openResult;
 }
 
@@ -55,7 +55,8 @@ static int GetPageCount(DocumentHandle handle) {
   return pageCount;
 }
 
-static int SetOption(DocumentHandle handle, int id, const char* text, intptr_t value, intptr_t value2) {
+static int SetOption(DocumentHandle handle, int id, const char* text, intptr_t value,
+                     intptr_t value2) {
   Record("SetOption %d %d %s %ld %ld\n", handle, id, text != NULL ? text : "null", (long)value,
          (long)value2);
   return ResultOk;
@@ -96,4 +97,3 @@ EXPORT const void* const* rastello_ordinals(int* count) {
   if (count != NULL) *count = RastelloEntryCount;
   return kEntries;
 }
-

@@ -87,9 +87,12 @@ TEST(TemporaryPdf, EachProcessHasItsOwnPrivateFolderRemovedAtTheEnd) {
 TEST(TemporaryPdf, AFolderThatIsNotThisProcesssOwnIsNotUsed) {
   TemporaryFolder temporary;
   // A link named as this process's folder, and the old predictable folder.
-  const std::string planted = temporary.dir() / ("brackenfold-" + std::to_string(getpid()) + "-AAAAAA");
+  const std::string planted =
+      temporary.dir() / ("brackenfold-" + std::to_string(getpid()) + "-AAAAAA");
   ASSERT_EQ(symlink(temporary.dir().path().c_str(), planted.c_str()), 0);
-  ASSERT_EQ(symlink(temporary.dir().path().c_str(), (temporary.dir() / ("brackenfold-" + std::to_string(getuid()))).c_str()), 0);
+  ASSERT_EQ(symlink(temporary.dir().path().c_str(),
+                    (temporary.dir() / ("brackenfold-" + std::to_string(getuid()))).c_str()),
+            0);
   const std::string path = engine::TemporaryPdfPath();
   ASSERT_FALSE(path.empty());
   EXPECT_NE(path.rfind(planted, 0), 0u) << path;
@@ -160,7 +163,8 @@ TEST_P(RefusedFolderTest, IsReportedWithItsReason) {
   EXPECT_FALSE(FileExists(dir_ / "a.png"));
   const std::string log = ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
   EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", dir_ / "a.xps") +
-                     enginetest::LoggedEntry("[Note]", "The temporary folder " + runtime + " " + GetParam().reason) +
+                     enginetest::LoggedEntry(
+                         "[Note]", "The temporary folder " + runtime + " " + GetParam().reason) +
                      enginetest::LoggedEntry("[State]", "Failed")),
             std::string::npos)
       << log;
@@ -172,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedFolder{"OpenToOthers", "is open to other users"},
                     RefusedFolder{"OtherUsers", "belongs to another user"},
                     RefusedFolder{"Missing", "cannot be used: No such file or directory"}),
-    [](const testing::TestParamInfo<RefusedFolder>& param) { return std::string(param.param.name); });
+    [](const testing::TestParamInfo<RefusedFolder>& param) {
+      return std::string(param.param.name);
+    });
 
 }  // namespace

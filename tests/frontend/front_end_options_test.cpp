@@ -13,7 +13,9 @@
 
 namespace {
 
-std::string Field(const char* field) { return std::string(field, strnlen(field, kDocumentInfoTextSize)); }
+std::string Field(const char* field) {
+  return std::string(field, strnlen(field, kDocumentInfoTextSize));
+}
 
 // The text field a key word names, or nullptr for "Rotate".
 const char* FieldFor(const std::string& key) {
@@ -64,27 +66,23 @@ TEST_P(TextOptionTest, SetsOnlyTheNamedField) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, TextOptionTest,
-    testing::Values(TextCase{"-wTitle=(A title)", "Title", "(A title)"},
-                    TextCase{"-wAuthor=(Someone)", "Author", "(Someone)"},
-                    TextCase{"-wSubject=(About)", "Subject", "(About)"},
-                    TextCase{"-wKeywords=(one two)", "Keywords", "(one two)"},
-                    TextCase{"-wCreator=(Maker)", "Creator", "(Maker)"},
-                    TextCase{"-wProducer=(Producer)", "Producer", "(Producer)"},
-                    // A key text that begins with a key word selects it.
-                    TextCase{"-wTitlePage=(x)", "Title", "(x)"},
-                    TextCase{"-wKeywordsList=k", "Keywords", "k"},
-                    // Everything after the first '=' is the value, stored as given.
-                    TextCase{"-wSubject=a=b=c", "Subject", "a=b=c"},
-                    TextCase{"-wAuthor=Bare word", "Author", "Bare word"},
-                    TextCase{"-wTitle=", "Title", ""},
-                    // Case matters; unknown keys and a missing '=' change nothing.
-                    TextCase{"-wtitle=(x)", nullptr, nullptr},
-                    TextCase{"-wTITLE=(x)", nullptr, nullptr},
-                    TextCase{"-wTitl=(x)", nullptr, nullptr},
-                    TextCase{"-wColor=red", nullptr, nullptr},
-                    TextCase{"-w=(x)", nullptr, nullptr},
-                    TextCase{"-wTitle", nullptr, nullptr},
-                    TextCase{"-w", nullptr, nullptr}));
+    testing::Values(
+        TextCase{"-wTitle=(A title)", "Title", "(A title)"},
+        TextCase{"-wAuthor=(Someone)", "Author", "(Someone)"},
+        TextCase{"-wSubject=(About)", "Subject", "(About)"},
+        TextCase{"-wKeywords=(one two)", "Keywords", "(one two)"},
+        TextCase{"-wCreator=(Maker)", "Creator", "(Maker)"},
+        TextCase{"-wProducer=(Producer)", "Producer", "(Producer)"},
+        // A key text that begins with a key word selects it.
+        TextCase{"-wTitlePage=(x)", "Title", "(x)"}, TextCase{"-wKeywordsList=k", "Keywords", "k"},
+        // Everything after the first '=' is the value, stored as given.
+        TextCase{"-wSubject=a=b=c", "Subject", "a=b=c"},
+        TextCase{"-wAuthor=Bare word", "Author", "Bare word"}, TextCase{"-wTitle=", "Title", ""},
+        // Case matters; unknown keys and a missing '=' change nothing.
+        TextCase{"-wtitle=(x)", nullptr, nullptr}, TextCase{"-wTITLE=(x)", nullptr, nullptr},
+        TextCase{"-wTitl=(x)", nullptr, nullptr}, TextCase{"-wColor=red", nullptr, nullptr},
+        TextCase{"-w=(x)", nullptr, nullptr}, TextCase{"-wTitle", nullptr, nullptr},
+        TextCase{"-w", nullptr, nullptr}));
 
 struct RotateCase {
   const char* argument;
@@ -102,17 +100,18 @@ TEST_P(RotateOptionTest, ReadsTheNumberLikeAtoi) {
   EXPECT_EQ(gDocumentInfoOverrides.Rotate, GetParam().rotate) << GetParam().argument;
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, RotateOptionTest,
-                         testing::Values(RotateCase{"-wRotate=90", 90}, RotateCase{"-wRotate=-90", -90},
-                                         RotateCase{"-wRotate=+45", 45}, RotateCase{"-wRotate=0", 0},
-                                         RotateCase{"-wRotated=180", 180}, RotateCase{"-wRotate= \t270", 270},
-                                         RotateCase{"-wRotate=90deg", 90}, RotateCase{"-wRotate=deg", 0},
-                                         RotateCase{"-wRotate=", 0}, RotateCase{"-wRotate=- 5", 0},
-                                         RotateCase{"-wRotate=1=2", 1},
-                                         // Beyond the int range the value saturates.
-                                         RotateCase{"-wRotate=99999999999", INT_MAX},
-                                         RotateCase{"-wRotate=-99999999999", INT_MIN},
-                                         RotateCase{"-wRotate=-2147483648", INT_MIN}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, RotateOptionTest,
+    testing::Values(RotateCase{"-wRotate=90", 90}, RotateCase{"-wRotate=-90", -90},
+                    RotateCase{"-wRotate=+45", 45}, RotateCase{"-wRotate=0", 0},
+                    RotateCase{"-wRotated=180", 180}, RotateCase{"-wRotate= \t270", 270},
+                    RotateCase{"-wRotate=90deg", 90}, RotateCase{"-wRotate=deg", 0},
+                    RotateCase{"-wRotate=", 0}, RotateCase{"-wRotate=- 5", 0},
+                    RotateCase{"-wRotate=1=2", 1},
+                    // Beyond the int range the value saturates.
+                    RotateCase{"-wRotate=99999999999", INT_MAX},
+                    RotateCase{"-wRotate=-99999999999", INT_MIN},
+                    RotateCase{"-wRotate=-2147483648", INT_MIN}));
 
 TEST(TextOptionLimits, KeepsTheFieldWhenTheTextDoesNotFit) {
   ClearDocumentInfoOverrides();
@@ -128,7 +127,8 @@ TEST(TextOptionLimits, AShorterSecondValueLeavesNothingOfTheFirst) {
   ApplyDocumentInfoOption("-wCreator=(a long first value)");
   ApplyDocumentInfoOption("-wCreator=(b)");
   EXPECT_EQ(Field(gDocumentInfoOverrides.Creator), "(b)");
-  for (size_t i = 3; i < kDocumentInfoTextSize; ++i) ASSERT_EQ(gDocumentInfoOverrides.Creator[i], '\0');
+  for (size_t i = 3; i < kDocumentInfoTextSize; ++i)
+    ASSERT_EQ(gDocumentInfoOverrides.Creator[i], '\0');
 }
 
 struct SplitCase {
@@ -160,7 +160,8 @@ TEST_P(SplitTest, SeparatesOptionsFromTheInputFile) {
 INSTANTIATE_TEST_SUITE_P(
     Vectors, SplitTest,
     testing::Values(
-        SplitCase{{"-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=/o.pdf", "in.xps"},
+        SplitCase{{"-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=/o.pdf",
+                   "in.xps"},
                   {"-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=/o.pdf"},
                   {},
                   6},
@@ -176,7 +177,6 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{{"-c", "a", "b", "-q", "in.xps"}, {"-c", "a", "b", "-q"}, {}, 5},
         // "-f" names the next argument as the input, even one that looks like an option.
         SplitCase{{"-f", "-odd.xps"}, {"-f"}, {}, 2},
-        SplitCase{{"-dNOPAUSE"}, {"-dNOPAUSE"}, {}, 2},
-        SplitCase{{}, {}, {}, 1}));
+        SplitCase{{"-dNOPAUSE"}, {"-dNOPAUSE"}, {}, 2}, SplitCase{{}, {}, {}, 1}));
 
 }  // namespace

@@ -44,17 +44,19 @@ struct RunOutcome {
 
 // Runs the front end with the program's fixed vector, `before` in front of
 // the input file and `after` behind it.
-RunOutcome Convert(const std::string& input, const std::string& output, const std::vector<std::string>& before = {},
-            const std::vector<std::string>& after = {}) {
-  std::vector<std::string> storage{"xps",         "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
-                                   "-sOutputFile=" + output};
+RunOutcome Convert(const std::string& input, const std::string& output,
+                   const std::vector<std::string>& before = {},
+                   const std::vector<std::string>& after = {}) {
+  std::vector<std::string> storage{"xps",     "-dNOPAUSE",         "-dBATCH",
+                                   "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + output};
   storage.insert(storage.end(), before.begin(), before.end());
   storage.push_back(input);
   storage.insert(storage.end(), after.begin(), after.end());
   std::vector<char*> argv;
   for (std::string& s : storage) argv.push_back(s.data());
   RunOutcome run;
-  run.result = RunFrontEnd(static_cast<int>(argv.size()), argv.data(), &run.filePages, &run.fileNumber);
+  run.result =
+      RunFrontEnd(static_cast<int>(argv.size()), argv.data(), &run.filePages, &run.fileNumber);
   return run;
 }
 
@@ -72,7 +74,9 @@ std::string FivePageXps() {
 
 size_t Count(const std::string& haystack, const std::string& needle) {
   size_t count = 0;
-  for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++count;
+  for (size_t at = haystack.find(needle); at != std::string::npos;
+       at = haystack.find(needle, at + 1))
+    ++count;
   return count;
 }
 
@@ -131,9 +135,11 @@ TEST_F(FrontEndTest, DrawsGlyphsWithTheirEmbeddedFont) {
   const std::string font = ReadFile(kFontFile);
   ASSERT_FALSE(font.empty()) << kFontFile;
   // 24 units high with the baseline at 200: 18 points at 150 points down.
-  const std::string xps = Write("text.xps", MakeXps({XpsPage{816, 1056, XpsGlyphs("/Resources/sans.otf",
-                                                                                   "Brackenfold glyphs", 96, 200, 24)}},
-                                                    {{"Resources/sans.otf", font}}));
+  const std::string xps = Write(
+      "text.xps",
+      MakeXps(
+          {XpsPage{816, 1056, XpsGlyphs("/Resources/sans.otf", "Brackenfold glyphs", 96, 200, 24)}},
+          {{"Resources/sans.otf", font}}));
   ASSERT_EQ(Convert(xps, pdf).result, 0) << FrontEndMessages();
   EXPECT_TRUE(InspectPdf(pdf).valid);
   const RenderedPage page = RenderPage(pdf, 1, dir.path());
@@ -182,7 +188,8 @@ std::string Picture(const TempDir& dir, const std::string& kind, const std::stri
       }
     }
   }
-  const std::string header = kind + "\n" + std::to_string(size) + " " + std::to_string(size) + (kind == "P4" ? "\n" : "\n255\n");
+  const std::string header = kind + "\n" + std::to_string(size) + " " + std::to_string(size) +
+                             (kind == "P4" ? "\n" : "\n255\n");
   const std::string input = dir / ("picture." + kind);
   WriteFile(input, header + pixels);
   return testsupport::RunCommand({converter, input});
@@ -190,9 +197,11 @@ std::string Picture(const TempDir& dir, const std::string& kind, const std::stri
 
 std::string ImageBrush(const std::string& part, double x, double y) {
   const std::string box = std::to_string(x) + "," + std::to_string(y) + ",192,192";
-  return "<Path Data=\"M " + std::to_string(x) + "," + std::to_string(y) + " l 192,0 0,192 -192,0 Z\"><Path.Fill>"
-         "<ImageBrush ImageSource=\"" + part + "\" Viewbox=\"0,0,256,256\" ViewboxUnits=\"Absolute\" Viewport=\"" +
-         box + "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
+  return "<Path Data=\"M " + std::to_string(x) + "," + std::to_string(y) +
+         " l 192,0 0,192 -192,0 Z\"><Path.Fill>"
+         "<ImageBrush ImageSource=\"" +
+         part + "\" Viewbox=\"0,0,256,256\" ViewboxUnits=\"Absolute\" Viewport=\"" + box +
+         "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
 }
 
 // The PDF writer would compress every image losslessly, only for the library
@@ -216,7 +225,8 @@ TEST_F(FrontEndTest, StoresImagesWithoutCompressingThem) {
     kinds.insert(image.colorSpace + " " + std::to_string(image.bitsPerComponent));
     EXPECT_EQ(image.filter, "") << image.colorSpace << " " << image.bitsPerComponent;
   }
-  EXPECT_EQ(kinds, (std::multiset<std::string>{"/DeviceRGB 8", "/DeviceRGB 8", "/DeviceGray 8", "/DeviceGray 1"}));
+  EXPECT_EQ(kinds, (std::multiset<std::string>{"/DeviceRGB 8", "/DeviceRGB 8", "/DeviceGray 8",
+                                               "/DeviceGray 1"}));
   // And they are read back as they were drawn: at 72 dpi a picture is 144
   // pixels wide, from (36, 36) and (216, 36); pixel (72, 36) of each is
   // picture pixel (128, 64).
@@ -230,7 +240,8 @@ TEST_F(FrontEndTest, StoresImagesWithoutCompressingThem) {
 
 // Without "-w", the document information holds the two dates and nothing
 // else, and no page object carries a rotation; so does a "-w" that names no key.
-class NoOverrideTest : public FrontEndTest, public testing::WithParamInterface<std::vector<std::string>> {};
+class NoOverrideTest : public FrontEndTest,
+                       public testing::WithParamInterface<std::vector<std::string>> {};
 
 TEST_P(NoOverrideTest, PutsOnlyTheDates) {
   const std::string xps = Write("three.xps", ThreePageXps());
@@ -247,22 +258,23 @@ TEST_P(NoOverrideTest, PutsOnlyTheDates) {
 
 INSTANTIATE_TEST_SUITE_P(Vectors, NoOverrideTest,
                          testing::Values(std::vector<std::string>{},
-                                         std::vector<std::string>{"-wColor=(red)", "-wtitle=(lower case)"},
+                                         std::vector<std::string>{"-wColor=(red)",
+                                                                  "-wtitle=(lower case)"},
                                          std::vector<std::string>{"-wTitle=", "-wRotate=0"}));
 
 TEST_F(FrontEndTest, PutsEveryTextAsGivenWithoutPadding) {
   const std::string xps = Write("three.xps", ThreePageXps());
   ASSERT_EQ(Convert(xps, pdf,
-                    {"-wTitle=(The title)", "-wAuthor=(An author)", "-wSubject=(a=b)", "-wKeywords=(k1 k2)",
-                     "-wCreatorTool=(A creator)", "-wProducer=(A producer)"})
+                    {"-wTitle=(The title)", "-wAuthor=(An author)", "-wSubject=(a=b)",
+                     "-wKeywords=(k1 k2)", "-wCreatorTool=(A creator)", "-wProducer=(A producer)"})
                 .result,
             0)
       << FrontEndMessages();
   const PdfFacts facts = InspectPdf(pdf);
   EXPECT_TRUE(facts.valid);
   const std::map<std::string, std::string> expected = {
-      {"/Title", "u:The title"},      {"/Author", "u:An author"},       {"/Subject", "u:a=b"},
-      {"/Keywords", "u:k1 k2"},       {"/Creator", "u:A creator"},      {"/Producer", "u:A producer"}};
+      {"/Title", "u:The title"}, {"/Author", "u:An author"},  {"/Subject", "u:a=b"},
+      {"/Keywords", "u:k1 k2"},  {"/Creator", "u:A creator"}, {"/Producer", "u:A producer"}};
   for (const auto& [key, value] : expected) {
     ASSERT_EQ(facts.info.count(key), 1u) << key;
     EXPECT_EQ(facts.info.at(key), value) << key;
@@ -319,8 +331,10 @@ TEST_P(RotateTest, WritesPositiveRotationsOnEveryPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, RotateTest,
-                         testing::Values(RotateRun{"-wRotate=90", true}, RotateRun{"-wRotate=270", true},
-                                         RotateRun{"-wRotate=45", true}, RotateRun{"-wRotate=0", false},
+                         testing::Values(RotateRun{"-wRotate=90", true},
+                                         RotateRun{"-wRotate=270", true},
+                                         RotateRun{"-wRotate=45", true},
+                                         RotateRun{"-wRotate=0", false},
                                          RotateRun{"-wRotate=-90", false}));
 
 TEST_F(FrontEndTest, RotationRenders) {
@@ -336,7 +350,8 @@ TEST_F(FrontEndTest, OptionsAfterTheInputSetTheRotationButNotTheTexts) {
   // The writer reads the texts when its output opens (before the first file)
   // and the rotation when it closes (after the last).
   const std::string xps = Write("three.xps", ThreePageXps());
-  ASSERT_EQ(Convert(xps, pdf, {}, {"-wRotate=90", "-wTitle=(Late)"}).result, 0) << FrontEndMessages();
+  ASSERT_EQ(Convert(xps, pdf, {}, {"-wRotate=90", "-wTitle=(Late)"}).result, 0)
+      << FrontEndMessages();
   const PdfFacts facts = InspectPdf(pdf);
   EXPECT_EQ(facts.info.count("/Title"), 0u);
   for (const PageFacts& page : facts.pages) EXPECT_EQ(page.rotation, 90);
@@ -348,8 +363,8 @@ TEST_F(FrontEndTest, OptionsAfterTheInputSetTheRotationButNotTheTexts) {
 TEST_F(FrontEndTest, ClearsTheOverridesAtEveryRun) {
   const std::string xps = Write("three.xps", ThreePageXps());
   ASSERT_EQ(Convert(xps, pdf,
-                    {"-wTitle=(t)", "-wAuthor=(a)", "-wSubject=(s)", "-wKeywords=(k)", "-wCreator=(c)",
-                     "-wProducer=(p)", "-wRotate=90"})
+                    {"-wTitle=(t)", "-wAuthor=(a)", "-wSubject=(s)", "-wKeywords=(k)",
+                     "-wCreator=(c)", "-wProducer=(p)", "-wRotate=90"})
                 .result,
             0);
   const std::string second = dir / "second.pdf";
@@ -389,8 +404,8 @@ TEST_F(FrontEndTest, CountsFilesAndPages) {
 
 TEST_F(FrontEndTest, RunsTheSameWithoutProgressCounters) {
   const std::string xps = Write("three.xps", ThreePageXps());
-  std::vector<std::string> storage{"xps", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
-                                   "-sOutputFile=" + pdf, xps};
+  std::vector<std::string> storage{
+      "xps", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + pdf, xps};
   std::vector<char*> argv;
   for (std::string& s : storage) argv.push_back(s.data());
   int pages = -7;
@@ -410,10 +425,12 @@ TEST_F(FrontEndTest, ShowsNoMessageOfGhostPdl) {
   EXPECT_EQ(Convert(text, pdf).result, -1);
   EXPECT_EQ(Convert(text, pdf, {"-Y"}).result, -1);
   EXPECT_EQ(Convert(text, dir / "no-such-folder/out.pdf").result, -1);
-  const std::string shown = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  const std::string shown =
+      testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
   EXPECT_EQ(shown, "");
   // They were written all the same, to the captured error output.
-  EXPECT_NE(FrontEndMessages().find("Could not open the file"), std::string::npos) << FrontEndMessages();
+  EXPECT_NE(FrontEndMessages().find("Could not open the file"), std::string::npos)
+      << FrontEndMessages();
 }
 
 TEST_F(FrontEndTest, FailsOnAMissingInput) {
@@ -421,13 +438,12 @@ TEST_F(FrontEndTest, FailsOnAMissingInput) {
   const RunOutcome run = Convert(missing, pdf);
   EXPECT_EQ(run.result, -1);
   EXPECT_EQ(run.fileNumber, 1);
-  EXPECT_NE(FrontEndMessages().find("Unable to open " + missing + " for reading.\n"), std::string::npos)
+  EXPECT_NE(FrontEndMessages().find("Unable to open " + missing + " for reading.\n"),
+            std::string::npos)
       << FrontEndMessages();
 }
 
-TEST_F(FrontEndTest, FailsOnAFolderGivenAsInput) {
-  EXPECT_EQ(Convert(dir.path(), pdf).result, -1);
-}
+TEST_F(FrontEndTest, FailsOnAFolderGivenAsInput) { EXPECT_EQ(Convert(dir.path(), pdf).result, -1); }
 
 TEST_F(FrontEndTest, FailsOnAMissingSecondInputAfterConvertingTheFirst) {
   const std::string xps = Write("three.xps", ThreePageXps());
@@ -435,7 +451,8 @@ TEST_F(FrontEndTest, FailsOnAMissingSecondInputAfterConvertingTheFirst) {
   const RunOutcome run = Convert(xps, pdf, {}, {missing});
   EXPECT_EQ(run.result, -1);
   EXPECT_EQ(run.fileNumber, 2);
-  EXPECT_NE(FrontEndMessages().find("Unable to open " + missing + " for reading.\n"), std::string::npos);
+  EXPECT_NE(FrontEndMessages().find("Unable to open " + missing + " for reading.\n"),
+            std::string::npos);
   EXPECT_EQ(InspectPdf(pdf).pageCount, 3);
 }
 
@@ -467,7 +484,8 @@ TEST_P(BadInputTest, FailsThoughGhostPdlFinishesAPdf) {
   const RunOutcome run = Convert(input, pdf);
   EXPECT_EQ(run.result, -1) << FrontEndMessages();
   EXPECT_EQ(run.fileNumber, 1);
-  EXPECT_NE(FrontEndMessages().find("Warning interpreter exited with error code"), std::string::npos)
+  EXPECT_NE(FrontEndMessages().find("Warning interpreter exited with error code"),
+            std::string::npos)
       << FrontEndMessages();
   // The run went through to the end all the same.
   EXPECT_GE(InspectPdf(pdf).pageCount, 1);
@@ -481,9 +499,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
 
 TEST_F(FrontEndTest, FailsOnAMalformedPageAfterWritingThePagesBeforeIt) {
-  const std::string xps = Write("broken.xps", MakeXps({XpsPage{816, 1056, XpsRectangle(10, 10, 50, 50, "#FF000000")},
-                                                       XpsPage{816, 1056, "<Path Data=\"M 0,0 L 10,10\"><Broken"},
-                                                       XpsPage{816, 1056, XpsRectangle(10, 10, 50, 50, "#FF000000")}}));
+  const std::string xps =
+      Write("broken.xps", MakeXps({XpsPage{816, 1056, XpsRectangle(10, 10, 50, 50, "#FF000000")},
+                                   XpsPage{816, 1056, "<Path Data=\"M 0,0 L 10,10\"><Broken"},
+                                   XpsPage{816, 1056, XpsRectangle(10, 10, 50, 50, "#FF000000")}}));
   EXPECT_EQ(Convert(xps, pdf).result, -1) << FrontEndMessages();
   EXPECT_EQ(InspectPdf(pdf).pageCount, 1);
 }
@@ -526,7 +545,8 @@ TEST_F(FrontEndTest, RefusesANamedPipeWithoutWaitingForAWriter) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const RunOutcome run = Convert(fifo, pdf);
   EXPECT_EQ(run.result, -1);
-  EXPECT_NE(FrontEndMessages().find("Unable to open " + fifo + " for reading.\n"), std::string::npos)
+  EXPECT_NE(FrontEndMessages().find("Unable to open " + fifo + " for reading.\n"),
+            std::string::npos)
       << FrontEndMessages();
 }
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 struct PageFacts {
-  double width = 0;   // points, as pdfinfo reports the media box
+  double width = 0;  // points, as pdfinfo reports the media box
   double height = 0;
-  int rotation = 0;   // as pdfinfo reports it
+  int rotation = 0;  // as pdfinfo reports it
 };
 
 struct PdfFacts {
@@ -22,9 +22,9 @@ PdfFacts InspectPdf(const std::string& path);
 
 // An image XObject of a PDF as qpdf shows its stream dictionary.
 struct ImageObject {
-  std::string colorSpace;    // "/DeviceRGB", or "" when it is not a name
+  std::string colorSpace;  // "/DeviceRGB", or "" when it is not a name
   int bitsPerComponent = 0;
-  std::string filter;        // "/FlateDecode", "" when the data is stored as it is
+  std::string filter;  // "/FlateDecode", "" when the data is stored as it is
 };
 std::vector<ImageObject> ImageObjects(const std::string& path);
 

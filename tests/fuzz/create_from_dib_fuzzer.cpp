@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* copy = new uint8_t[size > 0 ? size : 1];
   if (size > 0) std::memcpy(copy, data, size);
   rastello::RasterImage image;
-  if (image.CreateFromDib(copy, static_cast<uint32_t>(size)) && image.GetWidth() * image.GetHeight() <= 65536) {
+  if (image.CreateFromDib(copy, static_cast<uint32_t>(size)) &&
+      image.GetWidth() * image.GetHeight() <= 65536) {
     rastello::ColorQuantizer quantizer(16, 8);
     quantizer.AddImage(image.GetDib());
     rastello::RgbQuad palette[16] = {};

@@ -42,8 +42,8 @@ bool SameName(const std::string& a, const std::string& b) {
 // folder, which on a disk would bound the runs to a few dozen a second.
 const std::string& File() {
   static const std::string file = [] {
-    std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm/ini-fuzz-XXXXXX"
-                                                        : "/tmp/ini-fuzz-XXXXXX";
+    std::string folder =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm/ini-fuzz-XXXXXX" : "/tmp/ini-fuzz-XXXXXX";
     if (mkdtemp(folder.data()) == nullptr) abort();
     static std::string made;
     made = folder;

@@ -24,7 +24,9 @@ struct Calls {
 };
 inline Calls calls;
 
-inline void OnProgress(intptr_t userData, int percent) { calls.progress.emplace_back(userData, percent); }
+inline void OnProgress(intptr_t userData, int percent) {
+  calls.progress.emplace_back(userData, percent);
+}
 inline int OnQuery() {
   ++calls.queries;
   return calls.queries == calls.cancelOnQuery ? 2 : calls.otherAnswer;
@@ -53,7 +55,9 @@ class ConvertTest : public ::testing::Test {
   int Set(int option, intptr_t value, intptr_t value2 = 0) {
     return Library().SetOption(handle_, option, nullptr, value, value2);
   }
-  int SetText(int option, const char* text) { return Library().SetOption(handle_, option, text, 0, 0); }
+  int SetText(int option, const char* text) {
+    return Library().SetOption(handle_, option, text, 0, 0);
+  }
   int Close() {
     const int result = Library().CloseDocument(handle_);
     handle_ = 0;

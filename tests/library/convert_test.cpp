@@ -103,7 +103,7 @@ TEST_F(ConvertTest, RelativeOutputFolderIsTakenFromTheCurrentDirectory) {
   ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
   ASSERT_EQ(chdir(dir_.path().c_str()), 0);
   SetText(OptionOutputFolder, "rel/sub");  // no trailing separator
-  ASSERT_EQ(chdir(saved), 0);          // the folder was made full when it was set
+  ASSERT_EQ(chdir(saved), 0);              // the folder was made full when it was set
   EXPECT_EQ(Library().ConvertPage(handle_, 1, "page"), ResultOk);
   EXPECT_EQ(ReadImageSize(dir_ / "rel/sub/page.jpg"), PageSize(1));
 }
@@ -156,8 +156,8 @@ TEST(ConvertEmptyPage, PageWithAnEmptyCropBoxGetsNoFileAndFailsTheSet) {
   EXPECT_EQ(Library().ConvertPage(handle, 2, "two"), ErrorWriteFailed);
   EXPECT_EQ(Library().ConvertPage(handle, 3, "three"), ResultOk);
   EXPECT_EQ(Library().CloseDocument(handle), ResultOk);
-  EXPECT_EQ(FolderEntries(dir.path()), (std::vector<std::string>{"gap.pdf", "gap00001.png",
-                                                                 "gap00003.png", "three.png"}));
+  EXPECT_EQ(FolderEntries(dir.path()),
+            (std::vector<std::string>{"gap.pdf", "gap00001.png", "gap00003.png", "three.png"}));
   EXPECT_EQ(ReadImageSize(dir / "three.png"), PageSize(3));
 }
 

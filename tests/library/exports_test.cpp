@@ -13,8 +13,8 @@ using librarytest::Library;
 
 TEST(Exports, DynamicSymbolTableHoldsOnlyTheEntryTable) {
   int status = -1;
-  const std::string symbols = testsupport::RunCommand(
-      {"nm", "-D", "--defined-only", librarytest::LibraryPath()}, &status);
+  const std::string symbols =
+      testsupport::RunCommand({"nm", "-D", "--defined-only", librarytest::LibraryPath()}, &status);
   ASSERT_EQ(status, 0);
   std::vector<std::string> names;
   std::istringstream lines(symbols);

@@ -4,7 +4,10 @@
 
 #include "rastello/rastello.h"
 
-static void OnProgress(intptr_t userData, int percent) { (void)userData; (void)percent; }
+static void OnProgress(intptr_t userData, int percent) {
+  (void)userData;
+  (void)percent;
+}
 
 int rastello_header_is_c(const void* const* entries) {
   /* ISO C has no cast from a data pointer to a function pointer; the table's

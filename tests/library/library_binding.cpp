@@ -20,22 +20,19 @@ Binding Load() {
   Binding binding;
   binding.module = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_LOCAL);
   if (binding.module == nullptr) return binding;
-  auto ordinals = reinterpret_cast<RastelloOrdinalsFunction>(
-      dlsym(binding.module, RASTELLO_ORDINALS_SYMBOL));
+  auto ordinals =
+      reinterpret_cast<RastelloOrdinalsFunction>(dlsym(binding.module, RASTELLO_ORDINALS_SYMBOL));
   if (ordinals == nullptr) return binding;
   const void* const* entries = ordinals(&binding.count);
   if (entries == nullptr || binding.count < RastelloEntryCount) return binding;
   auto entry = [&](int ordinal) { return entries[ordinal - 1]; };
-  binding.OpenDocument =
-      reinterpret_cast<OpenDocumentEntry>(entry(RastelloOrdinalOpenDocument));
-  binding.GetPageCount =
-      reinterpret_cast<GetPageCountEntry>(entry(RastelloOrdinalGetPageCount));
+  binding.OpenDocument = reinterpret_cast<OpenDocumentEntry>(entry(RastelloOrdinalOpenDocument));
+  binding.GetPageCount = reinterpret_cast<GetPageCountEntry>(entry(RastelloOrdinalGetPageCount));
   binding.SetOption = reinterpret_cast<SetOptionEntry>(entry(RastelloOrdinalSetOption));
   binding.ConvertPageSet =
       reinterpret_cast<ConvertPageSetEntry>(entry(RastelloOrdinalConvertPageSet));
   binding.ConvertPage = reinterpret_cast<ConvertPageEntry>(entry(RastelloOrdinalConvertPage));
-  binding.CloseDocument =
-      reinterpret_cast<CloseDocumentEntry>(entry(RastelloOrdinalCloseDocument));
+  binding.CloseDocument = reinterpret_cast<CloseDocumentEntry>(entry(RastelloOrdinalCloseDocument));
   return binding;
 }
 
@@ -54,8 +51,8 @@ std::string NumberedPagesPdf(int count) {
     testsupport::PdfPage page;
     page.width = 36.0 * i;
     page.height = 36;
-    page.content = "1 0 0 rg 0 0 18 18 re f\n0 g BT /F1 12 Tf 2 20 Td (" + std::to_string(i) +
-                   ") Tj ET\n";
+    page.content =
+        "1 0 0 rg 0 0 18 18 re f\n0 g BT /F1 12 Tf 2 20 Td (" + std::to_string(i) + ") Tj ET\n";
     pages.push_back(page);
   }
   return testsupport::MakePdf(pages);

@@ -100,7 +100,8 @@ TEST_F(OptionTest, MultiPageTiffCollectsEveryPageUntilClose) {
   Set(OptionOutputType, OutputTiff);
   Set(OptionMultiPage, 7);
   SetText(OptionBaseName, "all");
-  for (const int page : {1, 2, 3}) EXPECT_EQ(Library().ConvertPage(handle_, page, nullptr), ResultOk);
+  for (const int page : {1, 2, 3})
+    EXPECT_EQ(Library().ConvertPage(handle_, page, nullptr), ResultOk);
   EXPECT_EQ(Close(), ResultOk);
   EXPECT_EQ(FolderEntries(out_), std::vector<std::string>{"all.tif"});
   EXPECT_EQ(TiffPageWidths(out_ + "all.tif"), (std::vector<int>{60, 120, 180}));

@@ -83,7 +83,7 @@ struct TypeCase {
   int type;
   const char* extension;
 };
-const TypeCase kTypes[] = {{OutputBmp, "bmp"}, {OutputEmf, "emf"}, {OutputWmf, "wmf"},
+const TypeCase kTypes[] = {{OutputBmp, "bmp"},  {OutputEmf, "emf"}, {OutputWmf, "wmf"},
                            {OutputJpeg, "jpg"}, {OutputPng, "png"}, {OutputGif, "gif"},
                            {OutputTiff, "tif"}, {OutputPcx, "pcx"}};
 
@@ -127,7 +127,8 @@ TEST_F(OutputInPlaceTest, AWriteKilledMidwayLeavesNothingUnderTheFileName) {
 
 TEST_F(OutputInPlaceTest, AMultiPageTiffAppearsWhenItsDocumentIsClosed) {
   const int handle = OpenFor(pdf_, out_, OutputTiff, true);
-  for (int page = 1; page <= 3; ++page) EXPECT_EQ(Library().ConvertPage(handle, page, nullptr), ResultOk);
+  for (int page = 1; page <= 3; ++page)
+    EXPECT_EQ(Library().ConvertPage(handle, page, nullptr), ResultOk);
   // Until then it has no name a reader could find half written.
   EXPECT_FALSE(testsupport::FileExists(out_ + "three.tif"));
   EXPECT_EQ(Library().CloseDocument(handle), ResultOk);
@@ -185,7 +186,8 @@ TEST_F(OutputInPlaceTest, ALinkAtTheNameIsReplacedAndNeverWrittenThrough) {
   EXPECT_EQ(testsupport::ReadFile(dir_ / "elsewhere"), "not a picture");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
   for (const char* name : {"page.png", "other.png"}) {
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out_ + name))) << name;
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out_ + name)))
+        << name;
   }
   EXPECT_EQ(ReadImageSize(out_ + "page.png"), PageSize(1));
   EXPECT_EQ(ReadImageSize(out_ + "other.png"), PageSize(2));

@@ -23,7 +23,8 @@ using testsupport::TempDir;
 // Text (fonts), an image and shapes: the pieces of the engine that keep
 // shared state.
 std::string MixedPdf(const std::string& text) {
-  std::vector<testsupport::PdfPage> pages = {testsupport::TextPage(text), testsupport::ImagePage(96, 64)};
+  std::vector<testsupport::PdfPage> pages = {testsupport::TextPage(text),
+                                             testsupport::ImagePage(96, 64)};
   pages[0].width = 300;
   pages[0].height = 200;
   pages[1].width = 250;
@@ -58,7 +59,8 @@ std::string ConvertOnce(const Worker& worker) {
   for (int page = 1; page <= pages && failure.empty(); ++page) {
     const std::string name = "page" + std::to_string(page);
     const int result = lib.ConvertPage(handle, page, name.c_str());
-    if (result != ResultOk) failure = "page " + std::to_string(page) + " gave " + std::to_string(result);
+    if (result != ResultOk)
+      failure = "page " + std::to_string(page) + " gave " + std::to_string(result);
   }
   const int closed = lib.CloseDocument(handle);
   if (failure.empty() && closed != ResultOk) failure = "close gave " + std::to_string(closed);
@@ -96,7 +98,8 @@ TEST(ThreadsTest, TwoThreadsOpenConvertAndCloseDifferentDocumentsAtOnce) {
   for (size_t i = 0; i < workers.size(); ++i) {
     threads.emplace_back([&, i] {
       Worker& worker = workers[i];
-      while (!failed && (worker.rounds < kLeastRounds || std::chrono::steady_clock::now() < deadline)) {
+      while (!failed &&
+             (worker.rounds < kLeastRounds || std::chrono::steady_clock::now() < deadline)) {
         worker.failure = ConvertOnce(worker);
         if (worker.failure.empty() && ReadOutputs(worker, kinds[i].extension) != worker.alone) {
           worker.failure = "the files differ from those converted alone";

@@ -36,7 +36,7 @@ TEST_F(ConvertTest, AFileThatCannotBeOpenedFailsThePageAndStaysAsItWas) {
   std::filesystem::create_directories(out_ + "three00001.jpg");
   EXPECT_EQ(Library().ConvertPageSet(handle_), ErrorWriteFailed);
   EXPECT_EQ(FolderEntries(out_), (std::vector<std::string>{"page.jpg", "three00001.jpg",
-                                                            "three00002.jpg", "three00003.jpg"}));
+                                                           "three00002.jpg", "three00003.jpg"}));
 }
 
 TEST_F(ConvertTest, ASetConvertsThePagesAfterAFailedOneAndReportsTheFailure) {
@@ -65,8 +65,7 @@ TEST_F(ConvertTest, ACancelAfterAFailedPageEndsTheSet) {
 // In a child whose files cannot grow beyond `limit` bytes, as on a full
 // disk: converts page 1 into "page" with the output type and returns the
 // result of ConvertPage.
-int ConvertWithFileLimit(const std::string& pdf, const std::string& folder, int type,
-                         long limit) {
+int ConvertWithFileLimit(const std::string& pdf, const std::string& folder, int type, long limit) {
   const pid_t child = fork();
   if (child == 0) {
     signal(SIGXFSZ, SIG_IGN);

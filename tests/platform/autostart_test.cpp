@@ -79,8 +79,8 @@ class AutostartEntry : public ::testing::Test {
     std::filesystem::create_directories(folder);
     const std::string program = folder + "run me";
     testsupport::WriteFile(program, "#!/bin/sh\nprintf '%s' \"$0\" > \"" + marker() +
-                                         ".new\" && mv \"" + marker() + ".new\" \"" + marker() +
-                                         "\"\n");
+                                        ".new\" && mv \"" + marker() + ".new\" \"" + marker() +
+                                        "\"\n");
     chmod(program.c_str(), 0755);
     return program;
   }
@@ -89,8 +89,9 @@ class AutostartEntry : public ::testing::Test {
 
 // Paths a user may well have, each with a character that needs care.
 const char* const kAwkwardFolders[] = {
-    "plain/", "with space/", "dollar$sign/", "quote\"mark/", "back\\slash/",
-    "back`tick/", "per%cent/", "it's/", "caf\xc3\xa9 (1) #2 ;&|<>*?~/",
+    "plain/",       "with space/",  "dollar$sign/",
+    "quote\"mark/", "back\\slash/", "back`tick/",
+    "per%cent/",    "it's/",        "caf\xc3\xa9 (1) #2 ;&|<>*?~/",
 };
 
 TEST_F(AutostartEntry, IsWrittenWithItsFoldersAndPassesTheValidator) {
@@ -129,8 +130,9 @@ TEST_F(AutostartEntry, IsReplacedByTheNextWriteAndGoneAfterRemoval) {
 
 TEST_F(AutostartEntry, RefusesWhatAnEntryCannotHold) {
   const std::string refused[] = {
-      "relative/brackenfold", "", "/opt/line\nbreak/brackenfold", "/opt/bad\xff/brackenfold",
-      "/opt/cut\xc3/brackenfold", "/opt/lead\xf8\x80\x80/brackenfold",
+      "relative/brackenfold",         "",
+      "/opt/line\nbreak/brackenfold", "/opt/bad\xff/brackenfold",
+      "/opt/cut\xc3/brackenfold",     "/opt/lead\xf8\x80\x80/brackenfold",
   };
   for (const std::string& program : refused) {
     EXPECT_FALSE(platform::WriteAutostartEntry("Corvanel", program)) << program;

@@ -63,9 +63,18 @@ TEST_F(IniFile, IntegersComeFromTheLeadingDigits) {
     const char* text;
     int value;
   } cases[] = {
-      {"42", 42},       {"42abc", 42}, {"  7  ", 7},         {"abc", 0},
-      {"", 0},          {"-1", -1},    {"+3", 3},            {"0x10", 0},
-      {"1 2", 1},       {"- 4", 0},    {"99999999999", INT_MAX}, {"-99999999999", INT_MIN},
+      {"42", 42},
+      {"42abc", 42},
+      {"  7  ", 7},
+      {"abc", 0},
+      {"", 0},
+      {"-1", -1},
+      {"+3", 3},
+      {"0x10", 0},
+      {"1 2", 1},
+      {"- 4", 0},
+      {"99999999999", INT_MAX},
+      {"-99999999999", INT_MIN},
   };
   for (const auto& c : cases) {
     testsupport::WriteFile(file_, std::string("[Settings]\nafter=") + c.text + "\n");

@@ -43,8 +43,8 @@ TEST(FullPath, FoldsDotsLexicallyAndKeepsTrailingSeparator) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"/a/b/../c", "/a/c"},   {"/a/./b//c/", "/a/b/c/"}, {"/../x", "/x"},
-      {"/", "/"},              {"/a/b/..", "/a"},          {"/a/b/../", "/a/"},
+      {"/a/b/../c", "/a/c"}, {"/a/./b//c/", "/a/b/c/"}, {"/../x", "/x"}, {"/", "/"},
+      {"/a/b/..", "/a"},     {"/a/b/../", "/a/"},
   };
   for (const auto& c : cases) EXPECT_EQ(platform::FullPath(c.in), c.out) << c.in;
 }

@@ -65,7 +65,8 @@ TEST_F(UserTempFolderTest, GoesIntoTheRuntimeFolderWhenThereIsOne) {
   testsupport::ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.c_str());
   std::string refusal = "unchanged";
   const std::string folder = platform::UserTempFolder(&refusal);
-  EXPECT_EQ(folder.rfind(runtime + "/brackenfold-" + std::to_string(getpid()) + "-", 0), 0u) << folder;
+  EXPECT_EQ(folder.rfind(runtime + "/brackenfold-" + std::to_string(getpid()) + "-", 0), 0u)
+      << folder;
   EXPECT_EQ(refusal, "unchanged");
   platform::RemoveUserTempFolder();
   EXPECT_EQ(FolderEntries(runtime + "/"), Strings{});
@@ -82,14 +83,16 @@ TEST_F(UserTempFolderTest, IgnoresWhatOthersPutAtNamesTheyCanGuess) {
   const std::string folder = platform::UserTempFolder();
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(FolderEntries(base_.path()).size(), 4u);
-  for (const char* planted : {"linked/", "others/"}) EXPECT_NE(folder, base_ / FolderName(getpid(), planted));
+  for (const char* planted : {"linked/", "others/"})
+    EXPECT_NE(folder, base_ / FolderName(getpid(), planted));
 }
 
 TEST_F(UserTempFolderTest, ReportsWhyAFolderCannotBeMade) {
   testsupport::ScopedEnvironment environment("TMPDIR", (base_ / "missing").c_str());
   std::string refusal;
   EXPECT_EQ(platform::UserTempFolder(&refusal), "");
-  EXPECT_EQ(refusal, "The temporary folder cannot be made in " + base_ / "missing/" + ": No such file or directory");
+  EXPECT_EQ(refusal, "The temporary folder cannot be made in " + base_ / "missing/" +
+                         ": No such file or directory");
 }
 
 TEST_F(UserTempFolderTest, RemovesOnlyTheStaleFoldersOfThisUser) {

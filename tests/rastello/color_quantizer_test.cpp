@@ -17,11 +17,14 @@ using rastello::RgbQuad;
 // its pixels, in one row.
 void GreyRow(RasterImage* image, const std::vector<uint8_t>& levels) {
   ASSERT_TRUE(image->Create(static_cast<uint32_t>(levels.size()), 1, 8));
-  for (int i = 0; i < 256; ++i) image->GetPalette()[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
-  for (size_t x = 0; x < levels.size(); ++x) image->SetPixelIndex(static_cast<int>(x), 0, levels[x]);
+  for (int i = 0; i < 256; ++i)
+    image->GetPalette()[i] = RgbQuad{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  for (size_t x = 0; x < levels.size(); ++x)
+    image->SetPixelIndex(static_cast<int>(x), 0, levels[x]);
 }
 
-std::vector<RgbQuad> Quantize(const RasterImage& image, uint32_t maxColors, uint32_t colorBits, int* result = nullptr) {
+std::vector<RgbQuad> Quantize(const RasterImage& image, uint32_t maxColors, uint32_t colorBits,
+                              int* result = nullptr) {
   ColorQuantizer quantizer(maxColors, colorBits);
   const int added = quantizer.AddImage(image.GetDib());
   if (result != nullptr) *result = added;
@@ -54,7 +57,9 @@ TEST(ColorQuantizer, GreyRampWithSevenBitsGivesPairMeans) {
   ASSERT_EQ(palette.size(), 128u);
   for (int j = 0; j < 128; ++j) {
     // The mean of 2j and 2j + 1, truncated, in ascending order.
-    EXPECT_TRUE(rastellotest::SameColor(palette[j], RgbQuad{uint8_t(2 * j), uint8_t(2 * j), uint8_t(2 * j), 0})) << j;
+    EXPECT_TRUE(rastellotest::SameColor(palette[j],
+                                        RgbQuad{uint8_t(2 * j), uint8_t(2 * j), uint8_t(2 * j), 0}))
+        << j;
   }
 }
 
@@ -98,8 +103,8 @@ TEST(ColorQuantizer, MergeFoldsTheNewestNodeOfTheDeepestLevel) {
   const int expected[] = {0, 1, 2, 4, 5, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26};
   ASSERT_EQ(palette.size(), std::size(expected));
   for (size_t i = 0; i < palette.size(); ++i) {
-    EXPECT_TRUE(rastellotest::SameColor(palette[i], RgbQuad{uint8_t(expected[i]), uint8_t(expected[i]),
-                                                            uint8_t(expected[i]), 0}))
+    EXPECT_TRUE(rastellotest::SameColor(
+        palette[i], RgbQuad{uint8_t(expected[i]), uint8_t(expected[i]), uint8_t(expected[i]), 0}))
         << i << ": " << int(palette[i].rgbRed);
   }
 }
@@ -119,17 +124,20 @@ TEST(ColorQuantizer, ManyColoursNeverExceedTheBuffer) {
 TEST(ColorQuantizer, TreeOrderFollowsTheInterleavedBits) {
   RasterImage image;
   // Red sorts first, then green, then blue (index = r << 2 | g << 1 | b).
-  const RgbQuad colors[] = {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}};
+  const RgbQuad colors[] = {
+      {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {0, 0, 0, 0}, {255, 255, 255, 0}};
   rastellotest::Fill24(&image, 5, 2, [&](uint32_t x, uint32_t) { return colors[x]; });
   const auto palette = Quantize(image, 16, 8);
   ASSERT_EQ(palette.size(), 5u);
-  const RgbQuad expected[] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}};
+  const RgbQuad expected[] = {
+      {0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}, {255, 255, 255, 0}};
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(rastellotest::SameColor(palette[i], expected[i])) << i;
 }
 
 TEST(ColorQuantizer, PaletteImagesReadTheirIndexesFromTheHighBits) {
   // 1 bit: the leftmost pixel is the most significant bit.
-  const auto oneBit = rastellotest::MakeDib({1, 1, 1, 0, 0, 0, 2}, {{0, 0, 0, 0}, {9, 9, 9, 0}}, {0x80, 0, 0, 0});
+  const auto oneBit =
+      rastellotest::MakeDib({1, 1, 1, 0, 0, 0, 2}, {{0, 0, 0, 0}, {9, 9, 9, 0}}, {0x80, 0, 0, 0});
   ColorQuantizer a(16, 8);
   ASSERT_EQ(a.AddImage(oneBit.data()), 1);
   RgbQuad entry{};
@@ -153,7 +161,8 @@ TEST(ColorQuantizer, FewerThanSixteenColoursGroupNeighbouringLeaves) {
   const struct {
     uint32_t colors;
     std::vector<int> greys;
-  } cases[] = {{8, {10, 41, 72, 104, 136, 168, 200, 232}}, {5, {21, 66, 113, 160, 217}}, {16, {}}, {0, {}}};
+  } cases[] = {
+      {8, {10, 41, 72, 104, 136, 168, 200, 232}}, {5, {21, 66, 113, 160, 217}}, {16, {}}, {0, {}}};
   for (const auto& c : cases) {
     const auto palette = Quantize(image, c.colors, 8);
     if (c.colors == 16) {
@@ -162,7 +171,8 @@ TEST(ColorQuantizer, FewerThanSixteenColoursGroupNeighbouringLeaves) {
       continue;
     }
     ASSERT_EQ(palette.size(), c.greys.size()) << c.colors;
-    for (size_t i = 0; i < c.greys.size(); ++i) EXPECT_EQ(palette[i].rgbGreen, c.greys[i]) << c.colors << " " << i;
+    for (size_t i = 0; i < c.greys.size(); ++i)
+      EXPECT_EQ(palette[i].rgbGreen, c.greys[i]) << c.colors << " " << i;
   }
 }
 
@@ -229,11 +239,13 @@ TEST(ColorQuantizer, RunsInTrueColourMatchThePalettePath) {
     uint32_t maxColors, colorBits;
   } settings[] = {{256, 7}, {16, 8}, {4, 8}, {256, 2}};
   for (const auto& setting : settings) {
-    SCOPED_TRACE(testing::Message() << setting.maxColors << " colours, " << setting.colorBits << " bits");
+    SCOPED_TRACE(testing::Message()
+                 << setting.maxColors << " colours, " << setting.colorBits << " bits");
     const auto expected = Quantize(indexed, setting.maxColors, setting.colorBits);
     const auto palette = Quantize(trueColour, setting.maxColors, setting.colorBits);
     ASSERT_EQ(palette.size(), expected.size());
-    for (size_t i = 0; i < palette.size(); ++i) EXPECT_TRUE(rastellotest::SameColor(palette[i], expected[i])) << i;
+    for (size_t i = 0; i < palette.size(); ++i)
+      EXPECT_TRUE(rastellotest::SameColor(palette[i], expected[i])) << i;
   }
 }
 
@@ -247,7 +259,8 @@ TEST(ReduceWithQuantizer, UnfilledEntriesRepeatTheFirstAndAreNeverUsed) {
     EXPECT_TRUE(rastellotest::SameColor(image.GetPixelColor(x, 0), colors[x]));
     EXPECT_LT(image.GetPixelIndex(x, 0), 3);
   }
-  for (int i = 3; i < 16; ++i) EXPECT_TRUE(rastellotest::SameColor(image.GetPalette()[i], image.GetPalette()[0]));
+  for (int i = 3; i < 16; ++i)
+    EXPECT_TRUE(rastellotest::SameColor(image.GetPalette()[i], image.GetPalette()[0]));
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ inline void AppendU32(std::vector<uint8_t>* out, uint32_t value) {
 
 // Header, then `palette` entries (blue, green, red, reserved), then `tail`
 // (masks and pixel or run-length data).
-inline std::vector<uint8_t> MakeDib(const DibLayout& layout, const std::vector<rastello::RgbQuad>& palette,
+inline std::vector<uint8_t> MakeDib(const DibLayout& layout,
+                                    const std::vector<rastello::RgbQuad>& palette,
                                     const std::vector<uint8_t>& tail) {
   rastello::BitmapInfoHeader header{};
   header.biSize = layout.headerSize;
@@ -66,7 +67,8 @@ template <typename ColorOf>
 void Fill24(rastello::RasterImage* image, uint32_t width, uint32_t height, ColorOf color) {
   image->Create(width, height, 24);
   for (uint32_t y = 0; y < height; ++y) {
-    for (uint32_t x = 0; x < width; ++x) image->SetPixelColor(static_cast<int>(x), static_cast<int>(y), color(x, y));
+    for (uint32_t x = 0; x < width; ++x)
+      image->SetPixelColor(static_cast<int>(x), static_cast<int>(y), color(x, y));
   }
 }
 

@@ -38,8 +38,8 @@ TEST(RasterImageEncode, FullDiskFailsWithoutEndingTheProcess) {
     RasterImage image;
     MakeImage(&image, bpp);
     ASSERT_TRUE(image.Resample(1300, 700));
-    for (ImageFormat format : {ImageFormat::Bmp, ImageFormat::Png, ImageFormat::Gif, ImageFormat::Pcx,
-                               ImageFormat::Jpeg}) {
+    for (ImageFormat format : {ImageFormat::Bmp, ImageFormat::Png, ImageFormat::Gif,
+                               ImageFormat::Pcx, ImageFormat::Jpeg}) {
       if (format == ImageFormat::Gif && bpp == 24) continue;
       EXPECT_FALSE(image.Save("/dev/full", format)) << static_cast<int>(format) << " " << bpp;
     }
@@ -51,7 +51,7 @@ TEST(RasterImageEncode, RefusesWhatAFormatCannotHold) {
   EXPECT_FALSE(image.Encode(stdout, ImageFormat::Png));  // empty image
   MakeImage(&image, 24);
   testsupport::TempDir dir;
-  EXPECT_FALSE(image.Save(dir / "x.gif", ImageFormat::Gif));  // GIF needs a palette
+  EXPECT_FALSE(image.Save(dir / "x.gif", ImageFormat::Gif));          // GIF needs a palette
   EXPECT_FALSE(image.Save(dir / "x.unknown", ImageFormat::Unknown));  // no encoder
   EXPECT_FALSE(image.Encode(nullptr, ImageFormat::Bmp));
 }
@@ -70,7 +70,8 @@ TEST(RasterImageEncode, BmpFilesLoadBackUnchanged) {
     EXPECT_EQ(loaded.GetYDPI(), 100);
     for (int y = 0; y < 7; ++y) {
       for (int x = 0; x < 13; ++x) {
-        ASSERT_TRUE(rastellotest::SameColor(loaded.GetPixelColor(x, y), image.GetPixelColor(x, y))) << bpp;
+        ASSERT_TRUE(rastellotest::SameColor(loaded.GetPixelColor(x, y), image.GetPixelColor(x, y)))
+            << bpp;
       }
     }
     // The same file with a gap before its pixels, and cut short.
@@ -98,7 +99,8 @@ TEST(RasterImageEncode, PaletteImagesInJpeg) {
   // A palette of greys gives one component, any other palette three.
   RasterImage grey;
   ASSERT_TRUE(grey.Create(16, 8, 4));
-  for (uint32_t i = 0; i < 16; ++i) grey.GetPalette()[i] = RgbQuad{uint8_t(i * 17), uint8_t(i * 17), uint8_t(i * 17), 0};
+  for (uint32_t i = 0; i < 16; ++i)
+    grey.GetPalette()[i] = RgbQuad{uint8_t(i * 17), uint8_t(i * 17), uint8_t(i * 17), 0};
   for (int x = 0; x < 16; ++x) {
     for (int y = 0; y < 8; ++y) grey.SetPixelIndex(x, y, static_cast<uint8_t>(x));
   }

@@ -27,7 +27,9 @@ struct Picture {
   int height = 0;
   std::vector<uint8_t> rgb;
   bool valid() const { return width > 0 && height > 0; }
-  const uint8_t* At(int x, int yFromTop) const { return rgb.data() + 3 * (static_cast<size_t>(yFromTop) * width + x); }
+  const uint8_t* At(int x, int yFromTop) const {
+    return rgb.data() + 3 * (static_cast<size_t>(yFromTop) * width + x);
+  }
 };
 
 // Parses binary PBM, PGM or PPM (maxval 255 or less) into RGB.
@@ -48,7 +50,8 @@ inline Picture ParsePnm(const std::string& data) {
   auto number = [&]() {
     skipSpace();
     int value = 0;
-    while (pos < data.size() && isdigit(static_cast<unsigned char>(data[pos]))) value = value * 10 + (data[pos++] - '0');
+    while (pos < data.size() && isdigit(static_cast<unsigned char>(data[pos])))
+      value = value * 10 + (data[pos++] - '0');
     return value;
   };
   if (data.size() < 2 || data[0] != 'P') return picture;
@@ -173,14 +176,16 @@ inline GifFacts ReadGifFacts(const std::string& path) {
     facts.width = gif->SWidth;
     facts.height = gif->SHeight;
     facts.images = gif->ImageCount;
-    const ColorMapObject* map = gif->SColorMap != nullptr ? gif->SColorMap : gif->SavedImages[0].ImageDesc.ColorMap;
+    const ColorMapObject* map =
+        gif->SColorMap != nullptr ? gif->SColorMap : gif->SavedImages[0].ImageDesc.ColorMap;
     if (map != nullptr) {
       facts.colorCount = map->ColorCount;
       facts.palette.assign(map->Colors, map->Colors + map->ColorCount);
     }
     const SavedImage& image = gif->SavedImages[0];
-    facts.indexes.assign(image.RasterBits,
-                         image.RasterBits + static_cast<size_t>(image.ImageDesc.Width) * image.ImageDesc.Height);
+    facts.indexes.assign(
+        image.RasterBits,
+        image.RasterBits + static_cast<size_t>(image.ImageDesc.Width) * image.ImageDesc.Height);
   }
   DGifCloseFile(gif, &error);
   return facts;
@@ -199,7 +204,9 @@ struct JpegReadError {
   jmp_buf jump;
 };
 
-inline void JpegReadFailed(j_common_ptr info) { longjmp(reinterpret_cast<JpegReadError*>(info->err)->jump, 1); }
+inline void JpegReadFailed(j_common_ptr info) {
+  longjmp(reinterpret_cast<JpegReadError*>(info->err)->jump, 1);
+}
 
 inline JpegFacts ReadJpegFactsFrom(FILE* file) {
   JpegFacts facts;
@@ -225,7 +232,8 @@ inline JpegFacts ReadJpegFactsFrom(FILE* file) {
   }
   for (const JQUANT_TBL* table : cinfo.quant_tbl_ptrs) {
     if (table == nullptr) continue;
-    for (const UINT16 value : table->quantval) facts.largestQuantValue = std::max<int>(facts.largestQuantValue, value);
+    for (const UINT16 value : table->quantval)
+      facts.largestQuantValue = std::max<int>(facts.largestQuantValue, value);
   }
   facts.read = true;
   jpeg_destroy_decompress(&cinfo);
@@ -249,7 +257,8 @@ inline uint32_t LittleU32(const std::string& bytes, size_t at) {
 }
 inline uint16_t LittleU16(const std::string& bytes, size_t at) {
   if (at + 2 > bytes.size()) return 0;
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
+  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                               (static_cast<uint8_t>(bytes[at + 1]) << 8));
 }
 
 }  // namespace rastellotest

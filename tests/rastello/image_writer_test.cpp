@@ -108,12 +108,13 @@ struct Options {
 
 void WritePage(Page& page, const Options& options, const std::string& path) {
   ImageWriter writer;
-  writer.Configure({page.width, page.height, options.bits, options.grey, options.type, path.c_str(), page.start(),
-                   page.byteSize, 0, options.dpi, options.dpi});
+  writer.Configure({page.width, page.height, options.bits, options.grey, options.type, path.c_str(),
+                    page.start(), page.byteSize, 0, options.dpi, options.dpi});
   writer.SetCompression(0);
   writer.SetQuality(options.quality);
   writer.SetRotation(options.rotation);
-  if (options.targetWidth > 0 && options.targetHeight > 0) writer.SetTargetSize(options.targetWidth, options.targetHeight);
+  if (options.targetWidth > 0 && options.targetHeight > 0)
+    writer.SetTargetSize(options.targetWidth, options.targetHeight);
   writer.Write(path.c_str());
 }
 
@@ -132,8 +133,10 @@ int WrittenDepth(int type, const std::string& path) {
       while ((1 << bits) < colours) ++bits;
       return bits;
     }
-    case OutputJpeg: return 8 * rastellotest::ReadJpegFacts(path).components;
-    case OutputPcx: return file.size() < 128 ? -1 : file[3] * file[65];
+    case OutputJpeg:
+      return 8 * rastellotest::ReadJpegFacts(path).components;
+    case OutputPcx:
+      return file.size() < 128 ? -1 : file[3] * file[65];
     case OutputTiff: {
       const auto dirs = tifftest::DumpTiff(path);
       if (dirs.empty()) return -1;
@@ -142,7 +145,8 @@ int WrittenDepth(int type, const std::string& path) {
       for (int value = 0; values >> value;) bits += value;
       return bits;
     }
-    default: return file.size() < 54 ? -1 : rastellotest::LittleU16(file, 28);
+    default:
+      return file.size() < 54 ? -1 : rastellotest::LittleU16(file, 28);
   }
 }
 
@@ -151,19 +155,22 @@ TEST(ImageWriterConfigure, DepthRulesPerType) {
   struct Case {
     int type, bits, grey, depth;
   } cases[] = {
-      {OutputBmp, 1, 0, 1},   {OutputBmp, 4, 1, 4},   {OutputBmp, 8, 0, 8},   {OutputBmp, 24, 1, 24},
-      {OutputBmp, 16, 0, 24}, {OutputBmp, 32, 0, 24}, {OutputPng, 4, 0, 4},   {OutputPng, 24, 0, 24},
-      {OutputPcx, 8, 1, 8},   {OutputPcx, 0, 0, 24},  {OutputTiff, 1, 0, 1},  {OutputTiff, 24, 1, 24},
-      {OutputGif, 24, 0, 8},  {OutputGif, 16, 1, 8},  {OutputGif, 4, 0, 4},   {OutputGif, 1, 1, 1},
-      {OutputJpeg, 1, 0, 24}, {OutputJpeg, 8, 0, 24}, {OutputJpeg, 24, 1, 8}, {OutputJpeg, 1, 1, 8},
-      {0, 24, 0, 24},         {9, 8, 0, 8},           {9, 24, 0, 24},         {-3, 24, 0, 24},
+      {OutputBmp, 1, 0, 1},   {OutputBmp, 4, 1, 4},   {OutputBmp, 8, 0, 8},
+      {OutputBmp, 24, 1, 24}, {OutputBmp, 16, 0, 24}, {OutputBmp, 32, 0, 24},
+      {OutputPng, 4, 0, 4},   {OutputPng, 24, 0, 24}, {OutputPcx, 8, 1, 8},
+      {OutputPcx, 0, 0, 24},  {OutputTiff, 1, 0, 1},  {OutputTiff, 24, 1, 24},
+      {OutputGif, 24, 0, 8},  {OutputGif, 16, 1, 8},  {OutputGif, 4, 0, 4},
+      {OutputGif, 1, 1, 1},   {OutputJpeg, 1, 0, 24}, {OutputJpeg, 8, 0, 24},
+      {OutputJpeg, 24, 1, 8}, {OutputJpeg, 1, 1, 8},  {0, 24, 0, 24},
+      {9, 8, 0, 8},           {9, 24, 0, 24},         {-3, 24, 0, 24},
   };
   testsupport::TempDir dir;
   for (const Case& c : cases) {
     const std::string path = dir / ("page" + std::to_string(&c - cases));
     Page page = MakePage(16, 8, StripeColor);
     WritePage(page, {.type = c.type, .bits = c.bits, .grey = c.grey}, path);
-    EXPECT_EQ(WrittenDepth(c.type, path), c.depth) << "type " << c.type << " bits " << c.bits << " grey " << c.grey;
+    EXPECT_EQ(WrittenDepth(c.type, path), c.depth)
+        << "type " << c.type << " bits " << c.bits << " grey " << c.grey;
   }
   // Any grey value other than 0 turns grey on: the palette holds greys only.
   const std::string path = dir / "grey.bmp";
@@ -172,7 +179,8 @@ TEST(ImageWriterConfigure, DepthRulesPerType) {
   const std::string file = testsupport::ReadFile(path);
   ASSERT_GE(file.size(), 54u + 1024u);
   for (size_t at = 54; at < 54 + 1024; at += 4) {
-    EXPECT_TRUE(file[at] == file[at + 1] && file[at + 1] == file[at + 2]) << "palette entry " << (at - 54) / 4;
+    EXPECT_TRUE(file[at] == file[at + 1] && file[at + 1] == file[at + 2])
+        << "palette entry " << (at - 54) / 4;
   }
   EXPECT_EQ(ImageWriter::PaletteSizeForBits(1), 2);
   EXPECT_EQ(ImageWriter::PaletteSizeForBits(4), 16);
@@ -184,7 +192,7 @@ TEST(ImageWriterConfigure, ResolutionIsClampedAndWrittenIntoThePageHeader) {
   struct Case {
     int dpi, stored;
     int32_t pels;
-  } cases[] = {{50, 72, 2835}, {72, 72, 2835}, {120, 120, 4724}, {150, 150, 5906},
+  } cases[] = {{50, 72, 2835},    {72, 72, 2835},    {120, 120, 4724},   {150, 150, 5906},
                {300, 300, 11811}, {600, 600, 23622}, {1200, 600, 23622}, {-5, 72, 2835}};
   for (const Case& c : cases) {
     Page page = MakePage(4, 2, StripeColor);
@@ -208,7 +216,8 @@ TEST(ImageWriterConfigure, QualityIsKeptWithinRange) {
   for (size_t i = 0; i < std::size(asked); ++i) {
     WritePage(page, {.type = OutputJpeg, .quality = asked[i]}, dir / "asked.jpg");
     WritePage(page, {.type = OutputJpeg, .quality = kept[i]}, dir / "kept.jpg");
-    EXPECT_EQ(testsupport::ReadFile(dir / "asked.jpg"), testsupport::ReadFile(dir / "kept.jpg")) << asked[i];
+    EXPECT_EQ(testsupport::ReadFile(dir / "asked.jpg"), testsupport::ReadFile(dir / "kept.jpg"))
+        << asked[i];
   }
 }
 
@@ -252,8 +261,8 @@ TEST_F(RasterOutputs, BmpFiles) {
     ASSERT_TRUE(picture.valid()) << c.name;
     ASSERT_EQ(picture.width, 100);
     ASSERT_EQ(picture.height, 50);
-    ASSERT_TRUE(MatchesStripes(picture, c.exactColors ? StripeCheck::Exact
-                                                      : StripeCheck::NearerOfBlackAndWhite))
+    ASSERT_TRUE(MatchesStripes(
+        picture, c.exactColors ? StripeCheck::Exact : StripeCheck::NearerOfBlackAndWhite))
         << c.name;
   }
 }
@@ -264,23 +273,27 @@ TEST_F(RasterOutputs, FourBitPaletteStartsWithThePageColoursInTreeOrder) {
   const std::string file = testsupport::ReadFile(path);
   auto entry = [&](int i) {
     const size_t at = 54 + 4 * static_cast<size_t>(i);
-    return Rgb{static_cast<uint8_t>(file[at + 2]), static_cast<uint8_t>(file[at + 1]), static_cast<uint8_t>(file[at])};
+    return Rgb{static_cast<uint8_t>(file[at + 2]), static_cast<uint8_t>(file[at + 1]),
+               static_cast<uint8_t>(file[at])};
   };
   // Tree order: the interleaved bits of red, green and blue, highest first.
-  const Rgb expected[6] = {{0, 0, 0}, {10, 200, 10}, {0, 128, 255}, {220, 30, 40}, {128, 128, 128}, {255, 255, 255}};
+  const Rgb expected[6] = {{0, 0, 0},     {10, 200, 10},   {0, 128, 255},
+                           {220, 30, 40}, {128, 128, 128}, {255, 255, 255}};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(entry(i), expected[i]) << i;
   for (int i = 6; i < 16; ++i) EXPECT_EQ(entry(i), expected[0]) << i;
 }
 
 TEST_F(RasterOutputs, GreyEightBitHoldsQuantizedGreys) {
-  Page ramp = MakePage(256, 4, [](int x, int) { return Rgb{uint8_t(x), uint8_t(255 - x), uint8_t(x / 2)}; });
+  Page ramp = MakePage(256, 4, [](int x, int) {
+    return Rgb{uint8_t(x), uint8_t(255 - x), uint8_t(x / 2)};
+  });
   for (int type : {OutputBmp, OutputPng, OutputGif, OutputPcx}) {
     const std::string path = dir_ / "grey";
     WritePage(ramp, {type, type == OutputGif ? 24 : 8, 1, 120}, path);
     const char* converter = type == OutputBmp   ? "bmptoppm"
                             : type == OutputPng ? "pngtopnm"
                             : type == OutputGif ? "giftopnm"
-                                                           : "pcxtoppm";
+                                                : "pcxtoppm";
     const Picture picture = rastellotest::ReadWith(converter, path);
     ASSERT_TRUE(picture.valid()) << converter;
     std::set<int> greys;
@@ -311,14 +324,17 @@ TEST_F(RasterOutputs, PngFiles) {
     EXPECT_EQ(facts.width, 100);
     EXPECT_EQ(facts.height, 50);
     EXPECT_EQ(facts.bitDepth, c.depth) << c.name;
-    EXPECT_EQ(facts.colorType, c.paletteSize ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB) << c.name;
+    EXPECT_EQ(facts.colorType, c.paletteSize ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB)
+        << c.name;
     EXPECT_EQ(static_cast<int>(facts.palette.size()), c.paletteSize) << c.name;
     EXPECT_EQ(facts.unit, PNG_RESOLUTION_METER);
-    EXPECT_EQ(facts.xPels, static_cast<png_uint_32>(rastello::DpiToPelsPerMeter(c.options.dpi))) << c.name;
+    EXPECT_EQ(facts.xPels, static_cast<png_uint_32>(rastello::DpiToPelsPerMeter(c.options.dpi)))
+        << c.name;
     EXPECT_EQ(facts.yPels, facts.xPels);
     const Picture picture = rastellotest::ReadWith(c.converter, path);
     ASSERT_TRUE(picture.valid()) << c.name;
-    ASSERT_TRUE(MatchesStripes(picture, c.exactColors ? StripeCheck::Exact : StripeCheck::BlackOrWhite))
+    ASSERT_TRUE(
+        MatchesStripes(picture, c.exactColors ? StripeCheck::Exact : StripeCheck::BlackOrWhite))
         << c.name;
   }
 }
@@ -340,7 +356,8 @@ TEST_F(RasterOutputs, GifFiles) {
     EXPECT_EQ(facts.colorCount, c.paletteSize) << c.name;
     const Picture picture = rastellotest::ReadWith(c.converter, path);
     ASSERT_TRUE(picture.valid()) << c.name;
-    ASSERT_TRUE(MatchesStripes(picture, c.exactColors ? StripeCheck::Exact : StripeCheck::BlackOrWhite))
+    ASSERT_TRUE(
+        MatchesStripes(picture, c.exactColors ? StripeCheck::Exact : StripeCheck::BlackOrWhite))
         << c.name;
   }
 }
@@ -422,7 +439,8 @@ TEST_F(RasterOutputs, JpegFiles) {
   // A lower quality gives a smaller file.
   WritePage(page_, {OutputJpeg, 24, 0, 150, 10}, dir_ / "low.jpg");
   WritePage(page_, {OutputJpeg, 24, 0, 150, 100}, dir_ / "high.jpg");
-  EXPECT_LT(testsupport::ReadFile(dir_ / "low.jpg").size(), testsupport::ReadFile(dir_ / "high.jpg").size());
+  EXPECT_LT(testsupport::ReadFile(dir_ / "low.jpg").size(),
+            testsupport::ReadFile(dir_ / "high.jpg").size());
 }
 
 TEST_F(RasterOutputs, LowJpegQualityIsNotHeldToBaselineTables) {
@@ -447,19 +465,17 @@ TEST_F(RasterOutputs, RotationAndTargetSize) {
     int width, height;
     const char* converter;
   } cases[] = {
-      {OutputPng, 90, 0, 0, 50, 100, "pngtopnm"},
-      {OutputBmp, 90, 0, 0, 50, 100, "bmptoppm"},
-      {OutputJpeg, 90, 0, 0, 50, 100, "jpegtopnm"},
-      {OutputPng, 90, 30, 20, 30, 20, "pngtopnm"},
-      {OutputGif, 0, 200, 25, 200, 25, "giftopnm"},
-      {OutputJpeg, 0, 33, 17, 33, 17, "jpegtopnm"},
+      {OutputPng, 90, 0, 0, 50, 100, "pngtopnm"},   {OutputBmp, 90, 0, 0, 50, 100, "bmptoppm"},
+      {OutputJpeg, 90, 0, 0, 50, 100, "jpegtopnm"}, {OutputPng, 90, 30, 20, 30, 20, "pngtopnm"},
+      {OutputGif, 0, 200, 25, 200, 25, "giftopnm"}, {OutputJpeg, 0, 33, 17, 33, 17, "jpegtopnm"},
       {OutputPng, 0, 0, 500, 100, 50, "pngtopnm"},  // only a height: no resampling
       {OutputPcx, 180, 0, 0, 100, 50, "pcxtoppm"},
   };
   for (const Case& c : cases) {
     const std::string path = dir_ / "turned";
     ImageWriter writer;
-    writer.Configure({100, 50, 24, 0, c.type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120});
+    writer.Configure(
+        {100, 50, 24, 0, c.type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120});
     writer.SetRotation(c.rotation);
     writer.SetTargetSize(c.targetWidth, c.targetHeight);
     writer.Write(path.c_str());
@@ -495,7 +511,8 @@ TEST_F(RasterOutputs, FailuresLeaveNoFileAndSayWhy) {
     if (type == OutputEmf || type == OutputWmf || type == OutputTiff) continue;
     ImageWriter writer;
     const std::string path = dir_ / "missing/page.out";
-    writer.Configure({100, 50, 8, 0, type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120});
+    writer.Configure(
+        {100, 50, 8, 0, type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120});
     EXPECT_EQ(writer.Write(path.c_str()).error, "can't open the file for writing") << type;
     EXPECT_EQ(writer.Write(nullptr).error, "no output path") << type;
     EXPECT_FALSE(testsupport::FileExists(path));
@@ -507,7 +524,8 @@ TEST_F(RasterOutputs, FailuresLeaveNoFileAndSayWhy) {
     std::memcpy(small.start() + 22, &claimed, 4);
     ImageWriter writer;
     const std::string path = dir_ / "short.bmp";
-    writer.Configure({10, 1000, 24, 0, OutputBmp, path.c_str(), small.start(), small.byteSize, 0, 120, 120});
+    writer.Configure(
+        {10, 1000, 24, 0, OutputBmp, path.c_str(), small.start(), small.byteSize, 0, 120, 120});
     writer.Write(path.c_str());
     EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
   }
@@ -524,7 +542,8 @@ TEST(ImageWriterSpill, LargestPageIsSpilledAndWrittenEmpty) {
   const int rowBytes = (3 * width + 3) / 4 * 4;
   const size_t byteSize = 54 + static_cast<size_t>(rowBytes) * height;
   std::vector<uint8_t> page(byteSize, 0xFF);
-  const uint32_t header[] = {0, 0, 54, 40, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+  const uint32_t header[] = {
+      0, 0, 54, 40, static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
   std::memcpy(page.data() + 2, header, sizeof(header));
   page[0] = 'B';
   page[1] = 'M';
@@ -538,7 +557,7 @@ TEST(ImageWriterSpill, LargestPageIsSpilledAndWrittenEmpty) {
   {
     ImageWriter writer;
     writer.Configure({width, height, 24, 0, OutputPng, output.c_str(), page.data(),
-                     static_cast<int>(byteSize), 0, 300, 300});
+                      static_cast<int>(byteSize), 0, 300, 300});
     const std::vector<std::string> spills = SpillFilesIn(dir.path());
     ASSERT_EQ(spills.size(), 1u);
     const std::string spill = spills[0];
@@ -588,11 +607,12 @@ TEST(ImageWriterSpill, TakenNamesAndLinksAreNeverReused) {
   const std::string output = dir / "page.bmp";
   {
     ImageWriter writer;
-    writer.Configure({9460, 9459, 24, 0, OutputBmp, output.c_str(), page.start(), page.byteSize, 0, 120,
-                     120});
+    writer.Configure(
+        {9460, 9459, 24, 0, OutputBmp, output.c_str(), page.start(), page.byteSize, 0, 120, 120});
     std::vector<std::string> made;
     for (const std::string& path : SpillFilesIn(dir.path())) {
-      if (planted.count(std::filesystem::path(path).lexically_normal().string()) == 0) made.push_back(path);
+      if (planted.count(std::filesystem::path(path).lexically_normal().string()) == 0)
+        made.push_back(path);
     }
     ASSERT_EQ(made.size(), 1u);
     const std::string spill = made[0];

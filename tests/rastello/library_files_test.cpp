@@ -17,7 +17,7 @@ using testsupport::TempDir;
 
 TEST(ExtensionForType, GivesTheExtensionOfEachOutputType) {
   const std::pair<int, const char*> cases[] = {
-      {1, "bmp"}, {2, "emf"}, {3, "wmf"}, {4, "jpg"}, {5, "png"}, {6, "gif"},
+      {1, "bmp"}, {2, "emf"}, {3, "wmf"}, {4, "jpg"}, {5, "png"},  {6, "gif"},
       {7, "tif"}, {8, "pcx"}, {0, "bmp"}, {9, "bmp"}, {-1, "bmp"}, {1000, "bmp"},
   };
   for (const auto& [type, extension] : cases) {
@@ -94,9 +94,9 @@ TEST(DirectoryAndFileTests, TellFoldersFilesAndMissingPathsApart) {
     int file;
   };
   const Case cases[] = {
-      {dir / "folder", 1, 0},     {dir / "folder/", 1, 0},     {dir / "file.pdf", 0, 1},
-      {dir / "missing", 0, 0},    {dir / "file.pdf/x", 0, 0},  {dir / "folder/../file.pdf", 0, 1},
-      {dir / "pipe.pdf", 0, 0},   {dir / "link.pdf", 0, 1},
+      {dir / "folder", 1, 0},   {dir / "folder/", 1, 0},    {dir / "file.pdf", 0, 1},
+      {dir / "missing", 0, 0},  {dir / "file.pdf/x", 0, 0}, {dir / "folder/../file.pdf", 0, 1},
+      {dir / "pipe.pdf", 0, 0}, {dir / "link.pdf", 0, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DirectoryExists(c.path.c_str()), c.directory) << c.path;

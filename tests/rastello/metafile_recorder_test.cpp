@@ -34,15 +34,16 @@ void DrawPage(MetafileRecorder& recorder, int width, int height, const std::vect
   recorder.DeleteObject(brush);
   if (dib != nullptr) {
     recorder.SetStretchBltMode(kStretchModeColorOnColor);
-    recorder.StretchDIBits(0, 0, width, height, 0, 0, srcWidth, srcHeight, dib->data() + 40, dib->data(),
-                           kDibRgbColors, kRopSourceCopy);
+    recorder.StretchDIBits(0, 0, width, height, 0, 0, srcWidth, srcHeight, dib->data() + 40,
+                           dib->data(), kDibRgbColors, kRopSourceCopy);
   }
 }
 
 const std::string_view kDescription("www\0\0", 5);
 
-std::string RecordEmf(const std::string& path, int width, int height, const std::vector<uint8_t>* dib,
-                      int srcWidth, int srcHeight, const MetafileRect& frame = {0, 0, 1000, 800}) {
+std::string RecordEmf(const std::string& path, int width, int height,
+                      const std::vector<uint8_t>* dib, int srcWidth, int srcHeight,
+                      const MetafileRect& frame = {0, 0, 1000, 800}) {
   ScreenContext screen;
   auto recorder = MetafileRecorder::BeginEnhanced(path, screen, frame, kDescription);
   EXPECT_TRUE(recorder->IsRecording());
@@ -51,8 +52,8 @@ std::string RecordEmf(const std::string& path, int width, int height, const std:
   return testsupport::ReadFile(path);
 }
 
-std::string RecordWmf(const std::string& path, int width, int height, const std::vector<uint8_t>* dib,
-                      int srcWidth, int srcHeight) {
+std::string RecordWmf(const std::string& path, int width, int height,
+                      const std::vector<uint8_t>* dib, int srcWidth, int srcHeight) {
   auto recorder = MetafileRecorder::BeginWindows(path);
   EXPECT_TRUE(recorder->IsRecording());
   DrawPage(*recorder, width, height, dib, srcWidth, srcHeight);
@@ -124,14 +125,15 @@ TEST(EnhancedMetafile, RecordsTheDrawingInOrder) {
   bool complete = false;
   const std::vector<Record> records = EmfRecords(emf, &complete);
   ASSERT_TRUE(complete);
-  ASSERT_EQ(Types(records), (std::vector<uint32_t>{1, 38, 39, 37, 37, 43, 37, 37, 40, 40, 21, 81, 14}));
+  ASSERT_EQ(Types(records),
+            (std::vector<uint32_t>{1, 38, 39, 37, 37, 43, 37, 37, 40, 40, 21, 81, 14}));
 
   const size_t pen = records[1].offset;
   EXPECT_EQ(records[1].size, 28u);
-  EXPECT_EQ(U32(emf, pen + 8), 1u);            // handle
-  EXPECT_EQ(U32(emf, pen + 12), 0u);           // solid
-  EXPECT_EQ(I32(emf, pen + 16), 1);            // one unit wide
-  EXPECT_EQ(U32(emf, pen + 24), 0xFFFFFFu);    // white
+  EXPECT_EQ(U32(emf, pen + 8), 1u);          // handle
+  EXPECT_EQ(U32(emf, pen + 12), 0u);         // solid
+  EXPECT_EQ(I32(emf, pen + 16), 1);          // one unit wide
+  EXPECT_EQ(U32(emf, pen + 24), 0xFFFFFFu);  // white
   const size_t brush = records[2].offset;
   EXPECT_EQ(records[2].size, 24u);
   EXPECT_EQ(U32(emf, brush + 8), 2u);
@@ -153,12 +155,12 @@ TEST(EnhancedMetafile, RecordsTheDrawingInOrder) {
 
   const size_t s = records[11].offset;
   EXPECT_EQ(records[11].size, 80u + 40u + 120u * 30u);
-  EXPECT_EQ(I32(emf, s + 8), 0);    // bounds
+  EXPECT_EQ(I32(emf, s + 8), 0);  // bounds
   EXPECT_EQ(I32(emf, s + 16), 79);
   EXPECT_EQ(I32(emf, s + 20), 59);
-  EXPECT_EQ(I32(emf, s + 24), 0);   // destination origin
+  EXPECT_EQ(I32(emf, s + 24), 0);  // destination origin
   EXPECT_EQ(I32(emf, s + 28), 0);
-  EXPECT_EQ(I32(emf, s + 32), 0);   // source rectangle
+  EXPECT_EQ(I32(emf, s + 32), 0);  // source rectangle
   EXPECT_EQ(I32(emf, s + 36), 0);
   EXPECT_EQ(I32(emf, s + 40), 40);
   EXPECT_EQ(I32(emf, s + 44), 30);
@@ -166,8 +168,8 @@ TEST(EnhancedMetafile, RecordsTheDrawingInOrder) {
   EXPECT_EQ(U32(emf, s + 52), 40u);
   EXPECT_EQ(U32(emf, s + 56), 120u);
   EXPECT_EQ(U32(emf, s + 60), 120u * 30u);
-  EXPECT_EQ(U32(emf, s + 64), 0u);            // RGB colours
-  EXPECT_EQ(U32(emf, s + 68), 0x00CC0020u);   // source copy
+  EXPECT_EQ(U32(emf, s + 64), 0u);           // RGB colours
+  EXPECT_EQ(U32(emf, s + 68), 0x00CC0020u);  // source copy
   EXPECT_EQ(I32(emf, s + 72), 80);
   EXPECT_EQ(I32(emf, s + 76), 60);
   EXPECT_EQ(emf.substr(s + 80, dib.size()), std::string(dib.begin(), dib.end()));
@@ -197,8 +199,9 @@ TEST(WindowsMetafile, HeaderAndRecords) {
   EXPECT_EQ(2ull * (U16(wmf, 12) | (U16(wmf, 14) << 16)), largest);
   EXPECT_EQ(U16(wmf, 16), 0u);
 
-  ASSERT_EQ(Types(records), (std::vector<uint32_t>{0x2FA, 0x2FC, 0x12D, 0x12D, 0x41B, 0x2FA, 0x12D, 0x2FC,
-                                                   0x12D, 0x1F0, 0x1F0, 0x107, 0xF43, 0x000}));
+  ASSERT_EQ(Types(records),
+            (std::vector<uint32_t>{0x2FA, 0x2FC, 0x12D, 0x12D, 0x41B, 0x2FA, 0x12D, 0x2FC, 0x12D,
+                                   0x1F0, 0x1F0, 0x107, 0xF43, 0x000}));
   const size_t pen = records[0].offset;
   EXPECT_EQ(U16(wmf, pen + 6), 0u);
   EXPECT_EQ(I16(wmf, pen + 8), 1);
@@ -225,7 +228,8 @@ TEST(WindowsMetafile, HeaderAndRecords) {
   EXPECT_EQ(records[12].size, 28u + 40u + 120u * 30u);
   EXPECT_EQ(U32(wmf, s + 6), 0x00CC0020u);
   EXPECT_EQ(U16(wmf, s + 10), 0u);
-  const std::vector<int> params{30, 40, 0, 0, 60, 80, 0, 0};  // source h, w, y, x; destination h, w, y, x
+  const std::vector<int> params{30, 40, 0, 0,
+                                60, 80, 0, 0};  // source h, w, y, x; destination h, w, y, x
   for (size_t i = 0; i < params.size(); ++i) EXPECT_EQ(I16(wmf, s + 12 + 2 * i), params[i]) << i;
   EXPECT_EQ(wmf.substr(s + 28, dib.size()), std::string(dib.begin(), dib.end()));
   EXPECT_EQ(records[13].size, 6u);
@@ -272,16 +276,20 @@ TEST(Metafiles, HeaderTotalsMatchTheRecords) {
       {"nothing", [](MetafileRecorder&) {}, -1, -1, 1, 0},
       {"rectangle", [](MetafileRecorder& r) { DrawPage(r, 9, 6, nullptr, 0, 0); }, 8, 5, 3, 4},
       {"page", [&](MetafileRecorder& r) { DrawPage(r, 7, 5, &dib, 7, 5); }, 6, 4, 3, 4},
-      {"bitmap away from the origin", [&](MetafileRecorder& r) {
+      {"bitmap away from the origin",
+       [&](MetafileRecorder& r) {
          r.SetStretchBltMode(kStretchModeColorOnColor);
-         r.StretchDIBits(2, 3, 7, 5, 0, 0, 7, 5, dib.data() + 40, dib.data(), kDibRgbColors, kRopSourceCopy);
-       }, 8, 7, 1, 0},
+         r.StretchDIBits(2, 3, 7, 5, 0, 0, 7, 5, dib.data() + 40, dib.data(), kDibRgbColors,
+                         kRopSourceCopy);
+       },
+       8, 7, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
       ScreenContext screen;
-      auto emfRecorder = MetafileRecorder::BeginEnhanced(dir / "t.emf", screen, {0, 0, 10, 10}, kDescription);
+      auto emfRecorder =
+          MetafileRecorder::BeginEnhanced(dir / "t.emf", screen, {0, 0, 10, 10}, kDescription);
       c.draw(*emfRecorder);
       ASSERT_TRUE(emfRecorder->Close());
     }
@@ -329,7 +337,9 @@ TEST(Metafiles, AFileThatCannotBeCreatedRecordsNothing) {
     EXPECT_EQ(recorder->CreateSolidBrush(0), kNoObject);
     EXPECT_EQ(recorder->SelectObject(kDefaultPen), kNoObject);
     EXPECT_FALSE(recorder->Rectangle(0, 0, 4, 4));
-    EXPECT_EQ(recorder->StretchDIBits(0, 0, 4, 4, 0, 0, 4, 4, dib.data() + 40, dib.data(), 0, kRopSourceCopy), 0);
+    EXPECT_EQ(recorder->StretchDIBits(0, 0, 4, 4, 0, 0, 4, 4, dib.data() + 40, dib.data(), 0,
+                                      kRopSourceCopy),
+              0);
     EXPECT_FALSE(recorder->Close());
   }
   EXPECT_FALSE(testsupport::FileExists(emfPath));
@@ -369,10 +379,15 @@ TEST(Metafiles, IndependentReadersDrawThePicture) {
     SCOPED_TRACE(c.pageWidth);
     testsupport::TempDir dir;
     const double scale = static_cast<double>(c.pageWidth) / srcWidth;
-    auto expected = [&](int x, int y) { return ThreeAreas(static_cast<int>(x / scale), static_cast<int>(y / scale), srcWidth, srcHeight); };
+    auto expected = [&](int x, int y) {
+      return ThreeAreas(static_cast<int>(x / scale), static_cast<int>(y / scale), srcWidth,
+                        srcHeight);
+    };
     // Points well inside each area.
-    const std::vector<std::pair<int, int>> probes = {{1, 1}, {c.pageWidth / 8, c.pageHeight - 2},
-                                                     {c.pageWidth - 3, 2}, {c.pageWidth / 2, c.pageHeight / 4},
+    const std::vector<std::pair<int, int>> probes = {{1, 1},
+                                                     {c.pageWidth / 8, c.pageHeight - 2},
+                                                     {c.pageWidth - 3, 2},
+                                                     {c.pageWidth / 2, c.pageHeight / 4},
                                                      {c.pageWidth - 3, c.pageHeight - 3},
                                                      {c.pageWidth * 3 / 4, c.pageHeight * 3 / 4}};
 
@@ -381,7 +396,8 @@ TEST(Metafiles, IndependentReadersDrawThePicture) {
     ASSERT_GT(wmf.width, 0);
     EXPECT_NEAR(wmf.width, c.pageWidth, 1);
     EXPECT_NEAR(wmf.height, c.pageHeight, 1);
-    for (auto [x, y] : probes) EXPECT_TRUE(NearColour(wmf.At(x, y), expected(x, y))) << x << "," << y;
+    for (auto [x, y] : probes)
+      EXPECT_TRUE(NearColour(wmf.At(x, y), expected(x, y))) << x << "," << y;
 
     RecordEmf(dir / "p.emf", c.pageWidth, c.pageHeight, &dib, srcWidth, srcHeight);
     const std::string svg = RenderEmf(dir / "p.emf", dir / "p.svg");

@@ -22,13 +22,17 @@ inline uint32_t U32(const std::string& data, size_t offset) {
   const auto* p = reinterpret_cast<const unsigned char*>(data.data() + offset);
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-inline int32_t I32(const std::string& data, size_t offset) { return static_cast<int32_t>(U32(data, offset)); }
+inline int32_t I32(const std::string& data, size_t offset) {
+  return static_cast<int32_t>(U32(data, offset));
+}
 inline uint16_t U16(const std::string& data, size_t offset) {
   if (offset + 2 > data.size()) return 0;
   const auto* p = reinterpret_cast<const unsigned char*>(data.data() + offset);
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
-inline int16_t I16(const std::string& data, size_t offset) { return static_cast<int16_t>(U16(data, offset)); }
+inline int16_t I16(const std::string& data, size_t offset) {
+  return static_cast<int16_t>(U16(data, offset));
+}
 
 // One record: its type (EMF) or function (WMF), where it starts and its size
 // in bytes.
@@ -81,7 +85,9 @@ struct Rgb {
   int r, g, b;
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
 };
-inline void PrintTo(const Rgb& c, std::ostream* os) { *os << "rgb(" << c.r << "," << c.g << "," << c.b << ")"; }
+inline void PrintTo(const Rgb& c, std::ostream* os) {
+  *os << "rgb(" << c.r << "," << c.g << "," << c.b << ")";
+}
 
 inline constexpr Rgb kGreen{0, 255, 0};
 inline constexpr Rgb kRed{255, 0, 0};
@@ -98,9 +104,11 @@ inline Rgb ThreeAreas(int x, int y, int width, int height) {
 // Renderers that smooth a picture may move a colour by a step or two.
 inline ::testing::AssertionResult NearColour(const Rgb& got, const Rgb& want) {
   auto close = [](int a, int b) { return a - b <= 8 && b - a <= 8; };
-  if (close(got.r, want.r) && close(got.g, want.g) && close(got.b, want.b)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "rgb(" << got.r << "," << got.g << "," << got.b << ") is not near rgb("
-                                       << want.r << "," << want.g << "," << want.b << ")";
+  if (close(got.r, want.r) && close(got.g, want.g) && close(got.b, want.b))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "rgb(" << got.r << "," << got.g << "," << got.b << ") is not near rgb(" << want.r << ","
+         << want.g << "," << want.b << ")";
 }
 
 // A 24-bit packed bitmap (info header and bottom-up rows) painted by
@@ -173,7 +181,8 @@ inline Picture RenderWmf(const std::string& wmfPath, const std::string& pngPath)
 }
 
 // The value of attribute `name` in the first `element` of an SVG text.
-inline std::string SvgAttribute(const std::string& svg, const std::string& element, const std::string& name) {
+inline std::string SvgAttribute(const std::string& svg, const std::string& element,
+                                const std::string& name) {
   const size_t start = svg.find("<" + element + " ");
   if (start == std::string::npos) return std::string();
   const size_t end = svg.find('>', start);

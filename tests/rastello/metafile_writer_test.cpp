@@ -17,7 +17,8 @@ using namespace metafiletest;
 
 // A BmpImage of three areas as the renderer hands it over.
 std::vector<uint8_t> MakeBmpImage(int width, int height) {
-  return rastellotest::MakeBmpImage(width, height, [&](int x, int y) { return ThreeAreas(x, y, width, height); });
+  return rastellotest::MakeBmpImage(width, height,
+                                    [&](int x, int y) { return ThreeAreas(x, y, width, height); });
 }
 
 struct Options {
@@ -36,7 +37,7 @@ void WritePage(std::vector<uint8_t>& bmp, int width, int height, int type, const
                const Options& options = {}, const std::string& writePath = "") {
   ImageWriter writer;
   writer.Configure({width, height, options.bits, options.grey, type, path.c_str(), bmp.data(),
-                   static_cast<int>(bmp.size()), 0, options.resolutionX, options.resolutionY});
+                    static_cast<int>(bmp.size()), 0, options.resolutionX, options.resolutionY});
   writer.SetCompression(0);
   writer.SetQuality(options.quality);
   writer.SetRotation(options.rotation);
@@ -145,8 +146,8 @@ TEST(MetafileWriter, DrawsThePageAtItsTurnedSize) {
     int type;
     int rotation;
     int resolutionX, resolutionY;
-    int width, height;          // as drawn
-    int32_t pelsX, pelsY;       // in the bitmap header handed over
+    int width, height;     // as drawn
+    int32_t pelsX, pelsY;  // in the bitmap header handed over
   };
   const std::vector<Case> cases = {
       {"emf", OutputEmf, 0, 120, 120, 100, 80, 4724, 4724},
@@ -195,9 +196,15 @@ TEST(MetafileWriter, RasterOptionsLeaveThePageUnchanged) {
   const std::vector<Case> cases = {
       {"grey", with([](Options& o) { o.grey = 1; })},
       {"1 bit", with([](Options& o) { o.bits = 1; })},
-      {"4 bits, grey", with([](Options& o) { o.bits = 4; o.grey = 1; })},
+      {"4 bits, grey", with([](Options& o) {
+         o.bits = 4;
+         o.grey = 1;
+       })},
       {"8 bits", with([](Options& o) { o.bits = 8; })},
-      {"target size", with([](Options& o) { o.targetWidth = 30; o.targetHeight = 20; })},
+      {"target size", with([](Options& o) {
+         o.targetWidth = 30;
+         o.targetHeight = 20;
+       })},
       {"quality", with([](Options& o) { o.quality = 5; })},
   };
   testsupport::TempDir dir;
@@ -242,8 +249,8 @@ TEST(MetafileWriter, SpilledPageGivesTheWhiteRectangleAlone) {
         EXPECT_EQ(page.types, (std::vector<uint32_t>{1, 38, 39, 37, 37, 43, 37, 37, 40, 40, 14}));
         EXPECT_EQ(page.frameRight, 250295);  // 508 x 9460 x 100 / 1920 = 250295.83, cut
       } else {
-        EXPECT_EQ(page.types, (std::vector<uint32_t>{0x2FA, 0x2FC, 0x12D, 0x12D, 0x41B, 0x2FA, 0x12D, 0x2FC,
-                                                     0x12D, 0x1F0, 0x1F0, 0x000}));
+        EXPECT_EQ(page.types, (std::vector<uint32_t>{0x2FA, 0x2FC, 0x12D, 0x12D, 0x41B, 0x2FA,
+                                                     0x12D, 0x2FC, 0x12D, 0x1F0, 0x1F0, 0x000}));
       }
     }
   }
@@ -284,10 +291,12 @@ TEST(MetafileWriter, IndependentReadersShowThePage) {
       // Clockwise: the page's left edge becomes the top, its top the right.
       return ThreeAreas(y, height - 1 - x, width, height);
     };
-    const std::vector<std::pair<int, int>> probes = {
-        {c.drawnWidth / 8, c.drawnHeight / 8},         {c.drawnWidth * 7 / 8, c.drawnHeight / 8},
-        {c.drawnWidth / 8, c.drawnHeight * 7 / 8},     {c.drawnWidth * 7 / 8, c.drawnHeight * 7 / 8},
-        {c.drawnWidth * 3 / 8, c.drawnHeight * 5 / 8}, {c.drawnWidth * 5 / 8, c.drawnHeight * 3 / 8}};
+    const std::vector<std::pair<int, int>> probes = {{c.drawnWidth / 8, c.drawnHeight / 8},
+                                                     {c.drawnWidth * 7 / 8, c.drawnHeight / 8},
+                                                     {c.drawnWidth / 8, c.drawnHeight * 7 / 8},
+                                                     {c.drawnWidth * 7 / 8, c.drawnHeight * 7 / 8},
+                                                     {c.drawnWidth * 3 / 8, c.drawnHeight * 5 / 8},
+                                                     {c.drawnWidth * 5 / 8, c.drawnHeight * 3 / 8}};
     testsupport::TempDir dir;
     Options options;
     options.rotation = c.rotation;
@@ -298,7 +307,8 @@ TEST(MetafileWriter, IndependentReadersShowThePage) {
     ASSERT_GT(wmf.width, 0);
     EXPECT_NEAR(wmf.width, c.drawnWidth, 1);
     EXPECT_NEAR(wmf.height, c.drawnHeight, 1);
-    for (auto [x, y] : probes) EXPECT_TRUE(NearColour(wmf.At(x, y), expected(x, y))) << x << "," << y;
+    for (auto [x, y] : probes)
+      EXPECT_TRUE(NearColour(wmf.At(x, y), expected(x, y))) << x << "," << y;
 
     std::vector<uint8_t> emfBmp = MakeBmpImage(width, height);
     WritePage(emfBmp, width, height, OutputEmf, dir / "page.emf", options);

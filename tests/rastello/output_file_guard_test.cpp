@@ -35,8 +35,10 @@ TEST(OutputFileGuard, TheFileHasAHiddenNameInItsFolderUntilItIsComplete) {
   ASSERT_NE(stream, nullptr);
   std::fputs("picture", stream);
   const std::string temporary = output.GetTemporaryPath();
-  EXPECT_EQ(std::filesystem::path(temporary).parent_path(), std::filesystem::path(dir / "page.png").parent_path());
-  EXPECT_EQ(std::filesystem::path(temporary).filename().string().rfind(".page.png.", 0), 0u) << temporary;
+  EXPECT_EQ(std::filesystem::path(temporary).parent_path(),
+            std::filesystem::path(dir / "page.png").parent_path());
+  EXPECT_EQ(std::filesystem::path(temporary).filename().string().rfind(".page.png.", 0), 0u)
+      << temporary;
   EXPECT_FALSE(FileExists(dir / "page.png"));
   EXPECT_TRUE(output.Commit(true));
   EXPECT_EQ(ReadFile(dir / "page.png"), "picture");
@@ -84,7 +86,8 @@ TEST(OutputFileGuard, OnlyAFileOrALinkIsReplaced) {
   ASSERT_NE(late.Open(), nullptr);
   std::filesystem::create_directory(dir / "late.png");
   EXPECT_FALSE(late.Commit(true));
-  EXPECT_EQ(FolderEntries(dir.path()), (Strings{"file.png", "folder.png", "late.png", "link.png", "pipe.png", "target"}));
+  EXPECT_EQ(FolderEntries(dir.path()),
+            (Strings{"file.png", "folder.png", "late.png", "link.png", "pipe.png", "target"}));
 }
 
 TEST(OutputFileGuard, TheModeIsWhatTheUmaskLeavesAndLongNamesFit) {

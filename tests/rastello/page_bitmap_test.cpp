@@ -27,19 +27,19 @@ struct RowSizeCase {
 
 TEST(PageBitmapTest, RowSizeByModeWidthAndPadding) {
   const RowSizeCase cases[] = {
-      {rastello::kPageMono1, 1, 1, 1, 1},   {rastello::kPageMono1, 8, 1, 1, 1},
-      {rastello::kPageMono1, 9, 1, 2, 1},   {rastello::kPageMono1, 9, 4, 4, 1},
-      {rastello::kPageMono8, 5, 1, 5, 8},   {rastello::kPageMono8, 5, 4, 8, 8},
-      {rastello::kPageRgb8, 1, 1, 4, 24},   {rastello::kPageRgb8, 5, 1, 16, 24},
-      {rastello::kPageBgr8, 1, 1, 4, 24},   {rastello::kPageBgr8, 3, 1, 12, 24},
-      {rastello::kPageBgr8, 4, 1, 12, 24},  {rastello::kPageBgr8, 5, 1, 16, 24},
-      {rastello::kPageBgr8, 5, 8, 16, 24},  {rastello::kPageBgr8, 6, 8, 24, 24},
-      {rastello::kPageBgr8, 0, 1, -1, 24},  {rastello::kPageBgr8, -7, 1, -1, 24},
-      {rastello::kPageMono1, 0, 1, -1, 1},  {rastello::kPageMono8, -1, 1, -1, 8},
+      {rastello::kPageMono1, 1, 1, 1, 1},  {rastello::kPageMono1, 8, 1, 1, 1},
+      {rastello::kPageMono1, 9, 1, 2, 1},  {rastello::kPageMono1, 9, 4, 4, 1},
+      {rastello::kPageMono8, 5, 1, 5, 8},  {rastello::kPageMono8, 5, 4, 8, 8},
+      {rastello::kPageRgb8, 1, 1, 4, 24},  {rastello::kPageRgb8, 5, 1, 16, 24},
+      {rastello::kPageBgr8, 1, 1, 4, 24},  {rastello::kPageBgr8, 3, 1, 12, 24},
+      {rastello::kPageBgr8, 4, 1, 12, 24}, {rastello::kPageBgr8, 5, 1, 16, 24},
+      {rastello::kPageBgr8, 5, 8, 16, 24}, {rastello::kPageBgr8, 6, 8, 24, 24},
+      {rastello::kPageBgr8, 0, 1, -1, 24}, {rastello::kPageBgr8, -7, 1, -1, 24},
+      {rastello::kPageMono1, 0, 1, -1, 1}, {rastello::kPageMono8, -1, 1, -1, 8},
   };
   for (const RowSizeCase& c : cases) {
-    SCOPED_TRACE("mode " + std::to_string(c.mode) + " width " + std::to_string(c.width) +
-                 " pad " + std::to_string(c.rowPad));
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + " width " + std::to_string(c.width) + " pad " +
+                 std::to_string(c.rowPad));
     PageBitmap bitmap(c.width, 2, c.rowPad, c.mode, false, true);
     EXPECT_EQ(bitmap.GetRowSize(), c.rowSize);
     EXPECT_EQ(bitmap.IsOk(), c.rowSize > 0);
@@ -63,18 +63,17 @@ TEST(PageBitmapTest, WidestColourRowsStayInsideAnInt) {
 TEST(PageBitmapTest, OneByOneHeaderEveryByte) {
   PageBitmap bitmap(1, 1, 1, rastello::kPageBgr8, true, false);
   ASSERT_TRUE(bitmap.IsOk());
-  const std::array<uint8_t, 54> expected = {
-      'B', 'M', 58, 0, 0, 0,  // file size
-      0, 0, 0, 0,             // reserved
-      54, 0, 0, 0,            // offset of the pixels
-      40, 0, 0, 0,            // info header size
-      1, 0, 0, 0,             // width
-      1, 0, 0, 0,             // height
-      1, 0,                   // planes
-      24, 0,                  // bits per pixel
-      0, 0, 0, 0,             // compression
-      4, 0, 0, 0,             // image size
-      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const std::array<uint8_t, 54> expected = {'B', 'M', 58, 0, 0, 0,  // file size
+                                            0,   0,   0,  0,        // reserved
+                                            54,  0,   0,  0,        // offset of the pixels
+                                            40,  0,   0,  0,        // info header size
+                                            1,   0,   0,  0,        // width
+                                            1,   0,   0,  0,        // height
+                                            1,   0,                 // planes
+                                            24,  0,                 // bits per pixel
+                                            0,   0,   0,  0,        // compression
+                                            4,   0,   0,  0,        // image size
+                                            0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(bitmap.GetBmpImage(), expected.data(), expected.size()));
   EXPECT_EQ(bitmap.GetBmpImageSize(), 58);
   EXPECT_EQ(bitmap.GetRowSize(), -4);
@@ -89,10 +88,9 @@ TEST(PageBitmapTest, HeaderFieldsAreLittleEndian) {
   PageBitmap::WriteBmpHeader(header.data(), 8, 0x12345, 0x0203, 0x12348);
   // image size 0x12348 * 0x203 = 0x0249F9D8, file size (+ 54) = 0x0249FA0E
   const std::array<uint8_t, 54> expected = {
-      'B',  'M',  0x0E, 0xFA, 0x49, 0x02, 0, 0, 0, 0, 54,   0,    0,    0,
-      40,   0,    0,    0,    0x45, 0x23, 0x01, 0x00, 0x03, 0x02, 0x00, 0x00, 1, 0,
-      8,    0,    0,    0,    0,    0,    0xD8, 0xF9, 0x49, 0x02, 0, 0, 0, 0,
-      0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+      'B',  'M',  0x0E, 0xFA, 0x49, 0x02, 0,    0,    0, 0, 54, 0, 0, 0, 40, 0, 0,    0,
+      0x45, 0x23, 0x01, 0x00, 0x03, 0x02, 0x00, 0x00, 1, 0, 8,  0, 0, 0, 0,  0, 0xD8, 0xF9,
+      0x49, 0x02, 0,    0,    0,    0,    0,    0,    0, 0, 0,  0, 0, 0, 0,  0, 0,    0};
   EXPECT_EQ(0, std::memcmp(header.data(), expected.data(), expected.size()));
 }
 
@@ -205,8 +203,8 @@ TEST(PageBitmapTest, BmpImageIsAFileAnIndependentReaderOpens) {
   for (int y = 0; y < height; ++y) {
     uint8_t* row = bitmap.GetDataPtr() + y * bitmap.GetRowSize();
     for (int x = 0; x < width; ++x) {
-      row[3 * x] = static_cast<uint8_t>(10 * x);       // blue
-      row[3 * x + 1] = static_cast<uint8_t>(100 + y);  // green
+      row[3 * x] = static_cast<uint8_t>(10 * x);           // blue
+      row[3 * x + 1] = static_cast<uint8_t>(100 + y);      // green
       row[3 * x + 2] = static_cast<uint8_t>(200 + x + y);  // red
     }
     row[15] = 0xEE;  // filler, which readers skip

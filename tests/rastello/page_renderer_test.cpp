@@ -62,8 +62,8 @@ class PageRendererTest : public ::testing::Test {
     wide.width = 400;
     wide.height = 300;
     // Pages 1 and 2 share a size; page 3 differs; page 4 cannot be drawn.
-    WriteFile(Path("several.pdf"), MakePdf({testsupport::TextPage("one"),
-                                            testsupport::TextPage("two"), wide, flat}));
+    WriteFile(Path("several.pdf"),
+              MakePdf({testsupport::TextPage("one"), testsupport::TextPage("two"), wide, flat}));
     WriteFile(Path("shapes.pdf"), MakePdf({odd, rotated, cropped}));
     PdfPage huge = testsupport::TextPage("huge");
     huge.width = huge.height = 14400;
@@ -93,7 +93,8 @@ class PageRendererTest : public ::testing::Test {
     testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(bmp), size));
     int status = -1;
     RenderedPpm ppm;
-    EXPECT_TRUE(rastellotest::ParsePixelText(testsupport::RunCommand({"bmptoppm", path}, &status), &ppm));
+    EXPECT_TRUE(
+        rastellotest::ParsePixelText(testsupport::RunCommand({"bmptoppm", path}, &status), &ppm));
     EXPECT_EQ(status, 0);
     return ppm;
   }
@@ -202,8 +203,8 @@ TEST_F(PageRendererTest, ResolutionsAskedOfTheEngine) {
       {100, 72, 72, 612, 792},     {33, 100, 200, 281, 726},
   };
   for (const DpiCase& c : cases) {
-    SCOPED_TRACE("zoom " + std::to_string(c.zoom) + " at " + std::to_string(c.resolutionX) +
-                 " x " + std::to_string(c.resolutionY));
+    SCOPED_TRACE("zoom " + std::to_string(c.zoom) + " at " + std::to_string(c.resolutionX) + " x " +
+                 std::to_string(c.resolutionY));
     PageRenderer renderer;
     ASSERT_EQ(renderer.Open(Path("vector.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
     EXPECT_TRUE(renderer.SetParam({c.zoom, c.resolutionX, c.resolutionY}));
@@ -314,16 +315,12 @@ struct PixelCase {
 // where it rounds up).
 TEST_F(PageRendererTest, PixelsEqualTheReferenceRasteriser) {
   const PixelCase cases[] = {
-      {"text.pdf", 1, 72, 72, 612, 792},
-      {"text.pdf", 1, 150, 150, 1275, 1650},
-      {"text.pdf", 1, 150, 100, 1275, 1100},
-      {"vector.pdf", 1, 100, 100, 850, 1100},
-      {"image.pdf", 1, 110, 110, 935, 1210},
-      {"several.pdf", 2, 96, 96, 816, 1056},
-      {"several.pdf", 3, 75, 75, 417, 313},
-      {"shapes.pdf", 1, 100, 100, 418, 294},   // odd width
-      {"shapes.pdf", 2, 96, 96, 1056, 816},    // /Rotate 90
-      {"shapes.pdf", 3, 72, 72, 350, 550},     // crop box
+      {"text.pdf", 1, 72, 72, 612, 792},     {"text.pdf", 1, 150, 150, 1275, 1650},
+      {"text.pdf", 1, 150, 100, 1275, 1100}, {"vector.pdf", 1, 100, 100, 850, 1100},
+      {"image.pdf", 1, 110, 110, 935, 1210}, {"several.pdf", 2, 96, 96, 816, 1056},
+      {"several.pdf", 3, 75, 75, 417, 313},  {"shapes.pdf", 1, 100, 100, 418, 294},  // odd width
+      {"shapes.pdf", 2, 96, 96, 1056, 816},                                          // /Rotate 90
+      {"shapes.pdf", 3, 72, 72, 350, 550},                                           // crop box
   };
   for (const PixelCase& c : cases) {
     const std::string label = std::string(c.file) + " page " + std::to_string(c.page) + " at " +
@@ -343,10 +340,10 @@ TEST_F(PageRendererTest, PixelsEqualTheReferenceRasteriser) {
     RenderedPpm reference;
     const std::string page = std::to_string(c.page);
     ASSERT_TRUE(rastellotest::ParsePixelText(
-        testsupport::RunCommand({"pdftoppm", "-rx", std::to_string(c.resolutionX), "-ry",
-                                 std::to_string(c.resolutionY), "-f", page, "-l", page,
-                                 "-cropbox", Path(c.file)},
-                                &status),
+        testsupport::RunCommand(
+            {"pdftoppm", "-rx", std::to_string(c.resolutionX), "-ry", std::to_string(c.resolutionY),
+             "-f", page, "-l", page, "-cropbox", Path(c.file)},
+            &status),
         &reference));
     ASSERT_EQ(status, 0);
     ASSERT_GE(reference.width, ours.width);

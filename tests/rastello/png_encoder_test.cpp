@@ -69,7 +69,8 @@ std::string PixelsRead(const std::vector<std::string>& reader) {
 
 // pngcheck accepts the file, libpng reads its depth and resolution, and
 // pngtopnm and Pillow read back exactly the image's pixels.
-void ExpectEveryReaderGetsThePixels(const std::string& path, const RasterImage& image, const std::string& name) {
+void ExpectEveryReaderGetsThePixels(const std::string& path, const RasterImage& image,
+                                    const std::string& name) {
   const char* kPillowToPpm =
       "import sys\n"
       "from PIL import Image\n"
@@ -84,9 +85,9 @@ void ExpectEveryReaderGetsThePixels(const std::string& path, const RasterImage& 
   EXPECT_EQ(facts.yPels, 11811u) << name;
   const std::string expected = PixelsOf(image);
   EXPECT_TRUE(PixelsRead({"pngtopnm", path}) == expected) << name << ": pngtopnm";
-  EXPECT_TRUE(PixelsRead({"/usr/bin/python3", "-c", kPillowToPpm, path}) == expected) << name << ": Pillow";
+  EXPECT_TRUE(PixelsRead({"/usr/bin/python3", "-c", kPillowToPpm, path}) == expected)
+      << name << ": Pillow";
 }
-
 
 TEST(PngEncoder, ManyBandsGiveOneFileOnAnyNumberOfThreadsAndEveryPixelBack) {
   struct Case {
@@ -114,7 +115,8 @@ TEST(PngEncoder, ManyBandsGiveOneFileOnAnyNumberOfThreadsAndEveryPixelBack) {
         settings.libdeflate = libdeflate;
         settings.threads = threads;
         std::string error;
-        EXPECT_TRUE(rastello::detail::EncodePngWith(image, file, settings, &error)) << label << error;
+        EXPECT_TRUE(rastello::detail::EncodePngWith(image, file, settings, &error))
+            << label << error;
         std::fclose(file);
         const std::string bytes = testsupport::ReadFile(path);
         if (first.empty()) first = bytes;
@@ -133,7 +135,8 @@ TEST(BandDeflate, ASinkThatThrowsFailsTheStreamOnEveryThreadCount) {
   rows.fillRow = [](size_t row, uint8_t* out) {
     for (size_t i = 0; i < 4096; ++i) out[i] = static_cast<uint8_t>(row * 7 + i * 13);
   };
-  for (const rastello::Deflater deflater : {rastello::Deflater::Zlib, rastello::Deflater::Libdeflate}) {
+  for (const rastello::Deflater deflater :
+       {rastello::Deflater::Zlib, rastello::Deflater::Libdeflate}) {
     for (const unsigned threads : {1u, 4u}) {
       int calls = 0;
       std::string error;

@@ -85,7 +85,8 @@ void CopyInto(const RasterImage& source, RasterImage* copy) {
 
 // The rows DecreaseBpp must give, packed here from the search above, with
 // bits and bytes past the width zero.
-std::vector<uint8_t> ExpectedRows(const RasterImage& source, const std::vector<RgbQuad>& palette, uint32_t bits) {
+std::vector<uint8_t> ExpectedRows(const RasterImage& source, const std::vector<RgbQuad>& palette,
+                                  uint32_t bits) {
   const uint32_t width = source.GetWidth();
   const uint32_t rowBytes = (width * bits + 31) / 32 * 4;
   std::vector<uint8_t> rows(static_cast<size_t>(rowBytes) * source.GetHeight(), 0);
@@ -102,20 +103,21 @@ std::vector<uint8_t> ExpectedRows(const RasterImage& source, const std::vector<R
 
 std::vector<uint8_t> RowsOf(const RasterImage& image) {
   const uint8_t* first = image.GetBits(0);
-  return std::vector<uint8_t>(first, first + static_cast<size_t>(image.GetEffWidth()) * image.GetHeight());
+  return std::vector<uint8_t>(first,
+                              first + static_cast<size_t>(image.GetEffWidth()) * image.GetHeight());
 }
 
 const uint32_t kWidths[] = {1, 7, 8, 9, 33, 64, 101, 250};
 
 TEST(RasterImageReduce, TwoEntryPalettesMatchTheSearch) {
   const std::vector<std::vector<RgbQuad>> palettes = {
-      {{0, 0, 0, 0}, {255, 255, 255, 0}},      // black and white
-      {{255, 255, 255, 0}, {0, 0, 0, 0}},      // the same, swapped
-      {{0, 0, 0, 0}, {2, 2, 2, 0}},            // (1, 1, 1) is equally near both
-      {{0, 0, 10, 0}, {0, 10, 0, 0}},          // ties wherever red equals green
-      {{90, 30, 200, 0}, {5, 220, 31, 0}},     // arbitrary colours
-      {{0, 255, 0, 0}, {255, 0, 255, 0}},      // opposite corners
-      {{9, 8, 7, 0}, {9, 8, 7, 0}},            // equal entries: always the first
+      {{0, 0, 0, 0}, {255, 255, 255, 0}},   // black and white
+      {{255, 255, 255, 0}, {0, 0, 0, 0}},   // the same, swapped
+      {{0, 0, 0, 0}, {2, 2, 2, 0}},         // (1, 1, 1) is equally near both
+      {{0, 0, 10, 0}, {0, 10, 0, 0}},       // ties wherever red equals green
+      {{90, 30, 200, 0}, {5, 220, 31, 0}},  // arbitrary colours
+      {{0, 255, 0, 0}, {255, 0, 255, 0}},   // opposite corners
+      {{9, 8, 7, 0}, {9, 8, 7, 0}},         // equal entries: always the first
       {{255, 255, 255, 0}, {254, 255, 255, 0}},
   };
   uint32_t seed = 1;
@@ -163,7 +165,8 @@ TEST(RasterImageReduce, LargerPalettesMatchTheSearch) {
     std::vector<RgbQuad> palette(1u << bits);
     for (RgbQuad& entry : palette) {
       const uint32_t draw = random();
-      entry = RgbQuad{static_cast<uint8_t>(draw), static_cast<uint8_t>(draw >> 8), static_cast<uint8_t>(draw >> 16), 0};
+      entry = RgbQuad{static_cast<uint8_t>(draw), static_cast<uint8_t>(draw >> 8),
+                      static_cast<uint8_t>(draw >> 16), 0};
     }
     palette[1] = RgbQuad{0, 0, 0, 0};
     palette[2] = RgbQuad{2, 2, 2, 0};  // (1, 1, 1) ties between entries 1 and 2
@@ -175,7 +178,8 @@ TEST(RasterImageReduce, LargerPalettesMatchTheSearch) {
       MakeSource(width, 6, tieFirst, width * bits, &source);
       RasterImage reduced;
       CopyInto(source, &reduced);
-      ASSERT_TRUE(reduced.DecreaseBpp(bits, false, palette.data(), static_cast<uint32_t>(palette.size())));
+      ASSERT_TRUE(
+          reduced.DecreaseBpp(bits, false, palette.data(), static_cast<uint32_t>(palette.size())));
       EXPECT_EQ(RowsOf(reduced), ExpectedRows(source, palette, bits));
     }
   }

@@ -29,7 +29,7 @@ TEST(RasterImageCreate, RefusesWithTheLastErrorTexts) {
   const CreateCase cases[] = {
       {0, 5, 24, kZero},
       {5, 0, 8, kZero},
-      {9460, 9459, 24, kTooLarge},          // one row more than the page limit
+      {9460, 9459, 24, kTooLarge},  // one row more than the page limit
       {16385, 16384, 8, kTooLarge},
       {100, 0xFFFFFFFFu, 24, kTooLarge},    // a height of -1
       {1, 0x80000000u, 1, kTooLarge},       // a height of -2^31
@@ -78,8 +78,13 @@ TEST(RasterImageDib, ResolutionFromPelsPerMetre) {
     int32_t pels;
     int dpi;
     int32_t storedPels;
-  } cases[] = {{4724, 120, 4724}, {0, 72, 2835}, {10, 96, 3780}, {1, 96, 3780},
-               {-500, 96, 3780},  {23622, 600, 23622}, {11811, 300, 11811},
+  } cases[] = {{4724, 120, 4724},
+               {0, 72, 2835},
+               {10, 96, 3780},
+               {1, 96, 3780},
+               {-500, 96, 3780},
+               {23622, 600, 23622},
+               {11811, 300, 11811},
                // a resolution far beyond any real one saturates its header field
                {0x7FFFFFFF, 54546085, 0x7FFFFFFF}};
   for (const Case& c : cases) {
@@ -101,7 +106,7 @@ TEST(RasterImageDib, PaletteImageTakesPaletteAndRows) {
   palette[3] = RgbQuad{1, 2, 3, 0x77};
   // 5 x 2, 8 bits: rows of 8 bytes.
   std::vector<uint8_t> rows = {3, 0, 255, 7, 9, 0xAA, 0xAA, 0xAA,  // bottom row
-                               1, 2, 3, 4, 5, 0, 0, 0};
+                               1, 2, 3,   4, 5, 0,    0,    0};
   const auto dib = MakeDib({5, 2, 8}, palette, rows);
   RasterImage image;
   ASSERT_TRUE(image.CreateFromDib(dib.data(), static_cast<uint32_t>(dib.size())));
@@ -143,7 +148,14 @@ TEST(RasterImageDib, BitFieldsBecome24BitPixels) {
       {"565 green", 16, 3, {0xF800, 0x07E0, 0x001F}, 0x07E0, 0, 255, 0},
       {"565 red", 16, 3, {0xF800, 0x07E0, 0x001F}, 0xF800, 255, 0, 0},
       {"32 fields", 32, 3, {0x00FF0000, 0x0000FF00, 0x000000FF}, 0x00123456, 0x12, 0x34, 0x56},
-      {"32 swapped fields", 32, 3, {0x000000FF, 0x0000FF00, 0x00FF0000}, 0x00123456, 0x56, 0x34, 0x12},
+      {"32 swapped fields",
+       32,
+       3,
+       {0x000000FF, 0x0000FF00, 0x00FF0000},
+       0x00123456,
+       0x56,
+       0x34,
+       0x12},
       {"32 plain", 32, 0, {}, 0xFF102030, 0x10, 0x20, 0x30},
       {"16 with a colour count", 16, 0, {}, 0x001F, 0, 0, 255, 7},
       {"zero mask", 32, 3, {0, 0x0000FF00, 0x000000FF}, 0x00FFFFFF, 0, 255, 255},
@@ -159,7 +171,8 @@ TEST(RasterImageDib, BitFieldsBecome24BitPixels) {
           for (uint32_t b = 0; b < c.bits / 8u; ++b) tail.push_back(0);
           continue;
         }
-        for (uint32_t b = 0; b < c.bits / 8u; ++b) tail.push_back(static_cast<uint8_t>(c.pixel >> (8 * b)));
+        for (uint32_t b = 0; b < c.bits / 8u; ++b)
+          tail.push_back(static_cast<uint8_t>(c.pixel >> (8 * b)));
       }
     }
     const auto dib = MakeDib({3, 2, c.bits, c.compression, 0, 0, c.clrUsed}, {}, tail);
@@ -211,7 +224,8 @@ TEST(RasterImageDib, RefusesWhatItCannotImport) {
       {"zero width 24-bit run-length", {0, 4, 24, 1}, 0, 64, kZero},
   };
   for (const RefusalCase& c : cases) {
-    const auto dib = MakeDib(c.layout, rastellotest::GreyPalette(c.paletteEntries), std::vector<uint8_t>(c.dataBytes));
+    const auto dib = MakeDib(c.layout, rastellotest::GreyPalette(c.paletteEntries),
+                             std::vector<uint8_t>(c.dataBytes));
     RasterImage image;
     EXPECT_FALSE(image.CreateFromDib(dib.data(), static_cast<uint32_t>(dib.size()))) << c.name;
     EXPECT_EQ(image.GetLastError(), c.error) << c.name;
@@ -234,13 +248,15 @@ TEST(RasterImageDib, ImportReplacesThePreviousImage) {
 // Decodes `data` as a width x height run-length bitmap of `bits` bits.
 bool DecodeRle(RasterImage* image, int width, int height, uint16_t bits, uint32_t compression,
                const std::vector<uint8_t>& data) {
-  const auto dib = MakeDib({width, height, bits, compression}, rastellotest::GreyPalette(1 << bits, true), data);
+  const auto dib =
+      MakeDib({width, height, bits, compression}, rastellotest::GreyPalette(1 << bits, true), data);
   return image->CreateFromDib(dib.data(), static_cast<uint32_t>(dib.size()));
 }
 
 std::vector<int> Row(const RasterImage& image, int y) {
   std::vector<int> row;
-  for (uint32_t x = 0; x < image.GetWidth(); ++x) row.push_back(image.GetPixelIndex(static_cast<int>(x), y));
+  for (uint32_t x = 0; x < image.GetWidth(); ++x)
+    row.push_back(image.GetPixelIndex(static_cast<int>(x), y));
   return row;
 }
 
@@ -248,14 +264,14 @@ TEST(RasterImageRle8, DecodesRunsEscapesAndDeltas) {
   bool ok = false;
   RasterImage image;
   ok = DecodeRle(&image, 8, 3, 8, 1,
-      {3, 7,                // run of three 7s
-       0, 3, 1, 2, 3, 0,    // absolute run of 3, padded to an even length
-       0, 0,                // end of row
-       0, 2, 2, 1,          // delta: two right, one up
-       2, 9,                // run of two 9s at columns 2 and 3
-       0, 4, 4, 5, 6, 8,    // absolute run of 4, no padding
-       0, 1,                // end of bitmap
-       5, 5});              // never read
+                 {3, 7,              // run of three 7s
+                  0, 3, 1, 2, 3, 0,  // absolute run of 3, padded to an even length
+                  0, 0,              // end of row
+                  0, 2, 2, 1,        // delta: two right, one up
+                  2, 9,              // run of two 9s at columns 2 and 3
+                  0, 4, 4, 5, 6, 8,  // absolute run of 4, no padding
+                  0, 1,              // end of bitmap
+                  5, 5});            // never read
   ASSERT_TRUE(ok);
   EXPECT_EQ(Row(image, 0), (std::vector<int>{7, 7, 7, 1, 2, 3, 0, 0}));
   EXPECT_EQ(Row(image, 1), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0}));  // not reached: index 0
@@ -278,11 +294,11 @@ TEST(RasterImageRle8, NothingIsWrittenOutsideTheImage) {
   // bytes, and a stream that ends in the middle of a run: all stay inside.
   RasterImage image;
   ok = DecodeRle(&image, 4, 2, 8, 1,
-                                      {0, 2, 0, 1,              // up one row
-                                       0, 2, 255, 255,          // far beyond the image
-                                       4, 8,                    // skipped
-                                       0, 0, 0, 0,              // more rows beyond
-                                       0, 200, 1, 2, 3});       // truncated absolute run
+                 {0, 2, 0, 1,         // up one row
+                  0, 2, 255, 255,     // far beyond the image
+                  4, 8,               // skipped
+                  0, 0, 0, 0,         // more rows beyond
+                  0, 200, 1, 2, 3});  // truncated absolute run
   EXPECT_TRUE(ok);
   EXPECT_EQ(Row(image, 0), (std::vector<int>{0, 0, 0, 0}));
   EXPECT_EQ(Row(image, 1), (std::vector<int>{0, 0, 0, 0}));
@@ -315,7 +331,8 @@ TEST(RasterImageRle4, DecodesNibbleRuns) {
 
   // Absolute run of 5 pixels: 3 bytes, then one padding byte; then a run.
   RasterImage absolute;
-  ok = DecodeRle(&absolute, 8, 2, 4, 2, {0, 5, 0xAB, 0xCD, 0xE0, 0x77, 2, 0x34, 0, 0, 0, 3, 0x12, 0x30, 0, 1});
+  ok = DecodeRle(&absolute, 8, 2, 4, 2,
+                 {0, 5, 0xAB, 0xCD, 0xE0, 0x77, 2, 0x34, 0, 0, 0, 3, 0x12, 0x30, 0, 1});
   ASSERT_TRUE(ok);
   EXPECT_EQ(Row(absolute, 0), (std::vector<int>{10, 11, 12, 13, 14, 3, 4, 0}));
   EXPECT_EQ(Row(absolute, 1), (std::vector<int>{1, 2, 3, 0, 0, 0, 0, 0}));
@@ -448,7 +465,10 @@ TEST(RasterImageInPlace, ChangesNeverReachTheBitmapItReads) {
   const std::vector<uint8_t> original = CanonicalDib();
   using Change = std::function<void(RasterImage&)>;
   const std::vector<std::pair<const char*, Change>> changes = {
-      {"set a pixel", [](RasterImage& image) { image.SetPixelColor(1, 1, RgbQuad{1, 2, 3, 0}); }},
+      {"set a pixel",
+       [](RasterImage& image) {
+         image.SetPixelColor(1, 1, RgbQuad{1, 2, 3, 0});
+       }},
       {"rows", [](RasterImage& image) { image.GetBits(0)[0] = 0xEE; }},
       {"grey", [](RasterImage& image) { image.GrayScale(); }},
       {"reduce", [](RasterImage& image) { image.DecreaseBpp(1, false, nullptr, 2); }},
@@ -486,7 +506,8 @@ TEST(RasterImageInPlace, OtherBitmapsAreCopied) {
     EXPECT_FALSE(image.IsInPlace());
   }
   RasterImage image;
-  EXPECT_FALSE(image.CreateFromDibInPlace(shortData.data(), static_cast<uint32_t>(shortData.size())));
+  EXPECT_FALSE(
+      image.CreateFromDibInPlace(shortData.data(), static_cast<uint32_t>(shortData.size())));
   EXPECT_FALSE(image.IsValid());
 }
 

@@ -51,11 +51,14 @@ constexpr Field kDpiY{"dpi y", &RenderDocument::SetDpiY, &RenderDocument::resolu
 constexpr Field kType{"type", &RenderDocument::SetOutputType, &RenderDocument::outputType};
 constexpr Field kMultiPage{"multi-page", &RenderDocument::SetMultiPage, &RenderDocument::multiPage};
 constexpr Field kGrey{"grey", &RenderDocument::SetGrey, &RenderDocument::grey};
-constexpr Field kTargetWidth{"target width", &RenderDocument::SetTargetWidth, &RenderDocument::targetWidth};
-constexpr Field kTargetHeight{"target height", &RenderDocument::SetTargetHeight, &RenderDocument::targetHeight};
+constexpr Field kTargetWidth{"target width", &RenderDocument::SetTargetWidth,
+                             &RenderDocument::targetWidth};
+constexpr Field kTargetHeight{"target height", &RenderDocument::SetTargetHeight,
+                              &RenderDocument::targetHeight};
 constexpr Field kBits{"bits", &RenderDocument::SetBitDepth, &RenderDocument::requestedBits};
 constexpr Field kQuality{"quality", &RenderDocument::SetQuality, &RenderDocument::quality};
-constexpr Field kCompression{"compression", &RenderDocument::SetCompression, &RenderDocument::compression};
+constexpr Field kCompression{"compression", &RenderDocument::SetCompression,
+                             &RenderDocument::compression};
 constexpr Field kRotation{"rotation", &RenderDocument::SetRotation, &RenderDocument::rotation};
 
 struct SetterCase {
@@ -66,29 +69,12 @@ struct SetterCase {
 
 TEST(RenderDocument, SettersStoreClampOrIgnoreAsTheirOptionSays) {
   const SetterCase cases[] = {
-      {kZoom, 9, 10},
-      {kZoom, 5, 10},
-      {kZoom, 10, 10},
-      {kZoom, 201, 200},
-      {kZoom, 150, 150},
-      {kDpiX, 71, 72},
-      {kDpiX, 1201, 1200},
-      {kDpiX, 300, 300},
-      {kDpiY, 50, 72},
-      {kDpiY, 2000, 1200},
-      {kType, 0, 1},
-      {kType, 9, 1},
-      {kType, 8, 8},
-      {kMultiPage, 7, 1},
-      {kMultiPage, -1, 1},
-      {kGrey, 2, 1},
-      {kTargetWidth, 0, 0},
-      {kTargetWidth, -4, 0},
-      {kTargetHeight, 33, 33},
-      {kBits, 13, 13},
-      {kQuality, 500, 500},
-      {kCompression, -3, -3},
-      {kRotation, 450, 450},
+      {kZoom, 9, 10},       {kZoom, 5, 10},         {kZoom, 10, 10},         {kZoom, 201, 200},
+      {kZoom, 150, 150},    {kDpiX, 71, 72},        {kDpiX, 1201, 1200},     {kDpiX, 300, 300},
+      {kDpiY, 50, 72},      {kDpiY, 2000, 1200},    {kType, 0, 1},           {kType, 9, 1},
+      {kType, 8, 8},        {kMultiPage, 7, 1},     {kMultiPage, -1, 1},     {kGrey, 2, 1},
+      {kTargetWidth, 0, 0}, {kTargetWidth, -4, 0},  {kTargetHeight, 33, 33}, {kBits, 13, 13},
+      {kQuality, 500, 500}, {kCompression, -3, -3}, {kRotation, 450, 450},
   };
   for (const SetterCase& c : cases) {
     RenderDocument document;

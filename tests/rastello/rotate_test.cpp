@@ -22,7 +22,7 @@ TEST(RasterImageRotate, TurnedSizes) {
     float angle;
     int width, height;
   } cases[] = {{90, 50, 100}, {-90, 50, 100}, {270, 50, 100}, {180, 100, 50}, {45, 106, 106},
-               {30, 112, 93}, {1, 101, 52},    {0, 100, 50},    {360, 100, 50}};
+               {30, 112, 93}, {1, 101, 52},   {0, 100, 50},   {360, 100, 50}};
   for (const Case& c : cases) {
     RasterImage image;
     FillWithPositions(&image, 100, 50);
@@ -45,8 +45,8 @@ TEST(RasterImageRotate, SizeIsSummedWithoutRoundingTheSpan) {
     float angle;
     uint32_t sourceWidth, sourceHeight;
     int width, height;
-  } cases[] = {{18, 18, 83, 43, 84},     {23, 144, 148, 190, 192}, {36, 132, 79, 153, 141},
-               {108, 18, 83, 84, 43},    {-348, 1181, 2, 1156, 247}, {53, 89, 122, 151, 144}};
+  } cases[] = {{18, 18, 83, 43, 84},  {23, 144, 148, 190, 192},   {36, 132, 79, 153, 141},
+               {108, 18, 83, 84, 43}, {-348, 1181, 2, 1156, 247}, {53, 89, 122, 151, 144}};
   for (const Case& c : cases) {
     RasterImage image;
     ASSERT_TRUE(image.Create(c.sourceWidth, c.sourceHeight, 8));
@@ -104,7 +104,8 @@ TEST(RasterImageRotate, BothOperationsGiveTheSamePixelsAndPalettesFollow) {
   for (uint32_t bpp : {1u, 4u, 8u, 24u}) {
     RasterImage a;
     ASSERT_TRUE(a.Create(37, 21, bpp));
-    for (uint32_t i = 0; i < a.GetNumColors(); ++i) a.GetPalette()[i] = RgbQuad{uint8_t(i), 0, uint8_t(255 - i), 0};
+    for (uint32_t i = 0; i < a.GetNumColors(); ++i)
+      a.GetPalette()[i] = RgbQuad{uint8_t(i), 0, uint8_t(255 - i), 0};
     for (int y = 0; y < 21; ++y) {
       for (int x = 0; x < 37; ++x) {
         if (bpp == 24) {

@@ -39,7 +39,8 @@ inline std::vector<std::string> SpillFilesIn(const std::string& folder) {
   std::vector<std::string> paths;
   std::error_code ignored;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ignored)) {
-    if (entry.path().filename().string().rfind("AP_", 0) == 0) paths.push_back(entry.path().string());
+    if (entry.path().filename().string().rfind("AP_", 0) == 0)
+      paths.push_back(entry.path().string());
   }
   return paths;
 }

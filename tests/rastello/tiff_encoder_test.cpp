@@ -31,11 +31,13 @@ constexpr int kSubfileType = 254, kImageWidth = 256, kImageLength = 257, kBitsPe
               kYCbCrSubsampling = 530, kYCbCrPositioning = 531, kReferenceBlackWhite = 532;
 
 // Encodes one page into `path` through the library's stream handle.
-bool EncodeToFile(const std::string& path, TiffPage page, bool multiPage = false, int pageNumber = 0) {
+bool EncodeToFile(const std::string& path, TiffPage page, bool multiPage = false,
+                  int pageNumber = 0) {
   FILE* stream = std::fopen(path.c_str(), "w+b");
   if (stream == nullptr) return false;
   TiffStream tiff;
-  bool encoded = tiff.Open(stream, "w") && EncodeTiffImage(tiff.GetHandle(), page, multiPage, pageNumber, pageNumber);
+  bool encoded = tiff.Open(stream, "w") &&
+                 EncodeTiffImage(tiff.GetHandle(), page, multiPage, pageNumber, pageNumber);
   if (encoded) {
     tiff.Close();
   } else {
@@ -53,7 +55,7 @@ struct EncodeCase {
   int photometric;
   int colorMapValues;  // 0: no ColorMap tag
   bool predictor;
-  int tolerance;       // largest difference per channel after decoding
+  int tolerance;  // largest difference per channel after decoding
 };
 
 void PrintTo(const EncodeCase& c, std::ostream* out) { *out << c.name; }
@@ -127,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"BilevelRle", 1, kWhiteBlack, 2, 0, 0, false, 0},
         EncodeCase{"BilevelLzw", 1, kBlackWhite, 5, 0, 0, false, 0},
         EncodeCase{"PaletteFourBitLzw", 4, tifftest::ColourfulPalette(16), 5, 3, 48, false, 0},
-        EncodeCase{"PaletteFourBitPackBits", 4, tifftest::ColourfulPalette(11), 32773, 3, 48, false, 0},
+        EncodeCase{"PaletteFourBitPackBits", 4, tifftest::ColourfulPalette(11), 32773, 3, 48, false,
+                   0},
         EncodeCase{"GreyRampLzw", 8, tifftest::GreyRamp(), 5, 1, 0, true, 0},
         EncodeCase{"GreyRampJpeg", 8, tifftest::GreyRamp(), 19999, 1, 0, false, 2},
         EncodeCase{"PaletteEightBitLzw", 8, tifftest::ColourfulPalette(200), 5, 3, 768, true, 0},
@@ -136,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"RgbLzw", 24, {}, 5, 2, 0, true, 0},
         EncodeCase{"RgbPackBits", 24, {}, 32773, 2, 0, false, 0},
         EncodeCase{"RgbYCbCrJpeg", 24, {}, 19999, 6, 0, false, 2}),
-    [](const ::testing::TestParamInfo<EncodeCase>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<EncodeCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST(TiffEncoder, BilevelPaletteIsMadeLighterFirst) {
   // Black first: the encoder swaps the entries and inverts the bytes, so the
@@ -188,10 +193,10 @@ TEST(TiffEncoder, SinglePageTagsInFileOrder) {
   EXPECT_EQ(d.Number(kResolutionUnit), 2);
   EXPECT_EQ(d.Value(kXResolution), "300");
   EXPECT_EQ(d.Value(kYResolution), "300");
-  const std::vector<int> expected = {kSubfileType, kImageWidth, kImageLength, kBitsPerSample, kCompression,
-                                     kPhotometric, 273, kOrientation, kSamplesPerPixel, kRowsPerStrip,
-                                     kStripByteCounts, kXResolution, kYResolution, kPlanarConfig,
-                                     kResolutionUnit};
+  const std::vector<int> expected = {
+      kSubfileType,     kImageWidth,  kImageLength, kBitsPerSample,   kCompression,
+      kPhotometric,     273,          kOrientation, kSamplesPerPixel, kRowsPerStrip,
+      kStripByteCounts, kXResolution, kYResolution, kPlanarConfig,    kResolutionUnit};
   EXPECT_EQ(d.order, expected);
 }
 
@@ -222,7 +227,8 @@ TEST(TiffEncoder, YCbCrJpegTags) {
 
 TEST(TiffEncoder, JpegQualityReachesTheQuantisers) {
   testsupport::TempDir dir;
-  for (const auto& [quality, expected] : std::vector<std::pair<int, int>>{{75, 8}, {50, 16}, {25, 32}}) {
+  for (const auto& [quality, expected] :
+       std::vector<std::pair<int, int>>{{75, 8}, {50, 16}, {25, 32}}) {
     Picture rgb(16, 16, 24);
     ASSERT_TRUE(EncodeToFile(dir / "q.tif", rgb.Page(rastello::kYCbCrJpegCompression, quality)));
     EXPECT_EQ(tifftest::FirstLumaQuantiser(dir / "q.tif"), expected) << "rgb quality " << quality;
@@ -241,17 +247,20 @@ struct StripCase {
 TEST(TiffEncoder, RowsPerStripFollowLibtiffDefaultStripSize) {
   // libtiff aims at strips of about 8 KB; its JPEG codec rounds up to 8 rows.
   const StripCase cases[] = {
-      {100, 200, 24, 1, 8192 / 300, 8},          // 27 rows per strip
-      {2550, 60, 1, 4, 8192 / 319, 3},           // 25
-      {4000, 10, 24, 1, 1, 10},                  // a row above 8 KB: 1
-      {400, 37, 24, 19999, 8, 5},                // 6 rounded up to 8; last strip of 5 rows
-      {100, 5, 24, 19999, 27, 1},                // one strip, taller than the page
-      {1000, 30, 8, 19999, 16, 2},               // grey JPEG: 8 rows rounded up to 16 (libtiff's
-                                                 // default 2 x 2 sampling)
+      {100, 200, 24, 1, 8192 / 300, 8},  // 27 rows per strip
+      {2550, 60, 1, 4, 8192 / 319, 3},   // 25
+      {4000, 10, 24, 1, 1, 10},          // a row above 8 KB: 1
+      {400, 37, 24, 19999, 8, 5},        // 6 rounded up to 8; last strip of 5 rows
+      {100, 5, 24, 19999, 27, 1},        // one strip, taller than the page
+      {1000, 30, 8, 19999, 16, 2},       // grey JPEG: 8 rows rounded up to 16 (libtiff's
+                                         // default 2 x 2 sampling)
   };
   testsupport::TempDir dir;
   for (const StripCase& c : cases) {
-    Picture picture(c.width, c.height, c.bits, c.bits == 24 ? std::vector<Rgb>{} : c.bits == 8 ? tifftest::GreyRamp() : kWhiteBlack);
+    Picture picture(c.width, c.height, c.bits,
+                    c.bits == 24  ? std::vector<Rgb>{}
+                    : c.bits == 8 ? tifftest::GreyRamp()
+                                  : kWhiteBlack);
     ASSERT_TRUE(EncodeToFile(dir / "r.tif", picture.Page(c.compression)));
     const auto dirs = DumpTiff(dir / "r.tif");
     ASSERT_EQ(dirs.size(), 1u);
@@ -281,7 +290,8 @@ TEST(TiffEncoder, YCbCrStripsFollowEachOtherDownThePage) {
     for (uint32_t x = 0; x < 400; ++x) {
       const Rgb expected = picture.Colour(x, y);
       worst = std::max({worst, std::abs(images[0].At(x, y, 0) - expected.r),
-                        std::abs(images[0].At(x, y, 1) - expected.g), std::abs(images[0].At(x, y, 2) - expected.b)});
+                        std::abs(images[0].At(x, y, 1) - expected.g),
+                        std::abs(images[0].At(x, y, 2) - expected.b)});
     }
   }
   EXPECT_LE(worst, 2);

@@ -85,7 +85,9 @@ struct PnmImage {
   int maxValue = 0;
   bool bitmap = false;
   std::vector<uint8_t> samples;  // top row first
-  int At(int x, int y, int channel = 0) const { return samples[(static_cast<size_t>(y) * width + x) * channels + channel]; }
+  int At(int x, int y, int channel = 0) const {
+    return samples[(static_cast<size_t>(y) * width + x) * channels + channel];
+  }
 };
 
 namespace detail {

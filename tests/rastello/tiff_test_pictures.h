@@ -24,12 +24,18 @@ struct Picture {
   std::vector<rastello::RgbQuad> palette;
 
   Picture(uint32_t w, uint32_t h, uint32_t depth, const std::vector<Rgb>& colours = {})
-      : width(w), height(h), bits(depth), rowBytes((depth * w + 31) / 32 * 4), pixels(rowBytes * h, 0) {
+      : width(w),
+        height(h),
+        bits(depth),
+        rowBytes((depth * w + 31) / 32 * 4),
+        pixels(rowBytes * h, 0) {
     for (const Rgb& c : colours) palette.push_back({c.b, c.g, c.r, 0});
     if (depth != 24) palette.resize(1u << depth, rastello::RgbQuad{0, 0, 0, 0});
   }
 
-  uint8_t* Row(uint32_t yFromTop) { return pixels.data() + static_cast<size_t>(height - 1 - yFromTop) * rowBytes; }
+  uint8_t* Row(uint32_t yFromTop) {
+    return pixels.data() + static_cast<size_t>(height - 1 - yFromTop) * rowBytes;
+  }
   const uint8_t* Row(uint32_t yFromTop) const {
     return pixels.data() + static_cast<size_t>(height - 1 - yFromTop) * rowBytes;
   }
@@ -97,7 +103,8 @@ inline std::vector<Rgb> ColourfulPalette(int count) {
 
 inline std::vector<Rgb> GreyRamp() {
   std::vector<Rgb> colours;
-  for (int i = 0; i < 256; ++i) colours.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
+  for (int i = 0; i < 256; ++i)
+    colours.push_back({static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
   return colours;
 }
 
@@ -110,8 +117,9 @@ inline void FillBlocks(Picture& picture) {
       if (colours != 0) {
         picture.SetIndex(x, y, static_cast<uint8_t>(block % colours));
       } else {
-        picture.SetColour(x, y, {static_cast<uint8_t>(block * 53), static_cast<uint8_t>(block * 29 + 80),
-                                 static_cast<uint8_t>(255 - block * 17)});
+        picture.SetColour(x, y,
+                          {static_cast<uint8_t>(block * 53), static_cast<uint8_t>(block * 29 + 80),
+                           static_cast<uint8_t>(255 - block * 17)});
       }
     }
   }

@@ -42,7 +42,7 @@ using rastellotest::MakeBmpImage;
 // Blocks of colours, with black and white among them.
 std::vector<uint8_t> ColourfulPage(int width = 64, int height = 48) {
   return MakeBmpImage(width, height, [](int x, int y) {
-    static const Colour colours[] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 30}, {30, 160, 40},
+    static const Colour colours[] = {{0, 0, 0},     {255, 255, 255}, {200, 30, 30},   {30, 160, 40},
                                      {20, 40, 210}, {250, 220, 0},   {128, 128, 128}, {90, 0, 120}};
     return colours[((x / 8) + (y / 8) * 3) % 8];
   });
@@ -60,10 +60,10 @@ struct PageOptions {
   int quality = 75;
 };
 
-rastello::WriteResult WritePage(ImageWriter& writer, std::vector<uint8_t>& bmp, int width, int height,
-                                const std::string& path, const PageOptions& o) {
+rastello::WriteResult WritePage(ImageWriter& writer, std::vector<uint8_t>& bmp, int width,
+                                int height, const std::string& path, const PageOptions& o) {
   writer.Configure({width, height, o.bits, o.grey, OutputTiff, path.c_str(), bmp.data(),
-                   static_cast<int>(bmp.size()), o.multiPage, o.dpi, o.dpi});
+                    static_cast<int>(bmp.size()), o.multiPage, o.dpi, o.dpi});
   writer.SetCompression(o.selector);
   writer.SetQuality(o.quality);
   writer.SetRotation(o.rotation);
@@ -124,12 +124,13 @@ std::vector<WriterCase> AllRequests() {
     int selector;
     int codes[4];
   };
-  const Row rows[] = {{0, {1, 1, 1, 1}}, {1, {5, 5, 5, 5}},      {3, {4, 32773, 32773, 32773}},
-                      {4, {4, 5, 5, 5}}, {5, {3, 5, 5, 5}},      {6, {2, 5, 5, 5}},
-                      {7, {4, 5, 5, 5}}, {-1, {4, 5, 5, 5}},     {-250, {4, 5, 5, 5}}};
+  const Row rows[] = {{0, {1, 1, 1, 1}}, {1, {5, 5, 5, 5}},  {3, {4, 32773, 32773, 32773}},
+                      {4, {4, 5, 5, 5}}, {5, {3, 5, 5, 5}},  {6, {2, 5, 5, 5}},
+                      {7, {4, 5, 5, 5}}, {-1, {4, 5, 5, 5}}, {-250, {4, 5, 5, 5}}};
   std::vector<WriterCase> cases;
   for (const Row& row : rows) {
-    for (int d = 0; d < 4; ++d) cases.push_back({row.selector, depths[d], 0, row.codes[d], photometric[d], samples[d]});
+    for (int d = 0; d < 4; ++d)
+      cases.push_back({row.selector, depths[d], 0, row.codes[d], photometric[d], samples[d]});
   }
   // JPEG requests: never reduced; an 8-bit JPEG page is grey; 4 bits stay
   // as they are and go LZW; 1 bit cannot be JPEG and becomes Group 4.
@@ -196,7 +197,8 @@ TEST(TiffWriter, JpegPagesCarryTheWritersQuality) {
         ImageWriter writer;
         WritePage(writer, bmp, 64, 48, dir / "q.tif", options);
       }
-      EXPECT_EQ(tifftest::FirstLumaQuantiser(dir / "q.tif"), quantiser) << quality << " at " << bits << " bits";
+      EXPECT_EQ(tifftest::FirstLumaQuantiser(dir / "q.tif"), quantiser)
+          << quality << " at " << bits << " bits";
     }
   }
 }
@@ -284,7 +286,7 @@ TEST(TiffWriter, SpilledPageOfAMultiPageFileIsDroppedAndItsSpillFileRemoved) {
   std::memcpy(&huge[18], &hugeWidth, 4);
   std::memcpy(&huge[22], &hugeHeight, 4);
   writer->Configure({hugeWidth, hugeHeight, 24, 0, OutputTiff, path.c_str(), huge.data(),
-                    static_cast<int>(huge.size()), 1, 150, 150});
+                     static_cast<int>(huge.size()), 1, 150, 150});
   writer->SetCompression(1);
   ASSERT_EQ(rastellotest::SpillFilesIn(dir.path()).size(), 1u);
   writer->Write(path.c_str());
@@ -325,8 +327,9 @@ TEST(TiffWriter, MultiPageFileThatCannotBeOpenedWritesNothing) {
 TEST(TiffWriter, RotatesThenResamplesToTheTargetSize) {
   testsupport::TempDir dir;
   // Red top half, blue bottom half.
-  std::vector<uint8_t> bmp =
-      MakeBmpImage(100, 50, [](int, int y) { return y < 25 ? Colour{255, 0, 0} : Colour{0, 0, 255}; });
+  std::vector<uint8_t> bmp = MakeBmpImage(100, 50, [](int, int y) {
+    return y < 25 ? Colour{255, 0, 0} : Colour{0, 0, 255};
+  });
   PageOptions options;
   options.rotation = 90;
   options.targetWidth = 30;

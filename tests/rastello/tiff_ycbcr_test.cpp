@@ -16,11 +16,16 @@ struct ColourCase {
 
 TEST(YCbCrStripWriter, ConvertsColoursToStoredCodes) {
   const ColourCase cases[] = {
-      {{255, 255, 255}, {255, 128, 128}}, {{0, 0, 0}, {0, 128, 128}},   {{128, 128, 128}, {128, 128, 128}},
-      {{255, 0, 0}, {76, 85, 255}},       {{0, 255, 0}, {150, 44, 21}}, {{0, 0, 255}, {29, 255, 107}},
+      {{255, 255, 255}, {255, 128, 128}},
+      {{0, 0, 0}, {0, 128, 128}},
+      {{128, 128, 128}, {128, 128, 128}},
+      {{255, 0, 0}, {76, 85, 255}},
+      {{0, 255, 0}, {150, 44, 21}},
+      {{0, 0, 255}, {29, 255, 107}},
       {{255, 255, 0}, {226, 1, 149}},
       // Worked in single precision; in double these give luma 22 and Cr 71.
-      {{0, 36, 12}, {23, 122, 112}},      {{0, 115, 115}, {81, 147, 70}},
+      {{0, 36, 12}, {23, 122, 112}},
+      {{0, 115, 115}, {81, 147, 70}},
   };
   YCbCrStripWriter writer;
   writer.InitLumaTables();
@@ -62,7 +67,8 @@ TEST(YCbCrStripWriter, StripsConvertEveryColourAsSingleBlocksDo) {
       writer.ConvertStripToYCbCr(strip.data(), row.data(), 1, 256);
       for (int blue = 0; blue < 256; ++blue) {
         writer.ConvertBlockToYCbCr(block.data(), &row[3 * blue], 1, 1, 256);
-        if (block[0] != strip[3 * blue] || block[1] != strip[3 * blue + 1] || block[2] != strip[3 * blue + 2]) {
+        if (block[0] != strip[3 * blue] || block[1] != strip[3 * blue + 1] ||
+            block[2] != strip[3 * blue + 2]) {
           ++mismatches;
         }
       }
@@ -74,10 +80,10 @@ TEST(YCbCrStripWriter, StripsConvertEveryColourAsSingleBlocksDo) {
 TEST(YCbCrStripWriter, RunsOfOneColourKeepTheirCodes) {
   YCbCrStripWriter writer;
   writer.InitLumaTables();
-  const uint8_t rgb[] = {255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0, 0, 255, 0, 0,
-                         255, 255, 255, 0,   0,   0,   0,   0, 0, 255, 255, 0};
-  const uint8_t expected[] = {255, 128, 128, 255, 128, 128, 76, 85,  255, 76, 85,  255, 76, 85, 255,
-                              255, 128, 128, 0,   128, 128, 0,  128, 128, 226, 1, 149};
+  const uint8_t rgb[] = {255, 255, 255, 255, 255, 255, 255, 0, 0, 255, 0,   0,   255, 0,
+                         0,   255, 255, 255, 0,   0,   0,   0, 0, 0,   255, 255, 0};
+  const uint8_t expected[] = {255, 128, 128, 255, 128, 128, 76,  85, 255, 76,  85,  255, 76, 85,
+                              255, 255, 128, 128, 0,   128, 128, 0,  128, 128, 226, 1,   149};
   uint8_t out[sizeof rgb] = {};
   writer.ConvertStripToYCbCr(out, rgb, 1, sizeof rgb / 3);
   for (size_t i = 0; i < sizeof rgb; ++i) EXPECT_EQ(out[i], expected[i]) << "byte " << i;
@@ -89,13 +95,14 @@ TEST(YCbCrStripWriter, ToCodeClampedRoundsAndCapsAt255) {
     int range, code;
   };
   const Case cases[] = {
-      {0.0f, 0, 255, 255, 0},    {76.245f, 0, 255, 255, 76}, {254.5f, 0, 255, 255, 255},
-      {255.4f, 0, 255, 255, 255}, {300.0f, 0, 255, 255, 255}, {0.0f, 128, 255, 127, 128},
+      {0.0f, 0, 255, 255, 0},       {76.245f, 0, 255, 255, 76},   {254.5f, 0, 255, 255, 255},
+      {255.4f, 0, 255, 255, 255},   {300.0f, 0, 255, 255, 255},   {0.0f, 128, 255, 127, 128},
       {-43.03f, 128, 255, 127, 85}, {127.5f, 128, 255, 127, 255}, {-127.4f, 128, 255, 127, 1},
       {126.4f, 128, 255, 127, 254},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(YCbCrStripWriter::ToCodeClamped(c.value, c.black, c.white, c.range), c.code) << c.value;
+    EXPECT_EQ(YCbCrStripWriter::ToCodeClamped(c.value, c.black, c.white, c.range), c.code)
+        << c.value;
   }
 }
 

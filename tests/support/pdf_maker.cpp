@@ -50,8 +50,8 @@ class PdfBuilder {
 };
 
 std::string Stream(const std::string& dictionary, const std::string& data) {
-  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" +
-         data + "\nendstream";
+  return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
 }
 
 }  // namespace
@@ -67,9 +67,8 @@ std::string MakePdf(const std::vector<PdfPage>& pages) {
     if (page.image) {
       const PdfImage& image = *page.image;
       const int imageObject = pdf.Add(Stream(
-          "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) +
-              " /Height " + std::to_string(image.height) +
-              " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+          "/Type /XObject /Subtype /Image /Width " + std::to_string(image.width) + " /Height " +
+              std::to_string(image.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
           std::string(image.rgb.begin(), image.rgb.end())));
       xobjects = " /XObject << /Im1 " + std::to_string(imageObject) + " 0 R >>";
     }
@@ -79,16 +78,16 @@ std::string MakePdf(const std::vector<PdfPage>& pages) {
                              Number(page.height) + "]";
     if (page.cropBox) {
       const auto& box = *page.cropBox;
-      dictionary += " /CropBox [" + Number(box[0]) + " " + Number(box[1]) + " " +
-                    Number(box[2]) + " " + Number(box[3]) + "]";
+      dictionary += " /CropBox [" + Number(box[0]) + " " + Number(box[1]) + " " + Number(box[2]) +
+                    " " + Number(box[3]) + "]";
     }
     if (page.rotate != 0) dictionary += " /Rotate " + std::to_string(page.rotate);
-    dictionary += " /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >>" +
-                  xobjects + " >> /Contents " + std::to_string(content) + " 0 R >>";
+    dictionary += " /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >>" + xobjects +
+                  " >> /Contents " + std::to_string(content) + " 0 R >>";
     kids += std::to_string(pdf.Add(dictionary)) + " 0 R ";
   }
-  pdf.Set(pagesNode, "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                         std::to_string(pages.size()) + " >>");
+  pdf.Set(pagesNode,
+          "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
   pdf.Set(catalog, "<< /Type /Catalog /Pages " + std::to_string(pagesNode) + " 0 R >>");
   return pdf.Finish(catalog);
 }
@@ -99,7 +98,8 @@ PdfPage TextPage(const std::string& text) {
       "1 0 0 rg 72 600 200 100 re f\n"
       "0 0 1 rg 300 400 150 150 re f\n"
       "0 0.5 0 RG 4 w 72 300 m 540 200 l S\n"
-      "0 g BT /F1 24 Tf 72 720 Td (" + text + ") Tj ET\n";
+      "0 g BT /F1 24 Tf 72 720 Td (" +
+      text + ") Tj ET\n";
   return page;
 }
 

@@ -38,7 +38,8 @@ void Put32(std::string& out, uint32_t value) {
 }
 
 void PutBig32(std::string& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
 
 std::string Number(double value) {
@@ -57,7 +58,8 @@ constexpr uint32_t kDeflated = 8;
 // content.
 class ZipWriter {
  public:
-  void Add(const std::string& name, const std::string& stored, uint32_t crc, uint64_t size, uint32_t method) {
+  void Add(const std::string& name, const std::string& stored, uint32_t crc, uint64_t size,
+           uint32_t method) {
     const uint32_t offset = static_cast<uint32_t>(file_.size());
     // Local file header: version 2.0, no flags, fixed date 1980-01-01.
     Put32(file_, 0x04034b50);
@@ -120,13 +122,15 @@ class ZipWriter {
 // into a zlib stream; *crc receives the CRC-32 of the content.
 std::string Deflate(const std::function<std::string()>& next, bool raw, uint32_t* crc) {
   z_stream stream{};
-  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, raw ? -MAX_WBITS : MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, raw ? -MAX_WBITS : MAX_WBITS, 8,
+               Z_DEFAULT_STRATEGY);
   std::string out;
   uLong check = crc32(0, nullptr, 0);
   char buffer[1 << 16];
   for (std::string piece = next();; piece = next()) {
     const bool last = piece.empty();
-    check = crc32(check, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
+    check =
+        crc32(check, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
     stream.next_in = reinterpret_cast<Bytef*>(piece.data());
     stream.avail_in = static_cast<uInt>(piece.size());
     do {
@@ -150,12 +154,12 @@ std::string PngChunk(const std::string& type, const std::string& data) {
   return chunk;
 }
 
-
 }  // namespace
 
 std::string MakeZip(const std::vector<ZipEntry>& entries) {
   ZipWriter zip;
-  for (const auto& [name, bytes] : entries) zip.Add(name, bytes, Crc32(bytes), bytes.size(), kStored);
+  for (const auto& [name, bytes] : entries)
+    zip.Add(name, bytes, Crc32(bytes), bytes.size(), kStored);
   return zip.Finish();
 }
 
@@ -163,26 +167,29 @@ namespace {
 
 std::vector<ZipEntry> PackageParts(size_t pageCount) {
   std::vector<ZipEntry> parts;
-  parts.emplace_back("[Content_Types].xml",
-                     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                     "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                     "<Default Extension=\"fdseq\" ContentType=\"application/vnd.ms-package.xps-fixeddocumentsequence+xml\"/>"
-                     "<Default Extension=\"fdoc\" ContentType=\"application/vnd.ms-package.xps-fixeddocument+xml\"/>"
-                     "<Default Extension=\"fpage\" ContentType=\"application/vnd.ms-package.xps-fixedpage+xml\"/>"
-                     "<Default Extension=\"otf\" ContentType=\"application/vnd.ms-opentype\"/>"
-                     "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/>"
-                     "<Default Extension=\"png\" ContentType=\"image/png\"/>"
-                     "<Default Extension=\"wdp\" ContentType=\"image/vnd.ms-photo\"/>"
-                     "</Types>");
-  parts.emplace_back("_rels/.rels",
-                     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                     "<Relationship Id=\"R0\" Type=\"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation\" "
-                     "Target=\"/FixedDocSeq.fdseq\"/></Relationships>");
-  parts.emplace_back("FixedDocSeq.fdseq", std::string("<FixedDocumentSequence xmlns=\"") + kXpsNamespace +
-                                              "\"><DocumentReference Source=\"/Documents/1/FixedDoc.fdoc\"/>"
-                                              "</FixedDocumentSequence>");
+  parts.emplace_back(
+      "[Content_Types].xml",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+      "<Default Extension=\"fdseq\" ContentType=\"application/vnd.ms-package.xps-fixeddocumentsequence+xml\"/>"
+      "<Default Extension=\"fdoc\" ContentType=\"application/vnd.ms-package.xps-fixeddocument+xml\"/>"
+      "<Default Extension=\"fpage\" ContentType=\"application/vnd.ms-package.xps-fixedpage+xml\"/>"
+      "<Default Extension=\"otf\" ContentType=\"application/vnd.ms-opentype\"/>"
+      "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/>"
+      "<Default Extension=\"png\" ContentType=\"image/png\"/>"
+      "<Default Extension=\"wdp\" ContentType=\"image/vnd.ms-photo\"/>"
+      "</Types>");
+  parts.emplace_back(
+      "_rels/.rels",
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+      "<Relationship Id=\"R0\" Type=\"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation\" "
+      "Target=\"/FixedDocSeq.fdseq\"/></Relationships>");
+  parts.emplace_back("FixedDocSeq.fdseq",
+                     std::string("<FixedDocumentSequence xmlns=\"") + kXpsNamespace +
+                         "\"><DocumentReference Source=\"/Documents/1/FixedDoc.fdoc\"/>"
+                         "</FixedDocumentSequence>");
   std::string document = std::string("<FixedDocument xmlns=\"") + kXpsNamespace + "\">";
   for (size_t i = 0; i < pageCount; ++i) {
     document += "<PageContent Source=\"/Documents/1/Pages/" + std::to_string(i + 1) + ".fpage\"/>";
@@ -193,19 +200,21 @@ std::vector<ZipEntry> PackageParts(size_t pageCount) {
 }
 
 std::string FixedPageStart(double width, double height) {
-  return std::string("<FixedPage xmlns=\"") + kXpsNamespace + "\" Width=\"" + Number(width) + "\" Height=\"" +
-         Number(height) + "\" xml:lang=\"en-US\">";
+  return std::string("<FixedPage xmlns=\"") + kXpsNamespace + "\" Width=\"" + Number(width) +
+         "\" Height=\"" + Number(height) + "\" xml:lang=\"en-US\">";
 }
 
-std::string PagePartName(size_t page) { return "Documents/1/Pages/" + std::to_string(page) + ".fpage"; }
+std::string PagePartName(size_t page) {
+  return "Documents/1/Pages/" + std::to_string(page) + ".fpage";
+}
 
 }  // namespace
 
 std::string MakeXps(const std::vector<XpsPage>& pages, const std::vector<ZipEntry>& extraParts) {
   std::vector<ZipEntry> parts = PackageParts(pages.size());
   for (size_t i = 0; i < pages.size(); ++i) {
-    parts.emplace_back(PagePartName(i + 1), FixedPageStart(pages[i].width, pages[i].height) + pages[i].body +
-                                                "</FixedPage>");
+    parts.emplace_back(PagePartName(i + 1), FixedPageStart(pages[i].width, pages[i].height) +
+                                                pages[i].body + "</FixedPage>");
   }
   parts.insert(parts.end(), extraParts.begin(), extraParts.end());
   return MakeZip(parts);
@@ -213,12 +222,14 @@ std::string MakeXps(const std::vector<XpsPage>& pages, const std::vector<ZipEntr
 
 std::string XpsWithInflatingPage(uint64_t inflatedBytes) {
   ZipWriter zip;
-  for (const auto& [name, bytes] : PackageParts(1)) zip.Add(name, bytes, Crc32(bytes), bytes.size(), kStored);
+  for (const auto& [name, bytes] : PackageParts(1))
+    zip.Add(name, bytes, Crc32(bytes), bytes.size(), kStored);
   // The page: its start, then spaces, then its end.
   const std::string start = FixedPageStart(816, 1056);
   const std::string end = "</FixedPage>";
   const std::string spaces(1 << 20, ' ');
-  uint64_t left = inflatedBytes > start.size() + end.size() ? inflatedBytes - start.size() - end.size() : 0;
+  uint64_t left =
+      inflatedBytes > start.size() + end.size() ? inflatedBytes - start.size() - end.size() : 0;
   int step = 0;
   uint32_t crc = 0;
   const std::string deflated = Deflate(
@@ -233,7 +244,8 @@ std::string XpsWithInflatingPage(uint64_t inflatedBytes) {
         return std::string();
       },
       true, &crc);
-  zip.Add(PagePartName(1), deflated, crc, std::max<uint64_t>(inflatedBytes, start.size() + end.size()), kDeflated);
+  zip.Add(PagePartName(1), deflated, crc,
+          std::max<uint64_t>(inflatedBytes, start.size() + end.size()), kDeflated);
   return zip.Finish();
 }
 
@@ -247,26 +259,30 @@ std::string InterlacedBlankPng(uint32_t width, uint32_t height) {
   // each row behind its filter byte.
   const std::string row(1 + (width + 7) / 8 * 3, '\0');
   uint32_t rows = (height + 7) / 8;
-  const std::string data = Deflate([&]() { return rows-- > 0 ? row : std::string(); }, false, nullptr);
+  const std::string data =
+      Deflate([&]() { return rows-- > 0 ? row : std::string(); }, false, nullptr);
   return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("IDAT", data) +
          PngChunk("IEND", "");
 }
 
 std::string XpsImage(const std::string& imageUri, double width, double height) {
-  return "<Path Data=\"M 0,0 L 400,0 400,400 0,400 Z\"><Path.Fill><ImageBrush ImageSource=\"" + imageUri +
-         "\" Viewbox=\"0,0," + Number(width) + "," + Number(height) +
+  return "<Path Data=\"M 0,0 L 400,0 400,400 0,400 Z\"><Path.Fill><ImageBrush ImageSource=\"" +
+         imageUri + "\" Viewbox=\"0,0," + Number(width) + "," + Number(height) +
          "\" ViewboxUnits=\"Absolute\" Viewport=\"0,0,400,400\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
 }
 
-std::string XpsRectangle(double x, double y, double width, double height, const std::string& color) {
-  return "<Path Fill=\"" + color + "\" Data=\"M " + Number(x) + "," + Number(y) + " L " + Number(x + width) + "," +
-         Number(y) + " " + Number(x + width) + "," + Number(y + height) + " " + Number(x) + "," +
-         Number(y + height) + " Z\"/>";
+std::string XpsRectangle(double x, double y, double width, double height,
+                         const std::string& color) {
+  return "<Path Fill=\"" + color + "\" Data=\"M " + Number(x) + "," + Number(y) + " L " +
+         Number(x + width) + "," + Number(y) + " " + Number(x + width) + "," + Number(y + height) +
+         " " + Number(x) + "," + Number(y + height) + " Z\"/>";
 }
 
-std::string XpsGlyphs(const std::string& fontUri, const std::string& text, double x, double y, double size) {
-  return "<Glyphs Fill=\"#FF000000\" FontUri=\"" + fontUri + "\" FontRenderingEmSize=\"" + Number(size) +
-         "\" OriginX=\"" + Number(x) + "\" OriginY=\"" + Number(y) + "\" UnicodeString=\"" + text + "\"/>";
+std::string XpsGlyphs(const std::string& fontUri, const std::string& text, double x, double y,
+                      double size) {
+  return "<Glyphs Fill=\"#FF000000\" FontUri=\"" + fontUri + "\" FontRenderingEmSize=\"" +
+         Number(size) + "\" OriginX=\"" + Number(x) + "\" OriginY=\"" + Number(y) +
+         "\" UnicodeString=\"" + text + "\"/>";
 }
 
 }  // namespace testsupport
