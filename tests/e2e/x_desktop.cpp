@@ -54,7 +54,16 @@ XDesktop::XDesktop() {
     execlp("openbox", "openbox", static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (windowManager_ < 0) error_ = "the window manager cannot be started";
+  if (windowManager_ < 0) {
+    error_ = "the window manager cannot be started";
+    return;
+  }
+  // A window mapped while the manager is still starting can stay unmapped:
+  // wait until it answers for the desktop, which only a running one does.
+  std::string desktop;
+  if (!WaitUntil(10, [&] { return XDoTool({"get_desktop"}, &desktop); })) {
+    error_ = "the window manager did not start";
+  }
 }
 
 XDesktop::~XDesktop() {
