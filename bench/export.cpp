@@ -75,16 +75,15 @@ double OurRun(const std::string& pdf, int pages, int dpi, const Output& output,
     renderer.SetParam({100, dpi, dpi});
     for (int page = 1; page <= pages; ++page) {
       if (!renderer.RenderPage(page)) std::abort();
-      int size = 0;
-      uint8_t* bmp = renderer.GetBmpImage(&size);
+      const rastello::BmpImage bmp = renderer.GetBmpImage();
       int32_t width = 0;
       int32_t height = 0;
-      std::memcpy(&width, bmp + 18, 4);
-      std::memcpy(&height, bmp + 22, 4);
+      std::memcpy(&width, bmp.header + 18, 4);
+      std::memcpy(&height, bmp.header + 22, 4);
       const std::string path = dir + "ours-" + std::to_string(page) + output.extension;
       rastello::ImageWriter writer;
       writer.Configure(
-          {width, height, output.bits, 0, output.type, path.c_str(), bmp, size, 0, dpi, dpi});
+          {width, height, output.bits, 0, output.type, path.c_str(), bmp, 0, dpi, dpi});
       writer.SetQuality(75);
       writer.Write(path.c_str());
     }
@@ -147,10 +146,9 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
   if (renderer.Open(pdf.c_str(), nullptr, nullptr) != rastello::OpenResult::Opened) std::abort();
   renderer.SetParam({100, dpi, dpi});
   if (!renderer.RenderPage(1)) std::abort();
-  int size = 0;
-  uint8_t* bmp = renderer.GetBmpImage(&size);
+  const rastello::BmpImage bmp = renderer.GetBmpImage();
   rastello::RasterImage image;
-  image.CreateFromDib(bmp + 14, static_cast<uint32_t>(size - 14));
+  image.CreateFromDib(bmp.header + 14, static_cast<uint32_t>(bmp.size - 14), bmp.rows);
   image.SetXDPI(dpi);
   image.SetYDPI(dpi);
   struct Choice {

@@ -30,11 +30,14 @@ namespace {
 
 using bench::MillisecondsOf;
 
-bool WriteBytes(const std::string& path, const uint8_t* bytes, int size) {
+// The BmpImage's header and then its rows: the BMP file.
+bool WriteBmp(const std::string& path, const rastello::BmpImage& bmp) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
-  const bool written =
-      std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+  const size_t rows = static_cast<size_t>(bmp.size - rastello::BmpImage::kHeaderSize);
+  const bool written = std::fwrite(bmp.header, 1, rastello::BmpImage::kHeaderSize, file) ==
+                           static_cast<size_t>(rastello::BmpImage::kHeaderSize) &&
+                       std::fwrite(bmp.rows, 1, rows, file) == rows;
   return std::fclose(file) == 0 && written;
 }
 
@@ -46,11 +49,8 @@ double OurRun(const std::string& pdf, int pages, int dpi, const std::string& out
     renderer.SetParam({100, dpi, dpi});
     for (int page = 1; page <= pages; ++page) {
       if (!renderer.RenderPage(page)) std::abort();
-      int size = 0;
-      const uint8_t* bmp = renderer.GetBmpImage(&size);
-      if (write && !WriteBytes(outDir + "ours-" + std::to_string(page) + ".bmp", bmp, size)) {
-        std::abort();
-      }
+      const rastello::BmpImage bmp = renderer.GetBmpImage();
+      if (write && !WriteBmp(outDir + "ours-" + std::to_string(page) + ".bmp", bmp)) std::abort();
     }
   });
 }

@@ -93,11 +93,10 @@ int main(int argc, char** argv) {
   for (int page = 1; page <= pages; ++page) {
     const double before = NowMs();
     if (!renderer.RenderPage(page)) continue;
-    int size = 0;
-    uint8_t* bmp = renderer.GetBmpImage(&size);
+    const rastello::BmpImage bmp = renderer.GetBmpImage();
     const double rendered = NowMs();
     writer->Configure({renderer.GetLastWidth(), renderer.GetLastHeight(), bits, 0, OutputTiff,
-                       argv[2], bmp, size, 1, dpi, dpi});
+                       argv[2], bmp, 1, dpi, dpi});
     writer->SetCompression(selector);
     writer->SetQuality(75);
     writer->SetRotation(0);

@@ -181,12 +181,11 @@ bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
   // A page the engine does not draw (an empty crop box) would leave the
   // previous page's picture in the bitmap; it gets no file.
   const bool drawn = renderer_->RenderPage(page);
-  int imageSize = 0;
-  uint8_t* image = renderer_->GetBmpImage(&imageSize);
+  const BmpImage image = renderer_->GetBmpImage();
 
   if (DirectoryExists(outputFolder_.c_str()) == 0) CreateDirectoryChain(outputFolder_.c_str());
   if (DirectoryExists(outputFolder_.c_str()) == 0) return false;
-  if (!drawn || image == nullptr || imageSize <= 0) return false;
+  if (!drawn || image.header == nullptr || image.size <= 0) return false;
 
   const bool persistent = WritesMultiPageTiff();
   // Every other page gets a writer of its own, gone after the page.
@@ -200,7 +199,6 @@ bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
                      .outputType = outputType_,
                      .outputPath = path.c_str(),
                      .bmpImage = image,
-                     .bmpImageSize = imageSize,
                      .multiPage = multiPage_,
                      .resolutionX = resolutionX_,
                      .resolutionY = resolutionY_});

@@ -38,7 +38,7 @@ uint8_t ColorQuantizer::PixelIndexAt(const uint8_t* bits, uint32_t rowBytes, uin
   }
 }
 
-int ColorQuantizer::AddImage(const uint8_t* dib) {
+int ColorQuantizer::AddImage(const uint8_t* dib, const uint8_t* rows) {
   const BitmapInfoHeader* header = reinterpret_cast<const BitmapInfoHeader*>(dib);
   const uint32_t bpp = header->biBitCount;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24) return 0;
@@ -48,7 +48,8 @@ int ColorQuantizer::AddImage(const uint8_t* dib) {
   const uint32_t rowBytes =
       static_cast<uint32_t>((static_cast<uint64_t>(width) * bpp + 31) / 32 * 4);
   const RgbQuad* palette = reinterpret_cast<const RgbQuad*>(dib + sizeof(BitmapInfoHeader));
-  const uint8_t* bits = dib + header->biSize + static_cast<size_t>(header->biClrUsed) * 4;
+  const uint8_t* bits =
+      rows != nullptr ? rows : dib + header->biSize + static_cast<size_t>(header->biClrUsed) * 4;
   for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = bits + static_cast<size_t>(y) * rowBytes;
     if (bpp == 24) {
@@ -230,7 +231,9 @@ bool ReduceWithQuantizer(RasterImage& image, uint32_t bits) {
   uint32_t filled = 0;
   {
     ColorQuantizer quantizer(entries, bits == 4 ? 8 : 7);
-    quantizer.AddImage(image.GetDib());
+    // Read through the const image: a page read in place is not copied.
+    const RasterImage& source = image;
+    quantizer.AddImage(source.GetDib(), source.GetBits(0));
     filled = quantizer.FillPalette(palette);
   }
   const RgbQuad spare = filled > 0 ? palette[0] : RgbQuad{0, 0, 0, 0};

@@ -20,9 +20,10 @@ class ColorQuantizer {
   ColorQuantizer& operator=(const ColorQuantizer&) = delete;
 
   // Adds every pixel of a packed bitmap (40-byte header, biClrUsed palette
-  // entries, rows bottom row first). 1 when the depth is 1, 4, 8 or 24 bits,
+  // entries, rows bottom row first; the rows at `rows` when given, else
+  // right behind the palette). 1 when the depth is 1, 4, 8 or 24 bits,
   // otherwise 0 and nothing is added.
-  int AddImage(const uint8_t* dib);
+  int AddImage(const uint8_t* dib, const uint8_t* rows = nullptr);
   // Writes one entry per leaf in tree order (or, when fewer than 16 colours
   // were asked for, at most that many grouped entries); other entries of
   // `palette` are left alone. Returns the number of entries written.

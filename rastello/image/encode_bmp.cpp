@@ -44,12 +44,14 @@ bool EncodeBmp(const RasterImage& image, FILE* stream, const EncodeOptions& /*op
   out.biYPelsPerMeter = DpiToPelsPerMeter(image.GetYDPI());
   out.biClrUsed = 0;  // the full palette of the depth follows
   out.biClrImportant = 0;
-  // The info header, palette and rows lie in one block after the header.
-  const uint8_t* body = image.GetDib();
-  const bool written = std::fwrite(head, 1, sizeof(head), stream) == sizeof(head) &&
-                       std::fwrite(&out, 1, sizeof(out), stream) == sizeof(out) &&
-                       std::fwrite(body + sizeof(BitmapInfoHeader), 1, paletteBytes + imageBytes,
-                                   stream) == paletteBytes + imageBytes;
+  // The rows of a page read in place need not follow its header.
+  const RgbQuad* palette = image.GetPalette();
+  const uint8_t* rows = image.GetBits(0);
+  const bool written =
+      std::fwrite(head, 1, sizeof(head), stream) == sizeof(head) &&
+      std::fwrite(&out, 1, sizeof(out), stream) == sizeof(out) &&
+      (paletteBytes == 0 || std::fwrite(palette, 1, paletteBytes, stream) == paletteBytes) &&
+      std::fwrite(rows, 1, imageBytes, stream) == imageBytes;
   if (!written) *error = "write error";
   return written;
 }

@@ -78,20 +78,21 @@ void ImageWriter::Configure(const PageSettings& page) {
   workingBits_ = 24;
 
   if (page.outputPath != nullptr) outputPath_ = page.outputPath;
-  AttachBmpImage(page.bmpImage, page.bmpImageSize);
+  AttachBmpImage(page.bmpImage);
   SetDpiX(page.resolutionX);
   SetDpiY(page.resolutionY);
   if (PixelBytes24(width_, height_) > static_cast<int64_t>(kSpillThresholdBytes)) SpillToTempFile();
 }
 
-void ImageWriter::AttachBmpImage(uint8_t* start, int byteSize) {
+void ImageWriter::AttachBmpImage(const BmpImage& page) {
   const int64_t rowBytes = (static_cast<int64_t>(workingBits_) * width_ + 31) / 32 * 4;
   rowBytes_ = static_cast<int>(rowBytes);
   headerBytes_ = 40 + 4 * PaletteSizeForBits(workingBits_);
   imageBytes_ = static_cast<int>(rowBytes * height_);
-  page_ = start;
-  pageSize_ = byteSize;
-  infoHeader_ = start != nullptr ? start + 14 : nullptr;
+  page_ = page.header;
+  pageRows_ = page.rows;
+  pageSize_ = page.size;
+  infoHeader_ = page.header != nullptr ? page.header + 14 : nullptr;
 }
 
 void ImageWriter::SetDpiX(int dpi) {
@@ -138,7 +139,11 @@ void ImageWriter::SpillToTempFile() {
     if (fd < 0 && errno != EEXIST) return;
   }
   if (fd < 0) return;
-  const bool written = WriteAll(fd, page_, static_cast<size_t>(pageSize_));
+  // The header and then the rows: the BMP file, wherever the rows lie.
+  const size_t headerBytes = pageSize_ < BmpImage::kHeaderSize ? pageSize_ : BmpImage::kHeaderSize;
+  const size_t rowBytes = static_cast<size_t>(pageSize_) - headerBytes;
+  const bool written = WriteAll(fd, page_, headerBytes) &&
+                       (rowBytes == 0 || (pageRows_ != nullptr && WriteAll(fd, pageRows_, rowBytes)));
   if (::close(fd) != 0 || !written) {
     // A partial copy is of no use: the page is then taken from memory.
     ::unlink(name.c_str());
@@ -149,6 +154,7 @@ void ImageWriter::SpillToTempFile() {
 
 void ImageWriter::DeleteSpillFile() {
   page_ = nullptr;
+  pageRows_ = nullptr;
   infoHeader_ = nullptr;
   if (!spillFileName_.empty()) {
     ::unlink(spillFileName_.c_str());
@@ -170,7 +176,7 @@ void ImageWriter::TakePageIn(RasterImage& image) {
   // The image reads the page where it is; it copies the pixels only when
   // it is about to change them (a reduction, rotation or resampling makes
   // a new picture anyway).
-  image.CreateFromDibInPlace(infoHeader_, static_cast<uint32_t>(size));
+  image.CreateFromDibInPlace(infoHeader_, static_cast<uint32_t>(size), pageRows_);
 }
 
 void ImageWriter::ReduceToTargetBits(RasterImage& image) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "rastello/bmp_image.h"
 #include "rastello/image/raster_image.h"
 #include "rastello/image/tiff_pages.h"
 #include "rastello/rastello.h"
@@ -27,8 +28,7 @@ struct PageSettings {
   int grey = 0;
   int outputType = OutputBmp;
   const char* outputPath = nullptr;  // null keeps the path of the last page
-  uint8_t* bmpImage = nullptr;       // the page's BmpImage; not owned
-  int bmpImageSize = 0;
+  BmpImage bmpImage;                 // the page; not owned
   int multiPage = 0;
   int resolutionX = 120;
   int resolutionY = 120;
@@ -67,7 +67,7 @@ class ImageWriter {
   static bool CanTakePage(int width, int height);
 
  private:
-  void AttachBmpImage(uint8_t* start, int byteSize);
+  void AttachBmpImage(const BmpImage& page);
   void SetDpiX(int dpi);
   void SetDpiY(int dpi);
   void SpillToTempFile();
@@ -97,7 +97,8 @@ class ImageWriter {
   bool WriteWmf(const char* path, std::string* error);
   bool WriteTiff(const char* path, std::string* error);
 
-  uint8_t* page_ = nullptr;  // the attached BmpImage; owned by the page bitmap
+  uint8_t* page_ = nullptr;  // the attached BmpImage's header; owned by the page bitmap
+  uint8_t* pageRows_ = nullptr;  // its pixel rows, wherever they lie
   int pageSize_ = 0;
   uint8_t* infoHeader_ = nullptr;  // page_ + 14
   std::string spillFileName_;

@@ -55,11 +55,10 @@ void StretchImage(MetafileRecorder& dc, const RasterImage& image, int x, int y, 
                   int height) {
   if (!image.IsValid() || !dc.IsRecording()) return;
   dc.SetStretchBltMode(kStretchModeColorOnColor);
-  const uint8_t* dib = image.GetDib();
-  const size_t infoBytes = image.GetInfoHeader()->biSize + image.GetNumColors() * sizeof(RgbQuad);
+  // The rows of a page read in place need not follow its header.
   dc.StretchDIBits(x, y, width, height, 0, 0, static_cast<int>(image.GetWidth()),
-                   static_cast<int>(image.GetHeight()), dib + infoBytes, dib, kDibRgbColors,
-                   kRopSourceCopy);
+                   static_cast<int>(image.GetHeight()), image.GetBits(0), image.GetDib(),
+                   kDibRgbColors, kRopSourceCopy);
 }
 
 // Ends the recording; false, with the reason, when the page was not drawn

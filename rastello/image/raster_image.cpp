@@ -105,23 +105,29 @@ void RasterImage::Destroy() {
   dib_.clear();
   dib_.shrink_to_fit();
   borrowed_ = nullptr;
+  borrowedRows_ = nullptr;
   borrowedSize_ = 0;
 }
 
 void RasterImage::TakeDibOf(RasterImage& other) {
   dib_.swap(other.dib_);
   borrowed_ = nullptr;
+  borrowedRows_ = nullptr;
   borrowedSize_ = 0;
 }
 
 void RasterImage::OwnPixels() {
   if (borrowed_ == nullptr) return;
   // Reserved first: should memory run out, the image still reads in place.
+  // A bitmap read in place has no palette: its rows follow the info header.
   std::vector<uint8_t> own;
   own.reserve(borrowedSize_);
-  own.assign(borrowed_, borrowed_ + borrowedSize_);
+  own.assign(borrowed_, borrowed_ + sizeof(BitmapInfoHeader));
+  own.insert(own.end(), borrowedRows_,
+             borrowedRows_ + (borrowedSize_ - sizeof(BitmapInfoHeader)));
   dib_.swap(own);
   borrowed_ = nullptr;
+  borrowedRows_ = nullptr;
   borrowedSize_ = 0;
 }
 
@@ -178,8 +184,9 @@ uint8_t* RasterImage::GetBits(uint32_t row) {
 }
 const uint8_t* RasterImage::GetBits(uint32_t row) const {
   if (!IsValid() || row >= GetHeight()) return nullptr;
-  return Dib() + sizeof(BitmapInfoHeader) + 4 * GetNumColors() +
-         static_cast<size_t>(row) * GetEffWidth();
+  const uint8_t* rows =
+      borrowed_ != nullptr ? borrowedRows_ : Dib() + sizeof(BitmapInfoHeader) + 4 * GetNumColors();
+  return rows + static_cast<size_t>(row) * GetEffWidth();
 }
 
 uint8_t RasterImage::GetPixelIndex(int x, int y) const {

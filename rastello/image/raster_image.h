@@ -66,15 +66,17 @@ class RasterImage {
   bool IsValid() const { return borrowed_ != nullptr || !dib_.empty(); }
 
   // Fills the image from a packed bitmap in memory (info header, palette,
-  // optional bit-field masks, pixel data or run-length data).
-  bool CreateFromDib(const uint8_t* dib, uint32_t size);
+  // optional bit-field masks, pixel data or run-length data). `rows`, when
+  // given, is where the pixel data lies instead of right behind the header
+  // (and palette or masks); `size` still counts it as if it lay there.
+  bool CreateFromDib(const uint8_t* dib, uint32_t size, const uint8_t* rows = nullptr);
   // The same for an uncompressed 24-bit bitmap, which the image then reads
-  // where it is instead of copying it: the bytes must outlive the image (or
-  // its next Create, Destroy or import). The pixels are copied the first
-  // time they are about to change (GetBits without const, SetPixel*); only
-  // the header's resolution fields are written in place, by SetXDPI and
-  // SetYDPI. Any other bitmap is copied as CreateFromDib does.
-  bool CreateFromDibInPlace(uint8_t* dib, uint32_t size);
+  // where it is instead of copying it: the header and rows must outlive the
+  // image (or its next Create, Destroy or import). The pixels are copied the
+  // first time they are about to change (GetBits without const, SetPixel*);
+  // only the header's resolution fields are written in place, by SetXDPI
+  // and SetYDPI. Any other bitmap is copied as CreateFromDib does.
+  bool CreateFromDibInPlace(uint8_t* dib, uint32_t size, uint8_t* rows = nullptr);
   // Whether the pixels are read from a bitmap held by someone else.
   bool IsInPlace() const { return borrowed_ != nullptr; }
   // Loads a BMP file (file header followed by a packed bitmap).
@@ -113,8 +115,9 @@ class RasterImage {
   const RgbQuad* GetPalette() const;
   uint8_t* GetBits(uint32_t row = 0);  // start of pixel row `row` (0 = bottom)
   const uint8_t* GetBits(uint32_t row = 0) const;
-  // The packed bitmap (header, palette, pixels) as one block, as drawing
-  // into a metafile needs it.
+  // The packed bitmap: the info header and palette, followed by the pixel
+  // rows in the same block unless the image reads a page in place whose
+  // rows lie elsewhere; GetBits finds the rows either way.
   const uint8_t* GetDib() const { return Dib(); }
   size_t GetDibSize() const { return borrowed_ != nullptr ? borrowedSize_ : dib_.size(); }
 
@@ -151,8 +154,9 @@ class RasterImage {
   void OwnPixels();
 
   std::vector<uint8_t> dib_;     // info header + palette + pixel rows
-  uint8_t* borrowed_ = nullptr;  // a bitmap read in place, or null
-  size_t borrowedSize_ = 0;
+  uint8_t* borrowed_ = nullptr;  // the header of a bitmap read in place, or null
+  uint8_t* borrowedRows_ = nullptr;  // and its pixel rows
+  size_t borrowedSize_ = 0;          // the header's and the rows' bytes
   int xdpi_ = 96;
   int ydpi_ = 96;
   uint8_t jpegQuality_ = 90;

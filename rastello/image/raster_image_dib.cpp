@@ -172,7 +172,7 @@ void ConvertBitFields(const uint8_t* source, uint64_t sourceRowBytes, uint32_t b
 
 }  // namespace
 
-bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
+bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size, const uint8_t* rows) {
   Destroy();
   if (dib == nullptr) return false;
   if (size < kHeaderBytes) {
@@ -237,12 +237,13 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
     lastError_ = kErrorIncomplete;
     return false;
   }
+  const uint8_t* data = rows != nullptr ? rows : dib + dataStart;
   // Uncompressed palette and 24-bit rows are taken in whole, with their padding
   // as stored; other encodings fill a zeroed image, where pixels that
   // run-length data does not reach keep index 0.
   const bool rowsAsStored = (bits <= 8 && compression == 0) || bits == 24;
   if (!CreateWithPixels(width, height, bits, ImageFormat::Unknown,
-                        rowsAsStored ? dib + dataStart : nullptr)) {
+                        rowsAsStored ? data : nullptr)) {
     return false;
   }
   SetXDPI(PelsPerMeterToDpi(source.biXPelsPerMeter));
@@ -258,7 +259,7 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
     }
     const uint64_t rowBytes = GetEffWidth();
     if (compression == 0) return true;
-    RleReader reader{dib + dataStart, size - dataStart};
+    RleReader reader{data, size - dataStart};
     RleTarget target{GetBits(0), rowBytes, height, rowBytes * height};
     DecodeRle(reader, target, compression == 2);
     return true;
@@ -279,12 +280,12 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size) {
     masks[1] = 0x0000FF00;
     masks[2] = 0x000000FF;
   }
-  ConvertBitFields(dib + dataStart, dataBytes / height, bits / 8, masks, this);
+  ConvertBitFields(data, dataBytes / height, bits / 8, masks, this);
   return true;
 }
 
-bool RasterImage::CreateFromDibInPlace(uint8_t* dib, uint32_t size) {
-  if (dib == nullptr || size < kHeaderBytes) return CreateFromDib(dib, size);
+bool RasterImage::CreateFromDibInPlace(uint8_t* dib, uint32_t size, uint8_t* rows) {
+  if (dib == nullptr || size < kHeaderBytes) return CreateFromDib(dib, size, rows);
   BitmapInfoHeader source;
   std::memcpy(&source, dib, kHeaderBytes);
   const uint32_t width = static_cast<uint32_t>(source.biWidth);
@@ -298,9 +299,10 @@ bool RasterImage::CreateFromDibInPlace(uint8_t* dib, uint32_t size) {
                          source.biClrUsed == 0 && source.biClrImportant == 0 &&
                          detail::CreationAllowed(width, height, 24, &error) &&
                          source.biSizeImage == imageBytes && imageBytes <= size - kHeaderBytes;
-  if (!asCreated) return CreateFromDib(dib, size);
+  if (!asCreated) return CreateFromDib(dib, size, rows);
   Destroy();
   borrowed_ = dib;
+  borrowedRows_ = rows != nullptr ? rows : dib + kHeaderBytes;
   borrowedSize_ = kHeaderBytes + imageBytes;
   type_ = ImageFormat::Unknown;
   SetXDPI(PelsPerMeterToDpi(source.biXPelsPerMeter));

@@ -3,7 +3,6 @@
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 
 namespace rastello {
 
@@ -78,9 +77,11 @@ PageBitmap::PageBitmap(int width, int height, int rowPad, int mode, bool alpha, 
   }
   if (start == nullptr) return;
 
-  bmpImage_ = start;
+  block_ = start;
+  header_ = start;
+  rows_ = start + kBmpHeaderSize;
   alpha_ = alphaPlane;
-  data_ = start + kBmpHeaderSize;
+  data_ = rows_;
   WriteBmpHeader(start, BitCountFor(mode), width, height, rowSize_);
   if (!topDown) {
     // The top row is the last one in memory, as a BMP stores it.
@@ -95,32 +96,30 @@ std::unique_ptr<PageBitmap> PageBitmap::AdoptBottomUpRows(uint8_t* rows, int wid
   bitmap->width_ = width;
   bitmap->height_ = height;
   const int rowSize = RowSizeFor(width, kPageBgr8);
-  const int64_t pixelBytes = static_cast<int64_t>(rowSize) * height;
-  const int64_t total = pixelBytes + kBmpHeaderSize + kBmpSpareSize;
-  auto* start = rowSize > 0 && height > 0 && total <= INT_MAX
-                    ? static_cast<uint8_t*>(std::realloc(rows, static_cast<size_t>(total)))
-                    : nullptr;
-  if (start == nullptr) {
+  const int64_t total = static_cast<int64_t>(rowSize) * height + kBmpHeaderSize + kBmpSpareSize;
+  // Only sizes a BmpImage made by the constructor could hold are taken.
+  if (rows == nullptr || rowSize <= 0 || height <= 0 || total > INT_MAX) {
     std::free(rows);
     return bitmap;
   }
-  std::memmove(start + kBmpHeaderSize, start, static_cast<size_t>(pixelBytes));
-  WriteBmpHeader(start, BitCountFor(kPageBgr8), width, height, rowSize);
-  bitmap->bmpImage_ = start;
+  WriteBmpHeader(bitmap->adoptedHeader_, BitCountFor(kPageBgr8), width, height, rowSize);
+  bitmap->block_ = rows;
+  bitmap->header_ = bitmap->adoptedHeader_;
+  bitmap->rows_ = rows;
   bitmap->rowSize_ = -rowSize;
-  bitmap->data_ = start + kBmpHeaderSize + static_cast<ptrdiff_t>(rowSize) * (height - 1);
+  bitmap->data_ = rows + static_cast<ptrdiff_t>(rowSize) * (height - 1);
   return bitmap;
 }
 
 PageBitmap::~PageBitmap() {
-  std::free(bmpImage_);
+  std::free(block_);
   std::free(alpha_);
 }
 
-int PageBitmap::GetBmpImageSize() const {
-  if (!IsOk()) return 0;
+BmpImage PageBitmap::GetBmpImage() const {
+  if (!IsOk()) return {};
   const int rowBytes = rowSize_ < 0 ? -rowSize_ : rowSize_;
-  return rowBytes * height_ + kBmpHeaderSize;
+  return {header_, rows_, rowBytes * height_ + kBmpHeaderSize};
 }
 
 void PageBitmap::GetPixel(int x, int y, uint8_t* pixel) const {

@@ -1,11 +1,15 @@
-// PageBitmap: a raster page held as a complete in-memory BMP file, the
-// BmpImage: a 54-byte header followed by the pixel rows in the order and
-// alignment of a BMP, so that a rendered page can be handed to the writers
-// (or written to disk) as it stands.
+// PageBitmap: a raster page held as an in-memory BMP file, the BmpImage: a
+// 54-byte header and the pixel rows in the order and alignment of a BMP, so
+// that a rendered page can be handed to the writers (or written to disk) as
+// it stands. A bitmap it allocates itself holds both in one block; a page
+// taken over from the raster engine keeps its rows where the engine drew
+// them and its header beside them.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+
+#include "rastello/bmp_image.h"
 
 namespace rastello {
 
@@ -18,7 +22,7 @@ enum PageBitmapMode : int {
 };
 
 // The header in front of the pixel rows.
-constexpr int kBmpHeaderSize = 54;
+constexpr int kBmpHeaderSize = BmpImage::kHeaderSize;
 // Bytes allocated after the pixel rows and never written by the bitmap.
 constexpr int kBmpSpareSize = 102400;
 
@@ -32,16 +36,16 @@ class PageBitmap {
   PageBitmap(int width, int height, int rowPad, int mode, bool alpha, bool topDown);
   // Takes over the engine's pixel block of a bottom-up 24-bit page (the
   // rows of `width` pixels padded to 4 bytes, bottom row first, from
-  // malloc) without copying it into a second block: the block grows to the
-  // size of a BmpImage and its rows move up behind the header. The block
-  // belongs to the bitmap from then on; when it cannot grow it is freed and
-  // IsOk() is false.
+  // malloc) as it stands: the block becomes the BmpImage's rows, untouched
+  // and unmoved, and the header is written beside it. The block belongs to
+  // the bitmap from then on; for a size no BmpImage can hold it is freed
+  // and IsOk() is false.
   static std::unique_ptr<PageBitmap> AdoptBottomUpRows(uint8_t* rows, int width, int height);
   ~PageBitmap();
   PageBitmap(const PageBitmap&) = delete;
   PageBitmap& operator=(const PageBitmap&) = delete;
 
-  bool IsOk() const { return bmpImage_ != nullptr; }
+  bool IsOk() const { return rows_ != nullptr; }
 
   int GetWidth() const { return width_; }
   int GetHeight() const { return height_; }
@@ -52,10 +56,11 @@ class PageBitmap {
   uint8_t* GetDataPtr() const { return data_; }
   // width x height bytes, one a pixel, or null.
   uint8_t* GetAlphaPtr() const { return alpha_; }
-  // The start of the allocation: the BmpImage.
-  uint8_t* GetBmpImage() const { return bmpImage_; }
-  // The BmpImage's file size: |row size| x height + 54 (spare bytes excluded).
-  int GetBmpImageSize() const;
+  // The BmpImage: its header, its rows (the first row in memory) and its
+  // file size, |row size| x height + 54 (spare bytes excluded); empty when
+  // the bitmap is not ok. A bitmap made by the constructor holds its rows
+  // right behind the header, followed by the spare bytes.
+  BmpImage GetBmpImage() const;
 
   // The colour of pixel (x, y), y = 0 at the top: one byte in modes 0 and 1,
   // red, green, blue in modes 2 and 3. Outside the bitmap nothing is written.
@@ -77,7 +82,11 @@ class PageBitmap {
   int mode_;
   uint8_t* data_ = nullptr;
   uint8_t* alpha_ = nullptr;
-  uint8_t* bmpImage_ = nullptr;
+  uint8_t* header_ = nullptr;  // the BmpImage's header
+  uint8_t* rows_ = nullptr;    // its pixel rows, first row in memory
+  uint8_t* block_ = nullptr;   // the pixel allocation, freed with the bitmap
+  // The header of an adopted page, whose block holds the rows alone.
+  uint8_t adoptedHeader_[kBmpHeaderSize] = {};
 };
 
 }  // namespace rastello

@@ -124,11 +124,9 @@ bool PageRenderer::RenderPage(int page) {
   return true;
 }
 
-uint8_t* PageRenderer::GetBmpImage(int* size) {
-  if (!document_ || !device_) return nullptr;
-  const PageBitmap& bitmap = device_->GetPageBitmap();
-  if (size != nullptr) *size = bitmap.GetBmpImageSize();
-  return bitmap.GetBmpImage();
+BmpImage PageRenderer::GetBmpImage() const {
+  if (!document_ || !device_) return {};
+  return device_->GetPageBitmap().GetBmpImage();
 }
 
 int PageRenderer::GetPageCount() const { return document_ ? document_->getNumPages() : 0; }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "rastello/bmp_image.h"
+
 class PDFDoc;
 
 namespace rastello {
@@ -41,9 +43,9 @@ class PageRenderer {
   // parameters; false when it would not draw it (no such page, an empty
   // crop box, a page too large for a BmpImage).
   bool PagePixelSize(int page, int* width, int* height) const;
-  // The start of the current page's BmpImage and its byte size; null (and
-  // size untouched) when no document is open.
-  uint8_t* GetBmpImage(int* size);
+  // The current page's BmpImage (its rows where the engine drew them);
+  // empty when no document is open.
+  BmpImage GetBmpImage() const;
   int GetPageCount() const;
 
   // The size of the page RenderPage last drew (0 before the first).

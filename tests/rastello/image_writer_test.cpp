@@ -30,24 +30,37 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
-// A page as the renderer hands it over: a 54-byte BMP header, bottom-up
-// 24-bit rows padded to 4 bytes, and the spare bytes after them.
+// A page as the renderer hands it over: a 54-byte BMP header, and apart
+// from it the bottom-up 24-bit rows padded to 4 bytes, where the raster
+// engine drew them.
 struct Page {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> header;
+  std::vector<uint8_t> rows;
   int byteSize = 0;
-  uint8_t* start() { return bytes.data(); }
+  uint8_t* start() { return header.data(); }
+  rastello::BmpImage image() { return {header.data(), rows.data(), byteSize}; }
+  // The same page in one block, the rows right behind the header.
+  std::vector<uint8_t> OneBlock() const {
+    std::vector<uint8_t> block(static_cast<size_t>(byteSize));
+    std::memcpy(block.data(), header.data(), 54);
+    std::memcpy(block.data() + 54, rows.data(), block.size() - 54);
+    return block;
+  }
 };
 
 Page MakePage(int width, int height, const std::function<Rgb(int x, int yTop)>& color) {
   Page page;
   page.width = width;
   page.height = height;
-  page.bytes = rastellotest::MakeBmpImage(width, height, color);
-  page.byteSize = static_cast<int>(page.bytes.size());
+  const std::vector<uint8_t> bmp = rastellotest::MakeBmpImage(width, height, color);
+  page.header.assign(bmp.begin(), bmp.begin() + 54);
+  page.rows.assign(bmp.begin() + 54, bmp.end());
+  page.byteSize = static_cast<int>(bmp.size());
   // Bytes past the page that no reader may take for part of it.
-  page.bytes.resize(page.bytes.size() + 1024, 0xEE);
+  page.header.resize(page.header.size() + 1024, 0xEE);
+  page.rows.resize(page.rows.size() + 1024, 0xEE);
   return page;
 }
 
@@ -109,7 +122,7 @@ struct Options {
 void WritePage(Page& page, const Options& options, const std::string& path) {
   ImageWriter writer;
   writer.Configure({page.width, page.height, options.bits, options.grey, options.type, path.c_str(),
-                    page.start(), page.byteSize, 0, options.dpi, options.dpi});
+                    page.image(), 0, options.dpi, options.dpi});
   writer.SetCompression(0);
   writer.SetQuality(options.quality);
   writer.SetRotation(options.rotation);
@@ -197,7 +210,7 @@ TEST(ImageWriterConfigure, ResolutionIsClampedAndWrittenIntoThePageHeader) {
   for (const Case& c : cases) {
     Page page = MakePage(4, 2, StripeColor);
     ImageWriter writer;
-    writer.Configure({4, 2, 24, 0, OutputBmp, "x", page.start(), page.byteSize, 0, c.dpi, 120});
+    writer.Configure({4, 2, 24, 0, OutputBmp, "x", page.image(), 0, c.dpi, 120});
     int32_t x = 0;
     int32_t y = 0;
     std::memcpy(&x, page.start() + 38, 4);
@@ -458,6 +471,51 @@ TEST_F(RasterOutputs, LowJpegQualityIsNotHeldToBaselineTables) {
   EXPECT_LE(rastellotest::ReadJpegFacts(dir_ / "usual.jpg").largestQuantValue, 255);
 }
 
+// The renderer hands a page over with its rows apart from its header; every
+// output must be the file the same page gives in one block, byte for byte:
+// each width's row padding, each type and depth, turned and resampled.
+TEST(ImageWriterHandOver, RowsApartFromTheHeaderWriteTheSameFiles) {
+  struct Case {
+    int type, bits, grey, rotation, targetWidth, targetHeight;
+  } cases[] = {
+      {OutputBmp, 24, 0, 0, 0, 0},    {OutputBmp, 8, 1, 0, 0, 0},   {OutputBmp, 4, 0, 0, 0, 0},
+      {OutputBmp, 1, 0, 90, 0, 0},    {OutputPng, 24, 0, 0, 0, 0},  {OutputPng, 8, 0, 0, 0, 0},
+      {OutputPng, 24, 0, 270, 0, 0},  {OutputPng, 24, 0, 0, 40, 30}, {OutputGif, 8, 0, 0, 0, 0},
+      {OutputGif, 4, 1, 180, 0, 0},   {OutputJpeg, 24, 0, 0, 0, 0}, {OutputJpeg, 24, 1, 90, 0, 0},
+      {OutputPcx, 24, 0, 0, 0, 0},    {OutputPcx, 1, 0, 0, 0, 0},   {OutputTiff, 24, 0, 0, 0, 0},
+      {OutputTiff, 1, 0, 0, 0, 0},    {OutputTiff, 8, 1, 90, 0, 0}, {OutputEmf, 24, 0, 0, 0, 0},
+      {OutputEmf, 24, 0, 90, 0, 0},   {OutputWmf, 24, 0, 0, 0, 0},  {OutputWmf, 8, 0, 0, 0, 0},
+  };
+  testsupport::TempDir dir;
+  for (const int width : {97, 98, 99, 100}) {
+    Page page = MakePage(width, 37, StripeColor);
+    std::vector<uint8_t> block = page.OneBlock();
+    for (const Case& c : cases) {
+      SCOPED_TRACE("width " + std::to_string(width) + " type " + std::to_string(c.type) +
+                   " bits " + std::to_string(c.bits) + " grey " + std::to_string(c.grey) +
+                   " rotation " + std::to_string(c.rotation));
+      std::string written[2];
+      for (int apart = 0; apart < 2; ++apart) {
+        const std::string path = dir / ("page" + std::to_string(apart));
+        const rastello::BmpImage image =
+            apart != 0 ? page.image()
+                       : rastello::BmpImage::InOneBlock(block.data(), static_cast<int>(block.size()));
+        ImageWriter writer;
+        writer.Configure(
+            {width, 37, c.bits, c.grey, c.type, path.c_str(), image, 0, 150, 150});
+        writer.SetCompression(c.type == OutputTiff ? 1 : 0);
+        writer.SetQuality(75);
+        writer.SetRotation(c.rotation);
+        if (c.targetWidth > 0) writer.SetTargetSize(c.targetWidth, c.targetHeight);
+        ASSERT_TRUE(writer.Write(path.c_str()).written);
+        written[apart] = testsupport::ReadFile(path);
+      }
+      EXPECT_GT(written[0].size(), 0u);
+      EXPECT_TRUE(written[1] == written[0]);
+    }
+  }
+}
+
 TEST_F(RasterOutputs, RotationAndTargetSize) {
   struct Case {
     int type;
@@ -475,7 +533,7 @@ TEST_F(RasterOutputs, RotationAndTargetSize) {
     const std::string path = dir_ / "turned";
     ImageWriter writer;
     writer.Configure(
-        {100, 50, 24, 0, c.type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120});
+        {100, 50, 24, 0, c.type, path.c_str(), page_.image(), 0, 120, 120});
     writer.SetRotation(c.rotation);
     writer.SetTargetSize(c.targetWidth, c.targetHeight);
     writer.Write(path.c_str());
@@ -497,7 +555,7 @@ TEST_F(RasterOutputs, FailuresLeaveNoFileAndSayWhy) {
   {
     ImageWriter writer;
     const std::string path = dir_ / "empty.png";
-    writer.Configure({100, 50, 24, 0, OutputPng, path.c_str(), nullptr, 0, 0, 120, 120});
+    writer.Configure({100, 50, 24, 0, OutputPng, path.c_str(), {}, 0, 120, 120});
     const rastello::WriteResult result = writer.Write(path.c_str());
     EXPECT_FALSE(result.written);
     EXPECT_EQ(result.error, "invalid image");
@@ -512,7 +570,7 @@ TEST_F(RasterOutputs, FailuresLeaveNoFileAndSayWhy) {
     ImageWriter writer;
     const std::string path = dir_ / "missing/page.out";
     writer.Configure(
-        {100, 50, 8, 0, type, path.c_str(), page_.start(), page_.byteSize, 0, 120, 120});
+        {100, 50, 8, 0, type, path.c_str(), page_.image(), 0, 120, 120});
     EXPECT_EQ(writer.Write(path.c_str()).error, "can't open the file for writing") << type;
     EXPECT_EQ(writer.Write(nullptr).error, "no output path") << type;
     EXPECT_FALSE(testsupport::FileExists(path));
@@ -525,7 +583,7 @@ TEST_F(RasterOutputs, FailuresLeaveNoFileAndSayWhy) {
     ImageWriter writer;
     const std::string path = dir_ / "short.bmp";
     writer.Configure(
-        {10, 1000, 24, 0, OutputBmp, path.c_str(), small.start(), small.byteSize, 0, 120, 120});
+        {10, 1000, 24, 0, OutputBmp, path.c_str(), small.image(), 0, 120, 120});
     writer.Write(path.c_str());
     EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
   }
@@ -556,8 +614,9 @@ TEST(ImageWriterSpill, LargestPageIsSpilledAndWrittenEmpty) {
   const std::string output = dir / "page.png";
   {
     ImageWriter writer;
-    writer.Configure({width, height, 24, 0, OutputPng, output.c_str(), page.data(),
-                      static_cast<int>(byteSize), 0, 300, 300});
+    writer.Configure({width, height, 24, 0, OutputPng, output.c_str(),
+                      rastello::BmpImage::InOneBlock(page.data(), static_cast<int>(byteSize)), 0,
+                      300, 300});
     const std::vector<std::string> spills = SpillFilesIn(dir.path());
     ASSERT_EQ(spills.size(), 1u);
     const std::string spill = spills[0];
@@ -608,7 +667,7 @@ TEST(ImageWriterSpill, TakenNamesAndLinksAreNeverReused) {
   {
     ImageWriter writer;
     writer.Configure(
-        {9460, 9459, 24, 0, OutputBmp, output.c_str(), page.start(), page.byteSize, 0, 120, 120});
+        {9460, 9459, 24, 0, OutputBmp, output.c_str(), page.image(), 0, 120, 120});
     std::vector<std::string> made;
     for (const std::string& path : SpillFilesIn(dir.path())) {
       if (planted.count(std::filesystem::path(path).lexically_normal().string()) == 0)

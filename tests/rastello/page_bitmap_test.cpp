@@ -6,7 +6,9 @@
 
 #include <array>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,7 @@ TEST(PageBitmapTest, RowSizeByModeWidthAndPadding) {
     EXPECT_EQ(bitmap.IsOk(), c.rowSize > 0);
     EXPECT_EQ(PageBitmap::BitCountFor(c.mode), c.bitCount);
     if (bitmap.IsOk()) {
-      EXPECT_EQ(bitmap.GetBmpImage()[28], c.bitCount);
+      EXPECT_EQ(bitmap.GetBmpImage().header[28], c.bitCount);
     }
   }
 }
@@ -74,12 +76,14 @@ TEST(PageBitmapTest, OneByOneHeaderEveryByte) {
                                             0,   0,   0,  0,        // compression
                                             4,   0,   0,  0,        // image size
                                             0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(0, std::memcmp(bitmap.GetBmpImage(), expected.data(), expected.size()));
-  EXPECT_EQ(bitmap.GetBmpImageSize(), 58);
+  const rastello::BmpImage image = bitmap.GetBmpImage();
+  EXPECT_EQ(0, std::memcmp(image.header, expected.data(), expected.size()));
+  EXPECT_EQ(image.rows, image.header + 54);
+  EXPECT_EQ(image.size, 58);
   EXPECT_EQ(bitmap.GetRowSize(), -4);
   // The allocation runs 102400 spare bytes past the pixels (the sanitizer
   // run catches a shorter one).
-  bitmap.GetBmpImage()[4 + 102454 - 1] = 0;
+  image.header[4 + 102454 - 1] = 0;
   EXPECT_NE(bitmap.GetAlphaPtr(), nullptr);
 }
 
@@ -100,16 +104,16 @@ TEST(PageBitmapTest, RowOrderFollowsTopDownFlag) {
   ASSERT_TRUE(bottomUp.IsOk());
   ASSERT_TRUE(topDown.IsOk());
   EXPECT_EQ(bottomUp.GetRowSize(), -16);
-  EXPECT_EQ(bottomUp.GetDataPtr(), bottomUp.GetBmpImage() + 54 + 99 * 16);
+  EXPECT_EQ(bottomUp.GetDataPtr(), bottomUp.GetBmpImage().header + 54 + 99 * 16);
   EXPECT_EQ(topDown.GetRowSize(), 16);
-  EXPECT_EQ(topDown.GetDataPtr(), topDown.GetBmpImage() + 54);
+  EXPECT_EQ(topDown.GetDataPtr(), topDown.GetBmpImage().header + 54);
   for (const PageBitmap* bitmap : {&bottomUp, &topDown}) {
-    const uint8_t* height = bitmap->GetBmpImage() + 22;
+    const uint8_t* height = bitmap->GetBmpImage().header + 22;
     EXPECT_EQ(height[0] | height[1] << 8 | height[2] << 16 | height[3] << 24, 100);
-    EXPECT_EQ(bitmap->GetBmpImageSize(), 16 * 100 + 54);
+    EXPECT_EQ(bitmap->GetBmpImage().size, 16 * 100 + 54);
   }
   // Row 0 of a bottom-up bitmap is the last row in memory.
-  uint8_t* lastRow = bottomUp.GetBmpImage() + 54 + 99 * 16;
+  uint8_t* lastRow = bottomUp.GetBmpImage().rows + 99 * 16;
   lastRow[0] = 10;
   lastRow[1] = 20;
   lastRow[2] = 30;
@@ -151,7 +155,7 @@ TEST(PageBitmapTest, GetPixelReadsEachMode) {
 TEST(PageBitmapTest, GetPixelOutsideLeavesPixelAlone) {
   PageBitmap bitmap(4, 3, 1, rastello::kPageBgr8, false, false);
   ASSERT_TRUE(bitmap.IsOk());
-  std::memset(bitmap.GetBmpImage() + 54, 0, 12 * 3);
+  std::memset(bitmap.GetBmpImage().rows, 0, 12 * 3);
   const int outside[][2] = {{4, 0}, {0, 3}, {-1, 0}, {0, -1}, {INT_MAX, INT_MAX}};
   for (const auto& point : outside) {
     std::array<uint8_t, 3> pixel = {7, 8, 9};
@@ -182,10 +186,11 @@ TEST(PageBitmapTest, RefusesBitmapsThatCannotBeHeld) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     PageBitmap bitmap(c.width, c.height, c.rowPad, c.mode, c.alpha, false);
     EXPECT_FALSE(bitmap.IsOk());
-    EXPECT_EQ(bitmap.GetBmpImage(), nullptr);
+    EXPECT_EQ(bitmap.GetBmpImage().header, nullptr);
+    EXPECT_EQ(bitmap.GetBmpImage().rows, nullptr);
     EXPECT_EQ(bitmap.GetDataPtr(), nullptr);
     EXPECT_EQ(bitmap.GetAlphaPtr(), nullptr);
-    EXPECT_EQ(bitmap.GetBmpImageSize(), 0);
+    EXPECT_EQ(bitmap.GetBmpImage().size, 0);
     uint8_t pixel[3] = {5, 5, 5};
     bitmap.GetPixel(0, 0, pixel);
     EXPECT_EQ(pixel[0], 5);
@@ -194,40 +199,109 @@ TEST(PageBitmapTest, RefusesBitmapsThatCannotBeHeld) {
 
 using Ppm = rastellotest::PixelText;
 
-TEST(PageBitmapTest, BmpImageIsAFileAnIndependentReaderOpens) {
-  // Width 5 gives one filler byte a row; every pixel gets its own colour.
-  const int width = 5;
-  const int height = 3;
-  PageBitmap bitmap(width, height, 1, rastello::kPageBgr8, false, false);
-  ASSERT_TRUE(bitmap.IsOk());
-  for (int y = 0; y < height; ++y) {
+// A bottom-up 24-bit page of `width` x `height` as the engine leaves it: a
+// malloc block of rows padded to 4 bytes, bottom row first.
+uint8_t* EngineRows(int width, int height) {
+  const size_t rowSize = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+  return static_cast<uint8_t*>(std::malloc(rowSize * static_cast<size_t>(height)));
+}
+
+// Every pixel of the page gets its own colour; the filler bytes get 0xEE,
+// which readers skip.
+void PaintPage(const PageBitmap& bitmap) {
+  for (int y = 0; y < bitmap.GetHeight(); ++y) {
     uint8_t* row = bitmap.GetDataPtr() + y * bitmap.GetRowSize();
-    for (int x = 0; x < width; ++x) {
+    for (int x = 0; x < bitmap.GetWidth(); ++x) {
       row[3 * x] = static_cast<uint8_t>(10 * x);           // blue
       row[3 * x + 1] = static_cast<uint8_t>(100 + y);      // green
       row[3 * x + 2] = static_cast<uint8_t>(200 + x + y);  // red
     }
-    row[15] = 0xEE;  // filler, which readers skip
+    const int rowBytes = -bitmap.GetRowSize();
+    for (int at = 3 * bitmap.GetWidth(); at < rowBytes; ++at) row[at] = 0xEE;
   }
+}
+
+TEST(PageBitmapTest, BmpImageIsAFileAnIndependentReaderOpens) {
+  // Widths with 1, 2, 3 and no filler bytes a row, made by the bitmap and
+  // taken over from the engine; the header and then the rows are the file.
+  struct Case {
+    int width, height;
+    bool adopted;
+  } cases[] = {{5, 3, false}, {5, 3, true}, {6, 4, true}, {7, 2, true}, {4, 5, true}, {1, 1, true}};
   testsupport::TempDir dir;
-  const std::string path = dir / "page.bmp";
-  testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(bitmap.GetBmpImage()),
-                                           bitmap.GetBmpImageSize()));
-  int status = -1;
-  const std::string out = testsupport::RunCommand({"bmptoppm", path}, &status);
-  ASSERT_EQ(status, 0);
-  Ppm ppm;
-  ASSERT_TRUE(rastellotest::ParsePixelText(out, &ppm));
-  ASSERT_EQ(ppm.width, width);
-  ASSERT_EQ(ppm.height, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const auto* p = reinterpret_cast<const uint8_t*>(&ppm.pixels[(y * width + x) * 3]);
-      EXPECT_EQ(p[0], 200 + x + y) << x << "," << y;
-      EXPECT_EQ(p[1], 100 + y) << x << "," << y;
-      EXPECT_EQ(p[2], 10 * x) << x << "," << y;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
+                 (c.adopted ? " adopted" : ""));
+    std::unique_ptr<PageBitmap> bitmap =
+        c.adopted ? PageBitmap::AdoptBottomUpRows(EngineRows(c.width, c.height), c.width, c.height)
+                  : std::make_unique<PageBitmap>(c.width, c.height, 1, rastello::kPageBgr8, false,
+                                                 false);
+    ASSERT_TRUE(bitmap->IsOk());
+    PaintPage(*bitmap);
+    const rastello::BmpImage image = bitmap->GetBmpImage();
+    const std::string path = dir / "page.bmp";
+    testsupport::WriteFile(path,
+                           std::string(reinterpret_cast<const char*>(image.header), 54) +
+                               std::string(reinterpret_cast<const char*>(image.rows), image.size - 54));
+    int status = -1;
+    const std::string out = testsupport::RunCommand({"bmptoppm", path}, &status);
+    ASSERT_EQ(status, 0);
+    Ppm ppm;
+    ASSERT_TRUE(rastellotest::ParsePixelText(out, &ppm));
+    ASSERT_EQ(ppm.width, c.width);
+    ASSERT_EQ(ppm.height, c.height);
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&ppm.pixels[(y * c.width + x) * 3]);
+        EXPECT_EQ(p[0], 200 + x + y) << x << "," << y;
+        EXPECT_EQ(p[1], 100 + y) << x << "," << y;
+        EXPECT_EQ(p[2], 10 * x) << x << "," << y;
+      }
     }
   }
 }
 
+// The engine's block becomes the page's rows where it lies: nothing is
+// moved or copied, and the header beside it describes it.
+TEST(PageBitmapTest, AdoptedBlockStaysWhereTheEngineDrewIt) {
+  const int width = 7;
+  const int height = 5;
+  const int rowSize = 24;
+  uint8_t* block = EngineRows(width, height);
+  std::memset(block, 0, static_cast<size_t>(rowSize) * height);
+  block[0] = 1;  // blue of the bottom left pixel
+  block[static_cast<size_t>(rowSize) * (height - 1) + 2] = 9;  // red of the top left pixel
+  std::unique_ptr<PageBitmap> bitmap = PageBitmap::AdoptBottomUpRows(block, width, height);
+  ASSERT_TRUE(bitmap->IsOk());
+  const rastello::BmpImage image = bitmap->GetBmpImage();
+  EXPECT_EQ(image.rows, block);
+  EXPECT_EQ(image.size, rowSize * height + 54);
+  EXPECT_EQ(bitmap->GetRowSize(), -rowSize);
+  EXPECT_EQ(bitmap->GetDataPtr(), block + rowSize * (height - 1));
+  EXPECT_EQ(bitmap->GetAlphaPtr(), nullptr);
+  std::vector<uint8_t> expected(54);
+  PageBitmap::WriteBmpHeader(expected.data(), 24, width, height, rowSize);
+  EXPECT_EQ(0, std::memcmp(image.header, expected.data(), 54));
+  uint8_t pixel[3] = {};
+  bitmap->GetPixel(0, 0, pixel);
+  EXPECT_EQ(pixel[0], 9);
+  bitmap->GetPixel(0, height - 1, pixel);
+  EXPECT_EQ(pixel[2], 1);
+}
+
+TEST(PageBitmapTest, AdoptionRefusesSizesNoBmpImageHolds) {
+  // The block is freed either way (the sanitizer run catches a leak).
+  struct Case {
+    int width, height;
+  } cases[] = {{0, 3}, {3, 0}, {-2, 3}, {715827881, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    std::unique_ptr<PageBitmap> bitmap =
+        PageBitmap::AdoptBottomUpRows(static_cast<uint8_t*>(std::malloc(16)), c.width, c.height);
+    EXPECT_FALSE(bitmap->IsOk());
+    EXPECT_EQ(bitmap->GetBmpImage().header, nullptr);
+    EXPECT_EQ(bitmap->GetBmpImage().size, 0);
+    EXPECT_EQ(bitmap->GetDataPtr(), nullptr);
+  }
+}
 }  // namespace

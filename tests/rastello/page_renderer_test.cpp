@@ -30,6 +30,12 @@ uint32_t Le32(const uint8_t* at) {
   return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
 }
 
+// The BmpImage as a file: its header, then its rows (wherever they lie).
+std::string FileBytes(const rastello::BmpImage& image) {
+  return std::string(reinterpret_cast<const char*>(image.header), 54) +
+         std::string(reinterpret_cast<const char*>(image.rows), image.size - 54);
+}
+
 PdfPage VectorPage() {
   PdfPage page;
   page.content =
@@ -84,13 +90,12 @@ class PageRendererTest : public ::testing::Test {
 
   // The page as our renderer draws it, read back by an independent BMP reader.
   static RenderedPpm OursThroughBmpReader(PageRenderer& renderer, const std::string& name) {
-    int size = 0;
-    const uint8_t* bmp = renderer.GetBmpImage(&size);
-    EXPECT_NE(bmp, nullptr);
-    if (bmp == nullptr) return {};
-    EXPECT_EQ(static_cast<uint32_t>(size), Le32(bmp + 2));
+    const rastello::BmpImage bmp = renderer.GetBmpImage();
+    EXPECT_NE(bmp.header, nullptr);
+    if (bmp.header == nullptr) return {};
+    EXPECT_EQ(static_cast<uint32_t>(bmp.size), Le32(bmp.header + 2));
     const std::string path = Path(name + ".bmp");
-    testsupport::WriteFile(path, std::string(reinterpret_cast<const char*>(bmp), size));
+    testsupport::WriteFile(path, FileBytes(bmp));
     int status = -1;
     RenderedPpm ppm;
     EXPECT_TRUE(
@@ -136,10 +141,11 @@ TEST_F(PageRendererTest, OpenTellsLockedDocumentsFromOtherFailures) {
       EXPECT_EQ(renderer.GetPageCount(), 1);
       EXPECT_TRUE(renderer.RenderPage(1));
     } else {
-      // Nothing open: every call refuses and the size is left alone.
-      int size = 12345;
-      EXPECT_EQ(renderer.GetBmpImage(&size), nullptr);
-      EXPECT_EQ(size, 12345);
+      // Nothing open: every call refuses, and there is no page image.
+      const rastello::BmpImage image = renderer.GetBmpImage();
+      EXPECT_EQ(image.header, nullptr);
+      EXPECT_EQ(image.rows, nullptr);
+      EXPECT_EQ(image.size, 0);
       EXPECT_EQ(renderer.GetPageCount(), 0);
       EXPECT_FALSE(renderer.SetParam({100, 150, 150}));
       EXPECT_FALSE(renderer.RenderPage(1));
@@ -172,10 +178,11 @@ TEST_F(PageRendererTest, InitialBitmapIsOneWhitePixel) {
   ASSERT_EQ(renderer.Open(Path("text.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
   EXPECT_EQ(renderer.GetLastWidth(), 0);
   EXPECT_EQ(renderer.GetLastHeight(), 0);
-  int size = 0;
-  const uint8_t* bmp = renderer.GetBmpImage(&size);
-  ASSERT_NE(bmp, nullptr);
-  EXPECT_EQ(size, 58);
+  const rastello::BmpImage image = renderer.GetBmpImage();
+  ASSERT_NE(image.header, nullptr);
+  EXPECT_EQ(image.size, 58);
+  const std::string file = FileBytes(image);
+  const auto* bmp = reinterpret_cast<const uint8_t*>(file.data());
   EXPECT_EQ(bmp[0], 'B');
   EXPECT_EQ(bmp[1], 'M');
   EXPECT_EQ(Le32(bmp + 2), 58u);
@@ -235,17 +242,16 @@ TEST_F(PageRendererTest, PagesThatCannotBeDrawnKeepThePreviousBitmap) {
   ASSERT_EQ(renderer.Open(Path("several.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
   ASSERT_EQ(renderer.GetPageCount(), 4);
   ASSERT_TRUE(renderer.RenderPage(3));
-  int size = 0;
-  const uint8_t* before = renderer.GetBmpImage(&size);
-  const std::string pixels(reinterpret_cast<const char*>(before), size);
+  const rastello::BmpImage before = renderer.GetBmpImage();
+  const std::string pixels = FileBytes(before);
   for (int page : {4, 5, 0, -1}) {
     SCOPED_TRACE(page);
     EXPECT_FALSE(renderer.RenderPage(page));
-    int sizeAfter = 0;
-    const uint8_t* after = renderer.GetBmpImage(&sizeAfter);
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(sizeAfter, size);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(after), sizeAfter), pixels);
+    const rastello::BmpImage after = renderer.GetBmpImage();
+    EXPECT_EQ(after.header, before.header);
+    EXPECT_EQ(after.rows, before.rows);
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(FileBytes(after), pixels);
     EXPECT_EQ(renderer.GetLastWidth(), 400);
     EXPECT_EQ(renderer.GetLastHeight(), 300);
   }
@@ -255,14 +261,12 @@ TEST_F(PageRendererTest, PageTooLargeForABmpImageIsRefused) {
   PageRenderer renderer;
   ASSERT_EQ(renderer.Open(Path("huge.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
   ASSERT_TRUE(renderer.RenderPage(1));
-  int size = 0;
-  const uint8_t* before = renderer.GetBmpImage(&size);
+  const rastello::BmpImage before = renderer.GetBmpImage();
   // 14400 points at 600 dpi: 120000 pixels a side, far past an int of bytes.
   ASSERT_TRUE(renderer.SetParam({100, 600, 600}));
   EXPECT_FALSE(renderer.RenderPage(2));
-  int sizeAfter = 0;
-  EXPECT_EQ(renderer.GetBmpImage(&sizeAfter), before);
-  EXPECT_EQ(sizeAfter, size);
+  EXPECT_EQ(renderer.GetBmpImage().rows, before.rows);
+  EXPECT_EQ(renderer.GetBmpImage().size, before.size);
   EXPECT_EQ(renderer.GetLastWidth(), 612);
   EXPECT_EQ(renderer.GetLastHeight(), 792);
   // The same page at a resolution that fits is drawn.
@@ -278,27 +282,22 @@ TEST_F(PageRendererTest, EachPageTakesOverTheBlockTheEngineDrewItIn) {
   PageRenderer renderer;
   ASSERT_EQ(renderer.Open(Path("several.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
   ASSERT_TRUE(renderer.RenderPage(1));
-  int size = 0;
-  const uint8_t* first = renderer.GetBmpImage(&size);
-  const std::string firstPixels(reinterpret_cast<const char*>(first), size);
+  const rastello::BmpImage first = renderer.GetBmpImage();
+  const std::string firstPixels = FileBytes(first);
   ASSERT_TRUE(renderer.RenderPage(2));  // the same size
-  int secondSize = 0;
-  const uint8_t* second = renderer.GetBmpImage(&secondSize);
-  EXPECT_EQ(secondSize, size);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(second), 54), firstPixels.substr(0, 54));
-  EXPECT_NE(std::string(reinterpret_cast<const char*>(second), secondSize), firstPixels);
+  const rastello::BmpImage second = renderer.GetBmpImage();
+  EXPECT_EQ(second.size, first.size);
+  EXPECT_EQ(FileBytes(second).substr(0, 54), firstPixels.substr(0, 54));
+  EXPECT_NE(FileBytes(second), firstPixels);
   ASSERT_TRUE(renderer.RenderPage(3));  // another size
-  int thirdSize = 0;
-  const uint8_t* third = renderer.GetBmpImage(&thirdSize);
-  EXPECT_EQ(thirdSize, 400 * 3 * 300 + 54);
-  EXPECT_EQ(Le32(third + 18), 400u);
-  EXPECT_EQ(Le32(third + 22), 300u);
+  const rastello::BmpImage third = renderer.GetBmpImage();
+  EXPECT_EQ(third.size, 400 * 3 * 300 + 54);
+  EXPECT_EQ(Le32(third.header + 18), 400u);
+  EXPECT_EQ(Le32(third.header + 22), 300u);
   // The same page drawn again gives the same bytes.
-  const std::string thirdPixels(reinterpret_cast<const char*>(third), thirdSize);
+  const std::string thirdPixels = FileBytes(third);
   ASSERT_TRUE(renderer.RenderPage(3));
-  int againSize = 0;
-  const uint8_t* again = renderer.GetBmpImage(&againSize);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(again), againSize), thirdPixels);
+  EXPECT_EQ(FileBytes(renderer.GetBmpImage()), thirdPixels);
 }
 
 struct PixelCase {

@@ -62,8 +62,9 @@ struct PageOptions {
 
 rastello::WriteResult WritePage(ImageWriter& writer, std::vector<uint8_t>& bmp, int width,
                                 int height, const std::string& path, const PageOptions& o) {
-  writer.Configure({width, height, o.bits, o.grey, OutputTiff, path.c_str(), bmp.data(),
-                    static_cast<int>(bmp.size()), o.multiPage, o.dpi, o.dpi});
+  writer.Configure({width, height, o.bits, o.grey, OutputTiff, path.c_str(),
+                    rastello::BmpImage::InOneBlock(bmp.data(), static_cast<int>(bmp.size())),
+                    o.multiPage, o.dpi, o.dpi});
   writer.SetCompression(o.selector);
   writer.SetQuality(o.quality);
   writer.SetRotation(o.rotation);
@@ -285,8 +286,9 @@ TEST(TiffWriter, SpilledPageOfAMultiPageFileIsDroppedAndItsSpillFileRemoved) {
   const int32_t hugeHeight = 9459;
   std::memcpy(&huge[18], &hugeWidth, 4);
   std::memcpy(&huge[22], &hugeHeight, 4);
-  writer->Configure({hugeWidth, hugeHeight, 24, 0, OutputTiff, path.c_str(), huge.data(),
-                     static_cast<int>(huge.size()), 1, 150, 150});
+  writer->Configure({hugeWidth, hugeHeight, 24, 0, OutputTiff, path.c_str(),
+                     rastello::BmpImage::InOneBlock(huge.data(), static_cast<int>(huge.size())),
+                     1, 150, 150});
   writer->SetCompression(1);
   ASSERT_EQ(rastellotest::SpillFilesIn(dir.path()).size(), 1u);
   writer->Write(path.c_str());
