@@ -3,8 +3,12 @@
 #include <GfxState.h>
 #include <splash/SplashBitmap.h>
 
+#include <sys/mman.h>
+
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace rastello {
@@ -39,6 +43,28 @@ bool PageBitmapFits(int width, int height) {
 
 SplashColor kWhitePaper = {255, 255, 255, 0};
 
+// The engine allocates a page's colour rows and its alpha plane together
+// and then clears them, touching every 4 KiB page of fresh memory once.
+// Where the allocator serves them from the top of its heap, the same memory
+// is asked for here first and marked for transparent huge pages before it
+// is given back, so that the clear faults it in 2 MiB at a time. Only the
+// speed depends on it: memory that comes from elsewhere is drawn the same.
+void OfferHugePagesFor(int width, int height) {
+  constexpr uintptr_t kHugePage = 2u << 20;
+  const int rowSize = PageBitmap::RowSizeFor(width, kPageBgr8);
+  if (rowSize <= 0 || height <= 0) return;
+  const size_t bytes =
+      (static_cast<size_t>(rowSize) + static_cast<size_t>(width)) * static_cast<size_t>(height);
+  if (bytes < kHugePage) return;
+  void* block = std::malloc(bytes);
+  if (block == nullptr) return;
+  const auto first = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (first + bytes) & ~(kHugePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  std::free(block);
+}
+
 }  // namespace
 
 bool DevicePageSize(const PDFRectangle& box, int rotate, double hDpi, double vDpi, int* width,
@@ -70,6 +96,7 @@ void BmpSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xrefA) {
       !RoundSide(state->getPageHeight(), &wantedHeight_)) {
     wantedWidth_ = wantedHeight_ = 1;
   }
+  OfferHugePagesFor(wantedWidth_, wantedHeight_);
   SplashOutputDev::startPage(pageNum, state, xrefA);
 }
 
