@@ -142,8 +142,9 @@ void ImageWriter::SpillToTempFile() {
   // The header and then the rows: the BMP file, wherever the rows lie.
   const size_t headerBytes = pageSize_ < BmpImage::kHeaderSize ? pageSize_ : BmpImage::kHeaderSize;
   const size_t rowBytes = static_cast<size_t>(pageSize_) - headerBytes;
-  const bool written = WriteAll(fd, page_, headerBytes) &&
-                       (rowBytes == 0 || (pageRows_ != nullptr && WriteAll(fd, pageRows_, rowBytes)));
+  const bool written =
+      WriteAll(fd, page_, headerBytes) &&
+      (rowBytes == 0 || (pageRows_ != nullptr && WriteAll(fd, pageRows_, rowBytes)));
   if (::close(fd) != 0 || !written) {
     // A partial copy is of no use: the page is then taken from memory.
     ::unlink(name.c_str());

@@ -97,7 +97,7 @@ class ImageWriter {
   bool WriteWmf(const char* path, std::string* error);
   bool WriteTiff(const char* path, std::string* error);
 
-  uint8_t* page_ = nullptr;  // the attached BmpImage's header; owned by the page bitmap
+  uint8_t* page_ = nullptr;      // the attached BmpImage's header; owned by the page bitmap
   uint8_t* pageRows_ = nullptr;  // its pixel rows, wherever they lie
   int pageSize_ = 0;
   uint8_t* infoHeader_ = nullptr;  // page_ + 14

@@ -123,8 +123,7 @@ void RasterImage::OwnPixels() {
   std::vector<uint8_t> own;
   own.reserve(borrowedSize_);
   own.assign(borrowed_, borrowed_ + sizeof(BitmapInfoHeader));
-  own.insert(own.end(), borrowedRows_,
-             borrowedRows_ + (borrowedSize_ - sizeof(BitmapInfoHeader)));
+  own.insert(own.end(), borrowedRows_, borrowedRows_ + (borrowedSize_ - sizeof(BitmapInfoHeader)));
   dib_.swap(own);
   borrowed_ = nullptr;
   borrowedRows_ = nullptr;

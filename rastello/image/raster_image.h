@@ -153,8 +153,8 @@ class RasterImage {
   // Copies a bitmap read in place into the image's own memory.
   void OwnPixels();
 
-  std::vector<uint8_t> dib_;     // info header + palette + pixel rows
-  uint8_t* borrowed_ = nullptr;  // the header of a bitmap read in place, or null
+  std::vector<uint8_t> dib_;         // info header + palette + pixel rows
+  uint8_t* borrowed_ = nullptr;      // the header of a bitmap read in place, or null
   uint8_t* borrowedRows_ = nullptr;  // and its pixel rows
   size_t borrowedSize_ = 0;          // the header's and the rows' bytes
   int xdpi_ = 96;

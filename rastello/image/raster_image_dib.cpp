@@ -242,8 +242,7 @@ bool RasterImage::CreateFromDib(const uint8_t* dib, uint32_t size, const uint8_t
   // as stored; other encodings fill a zeroed image, where pixels that
   // run-length data does not reach keep index 0.
   const bool rowsAsStored = (bits <= 8 && compression == 0) || bits == 24;
-  if (!CreateWithPixels(width, height, bits, ImageFormat::Unknown,
-                        rowsAsStored ? data : nullptr)) {
+  if (!CreateWithPixels(width, height, bits, ImageFormat::Unknown, rowsAsStored ? data : nullptr)) {
     return false;
   }
   SetXDPI(PelsPerMeterToDpi(source.biXPelsPerMeter));

@@ -28,8 +28,8 @@ Pixels ParsePpm(const std::string& text) {
   Pixels pixels;
   size_t at = 0;
   auto number = [&]() {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\t' ||
-                                text[at] == '\r')) {
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\n' || text[at] == '\t' || text[at] == '\r')) {
       ++at;
     }
     int value = 0;
@@ -62,13 +62,13 @@ testsupport::PdfPage ShapesPage(double width, double height, int rotate) {
   page.width = width;
   page.height = height;
   page.rotate = rotate;
-  page.content =
-      "0.9 0.1 0.1 rg 0 0 " + std::to_string(width / 3) + " " + std::to_string(height) +
-      " re f\n0.1 0.2 0.9 rg " + std::to_string(width / 2) + " 0 " + std::to_string(width / 2) +
-      " " + std::to_string(height / 4) + " re f\n0.2 0.7 0.3 rg 0 " + std::to_string(height - 5) +
-      " " + std::to_string(width) + " 5 re f\n0 0 0 RG 1.5 w 0 0 m " + std::to_string(width) + " " +
-      std::to_string(height) + " l S\n0.8 0.6 0 rg " + std::to_string(width - 1) + " " +
-      std::to_string(height / 2) + " 1 3 re f\n";
+  page.content = "0.9 0.1 0.1 rg 0 0 " + std::to_string(width / 3) + " " + std::to_string(height) +
+                 " re f\n0.1 0.2 0.9 rg " + std::to_string(width / 2) + " 0 " +
+                 std::to_string(width / 2) + " " + std::to_string(height / 4) +
+                 " re f\n0.2 0.7 0.3 rg 0 " + std::to_string(height - 5) + " " +
+                 std::to_string(width) + " 5 re f\n0 0 0 RG 1.5 w 0 0 m " + std::to_string(width) +
+                 " " + std::to_string(height) + " l S\n0.8 0.6 0 rg " + std::to_string(width - 1) +
+                 " " + std::to_string(height / 2) + " 1 3 re f\n";
   return page;
 }
 
@@ -82,8 +82,8 @@ struct Output {
 TEST(PagePixels, WrittenPagesHoldWhatTheReferenceRasteriserDraws) {
   // Widths 97 to 100 leave 1, 2, 3 and 0 filler bytes a 24-bit row.
   std::vector<testsupport::PdfPage> pages = {
-      ShapesPage(97, 61, 0),  ShapesPage(98, 53, 0),  ShapesPage(99, 140, 0),
-      ShapesPage(100, 37, 0), ShapesPage(61, 99, 90), ShapesPage(45, 98, 270),
+      ShapesPage(97, 61, 0),  ShapesPage(98, 53, 0),   ShapesPage(99, 140, 0),
+      ShapesPage(100, 37, 0), ShapesPage(61, 99, 90),  ShapesPage(45, 98, 270),
       ShapesPage(1, 1, 0),    ShapesPage(3, 200, 180),
   };
   pages.push_back(testsupport::ImagePage(33, 21));
@@ -116,8 +116,8 @@ TEST(PagePixels, WrittenPagesHoldWhatTheReferenceRasteriserDraws) {
       const std::string name = "page" + std::to_string(page);
       ASSERT_EQ(Library().ConvertPage(handle, page, name.c_str()), ResultOk);
       int status = -1;
-      const Pixels ours = ParsePpm(testsupport::RunCommand(
-          {output.reader, out + name + "." + output.extension}, &status));
+      const Pixels ours = ParsePpm(
+          testsupport::RunCommand({output.reader, out + name + "." + output.extension}, &status));
       ASSERT_EQ(status, 0);
       const std::string reference = dir / ("reference" + std::to_string(page));
       testsupport::RunCommand({"pdftoppm", "-r", "72", "-f", std::to_string(page), "-l",

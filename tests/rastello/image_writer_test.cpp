@@ -478,31 +478,31 @@ TEST(ImageWriterHandOver, RowsApartFromTheHeaderWriteTheSameFiles) {
   struct Case {
     int type, bits, grey, rotation, targetWidth, targetHeight;
   } cases[] = {
-      {OutputBmp, 24, 0, 0, 0, 0},    {OutputBmp, 8, 1, 0, 0, 0},   {OutputBmp, 4, 0, 0, 0, 0},
-      {OutputBmp, 1, 0, 90, 0, 0},    {OutputPng, 24, 0, 0, 0, 0},  {OutputPng, 8, 0, 0, 0, 0},
-      {OutputPng, 24, 0, 270, 0, 0},  {OutputPng, 24, 0, 0, 40, 30}, {OutputGif, 8, 0, 0, 0, 0},
-      {OutputGif, 4, 1, 180, 0, 0},   {OutputJpeg, 24, 0, 0, 0, 0}, {OutputJpeg, 24, 1, 90, 0, 0},
-      {OutputPcx, 24, 0, 0, 0, 0},    {OutputPcx, 1, 0, 0, 0, 0},   {OutputTiff, 24, 0, 0, 0, 0},
-      {OutputTiff, 1, 0, 0, 0, 0},    {OutputTiff, 8, 1, 90, 0, 0}, {OutputEmf, 24, 0, 0, 0, 0},
-      {OutputEmf, 24, 0, 90, 0, 0},   {OutputWmf, 24, 0, 0, 0, 0},  {OutputWmf, 8, 0, 0, 0, 0},
+      {OutputBmp, 24, 0, 0, 0, 0},   {OutputBmp, 8, 1, 0, 0, 0},    {OutputBmp, 4, 0, 0, 0, 0},
+      {OutputBmp, 1, 0, 90, 0, 0},   {OutputPng, 24, 0, 0, 0, 0},   {OutputPng, 8, 0, 0, 0, 0},
+      {OutputPng, 24, 0, 270, 0, 0}, {OutputPng, 24, 0, 0, 40, 30}, {OutputGif, 8, 0, 0, 0, 0},
+      {OutputGif, 4, 1, 180, 0, 0},  {OutputJpeg, 24, 0, 0, 0, 0},  {OutputJpeg, 24, 1, 90, 0, 0},
+      {OutputPcx, 24, 0, 0, 0, 0},   {OutputPcx, 1, 0, 0, 0, 0},    {OutputTiff, 24, 0, 0, 0, 0},
+      {OutputTiff, 1, 0, 0, 0, 0},   {OutputTiff, 8, 1, 90, 0, 0},  {OutputEmf, 24, 0, 0, 0, 0},
+      {OutputEmf, 24, 0, 90, 0, 0},  {OutputWmf, 24, 0, 0, 0, 0},   {OutputWmf, 8, 0, 0, 0, 0},
   };
   testsupport::TempDir dir;
   for (const int width : {97, 98, 99, 100}) {
     Page page = MakePage(width, 37, StripeColor);
     std::vector<uint8_t> block = page.OneBlock();
     for (const Case& c : cases) {
-      SCOPED_TRACE("width " + std::to_string(width) + " type " + std::to_string(c.type) +
-                   " bits " + std::to_string(c.bits) + " grey " + std::to_string(c.grey) +
-                   " rotation " + std::to_string(c.rotation));
+      SCOPED_TRACE("width " + std::to_string(width) + " type " + std::to_string(c.type) + " bits " +
+                   std::to_string(c.bits) + " grey " + std::to_string(c.grey) + " rotation " +
+                   std::to_string(c.rotation));
       std::string written[2];
       for (int apart = 0; apart < 2; ++apart) {
         const std::string path = dir / ("page" + std::to_string(apart));
         const rastello::BmpImage image =
-            apart != 0 ? page.image()
-                       : rastello::BmpImage::InOneBlock(block.data(), static_cast<int>(block.size()));
+            apart != 0
+                ? page.image()
+                : rastello::BmpImage::InOneBlock(block.data(), static_cast<int>(block.size()));
         ImageWriter writer;
-        writer.Configure(
-            {width, 37, c.bits, c.grey, c.type, path.c_str(), image, 0, 150, 150});
+        writer.Configure({width, 37, c.bits, c.grey, c.type, path.c_str(), image, 0, 150, 150});
         writer.SetCompression(c.type == OutputTiff ? 1 : 0);
         writer.SetQuality(75);
         writer.SetRotation(c.rotation);
@@ -532,8 +532,7 @@ TEST_F(RasterOutputs, RotationAndTargetSize) {
   for (const Case& c : cases) {
     const std::string path = dir_ / "turned";
     ImageWriter writer;
-    writer.Configure(
-        {100, 50, 24, 0, c.type, path.c_str(), page_.image(), 0, 120, 120});
+    writer.Configure({100, 50, 24, 0, c.type, path.c_str(), page_.image(), 0, 120, 120});
     writer.SetRotation(c.rotation);
     writer.SetTargetSize(c.targetWidth, c.targetHeight);
     writer.Write(path.c_str());
@@ -569,8 +568,7 @@ TEST_F(RasterOutputs, FailuresLeaveNoFileAndSayWhy) {
     if (type == OutputEmf || type == OutputWmf || type == OutputTiff) continue;
     ImageWriter writer;
     const std::string path = dir_ / "missing/page.out";
-    writer.Configure(
-        {100, 50, 8, 0, type, path.c_str(), page_.image(), 0, 120, 120});
+    writer.Configure({100, 50, 8, 0, type, path.c_str(), page_.image(), 0, 120, 120});
     EXPECT_EQ(writer.Write(path.c_str()).error, "can't open the file for writing") << type;
     EXPECT_EQ(writer.Write(nullptr).error, "no output path") << type;
     EXPECT_FALSE(testsupport::FileExists(path));
@@ -582,8 +580,7 @@ TEST_F(RasterOutputs, FailuresLeaveNoFileAndSayWhy) {
     std::memcpy(small.start() + 22, &claimed, 4);
     ImageWriter writer;
     const std::string path = dir_ / "short.bmp";
-    writer.Configure(
-        {10, 1000, 24, 0, OutputBmp, path.c_str(), small.image(), 0, 120, 120});
+    writer.Configure({10, 1000, 24, 0, OutputBmp, path.c_str(), small.image(), 0, 120, 120});
     writer.Write(path.c_str());
     EXPECT_EQ(testsupport::ReadFile(path).size(), 0u);
   }
@@ -666,8 +663,7 @@ TEST(ImageWriterSpill, TakenNamesAndLinksAreNeverReused) {
   const std::string output = dir / "page.bmp";
   {
     ImageWriter writer;
-    writer.Configure(
-        {9460, 9459, 24, 0, OutputBmp, output.c_str(), page.image(), 0, 120, 120});
+    writer.Configure({9460, 9459, 24, 0, OutputBmp, output.c_str(), page.image(), 0, 120, 120});
     std::vector<std::string> made;
     for (const std::string& path : SpillFilesIn(dir.path())) {
       if (planted.count(std::filesystem::path(path).lexically_normal().string()) == 0)

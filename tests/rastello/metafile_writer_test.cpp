@@ -37,7 +37,8 @@ void WritePage(std::vector<uint8_t>& bmp, int width, int height, int type, const
                const Options& options = {}, const std::string& writePath = "") {
   ImageWriter writer;
   writer.Configure({width, height, options.bits, options.grey, type, path.c_str(),
-                    rastello::BmpImage::InOneBlock(bmp.data(), static_cast<int>(bmp.size())), 0, options.resolutionX, options.resolutionY});
+                    rastello::BmpImage::InOneBlock(bmp.data(), static_cast<int>(bmp.size())), 0,
+                    options.resolutionX, options.resolutionY});
   writer.SetCompression(0);
   writer.SetQuality(options.quality);
   writer.SetRotation(options.rotation);

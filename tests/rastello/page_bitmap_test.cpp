@@ -233,16 +233,16 @@ TEST(PageBitmapTest, BmpImageIsAFileAnIndependentReaderOpens) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +
                  (c.adopted ? " adopted" : ""));
     std::unique_ptr<PageBitmap> bitmap =
-        c.adopted ? PageBitmap::AdoptBottomUpRows(EngineRows(c.width, c.height), c.width, c.height)
-                  : std::make_unique<PageBitmap>(c.width, c.height, 1, rastello::kPageBgr8, false,
-                                                 false);
+        c.adopted
+            ? PageBitmap::AdoptBottomUpRows(EngineRows(c.width, c.height), c.width, c.height)
+            : std::make_unique<PageBitmap>(c.width, c.height, 1, rastello::kPageBgr8, false, false);
     ASSERT_TRUE(bitmap->IsOk());
     PaintPage(*bitmap);
     const rastello::BmpImage image = bitmap->GetBmpImage();
     const std::string path = dir / "page.bmp";
-    testsupport::WriteFile(path,
-                           std::string(reinterpret_cast<const char*>(image.header), 54) +
-                               std::string(reinterpret_cast<const char*>(image.rows), image.size - 54));
+    testsupport::WriteFile(
+        path, std::string(reinterpret_cast<const char*>(image.header), 54) +
+                  std::string(reinterpret_cast<const char*>(image.rows), image.size - 54));
     int status = -1;
     const std::string out = testsupport::RunCommand({"bmptoppm", path}, &status);
     ASSERT_EQ(status, 0);
@@ -269,7 +269,7 @@ TEST(PageBitmapTest, AdoptedBlockStaysWhereTheEngineDrewIt) {
   const int rowSize = 24;
   uint8_t* block = EngineRows(width, height);
   std::memset(block, 0, static_cast<size_t>(rowSize) * height);
-  block[0] = 1;  // blue of the bottom left pixel
+  block[0] = 1;                                                // blue of the bottom left pixel
   block[static_cast<size_t>(rowSize) * (height - 1) + 2] = 9;  // red of the top left pixel
   std::unique_ptr<PageBitmap> bitmap = PageBitmap::AdoptBottomUpRows(block, width, height);
   ASSERT_TRUE(bitmap->IsOk());

@@ -287,8 +287,8 @@ TEST(TiffWriter, SpilledPageOfAMultiPageFileIsDroppedAndItsSpillFileRemoved) {
   std::memcpy(&huge[18], &hugeWidth, 4);
   std::memcpy(&huge[22], &hugeHeight, 4);
   writer->Configure({hugeWidth, hugeHeight, 24, 0, OutputTiff, path.c_str(),
-                     rastello::BmpImage::InOneBlock(huge.data(), static_cast<int>(huge.size())),
-                     1, 150, 150});
+                     rastello::BmpImage::InOneBlock(huge.data(), static_cast<int>(huge.size())), 1,
+                     150, 150});
   writer->SetCompression(1);
   ASSERT_EQ(rastellotest::SpillFilesIn(dir.path()).size(), 1u);
   writer->Write(path.c_str());
