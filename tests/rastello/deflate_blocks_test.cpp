@@ -257,4 +257,158 @@ TEST(DeflateBlocks, GarbageIsRefusedOrReadAsZlibReadsIt) {
   }
 }
 
+// Writes a stream by hand: header fields and extra bits from their lowest
+// bit up, Huffman codes from their highest.
+class BitWriter {
+ public:
+  void Put(uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) Bit((value >> i) & 1);
+  }
+  void PutCode(uint32_t code, int length) {
+    for (int i = length - 1; i >= 0; --i) Bit((code >> i) & 1);
+  }
+  void PutBytes(const Bytes& bytes) {
+    used_ = 0;
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+  }
+  const Bytes& bytes() const { return bytes_; }
+
+ private:
+  void Bit(uint32_t bit) {
+    if (used_ % 8 == 0) {
+      bytes_.push_back(0);
+      used_ = 0;
+    }
+    bytes_.back() = static_cast<uint8_t>(bytes_.back() | bit << used_++);
+  }
+  Bytes bytes_;
+  int used_ = 0;
+};
+
+// The canonical codes of a code given by its lengths (RFC 1951, 3.2.2).
+std::vector<uint32_t> CanonicalCodes(const std::vector<uint8_t>& lengths) {
+  uint32_t count[16] = {};
+  for (uint8_t length : lengths) ++count[length];
+  count[0] = 0;
+  uint32_t next[16] = {};
+  for (int bits = 1; bits < 16; ++bits) next[bits] = (next[bits - 1] + count[bits - 1]) << 1;
+  std::vector<uint32_t> codes(lengths.size());
+  for (size_t s = 0; s < lengths.size(); ++s) {
+    if (lengths[s] != 0) codes[s] = next[lengths[s]]++;
+  }
+  return codes;
+}
+
+// A final dynamic block holding the literal 'A' (when it has a code), sent
+// with the code lengths given; the lengths of both codes are sent one by
+// one, after a repeat code when `repeatFirst` (which has nothing to repeat).
+Bytes DynamicBlock(const std::vector<uint8_t>& literalLengths,
+                   const std::vector<uint8_t>& distanceLengths,
+                   const std::vector<uint8_t>& codeLengthLengths, bool repeatFirst = false,
+                   int literalCountField = -1) {
+  const uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  BitWriter out;
+  out.Put(1, 1);
+  out.Put(2, 2);
+  out.Put(
+      literalCountField >= 0 ? literalCountField : static_cast<int>(literalLengths.size()) - 257,
+      5);
+  out.Put(static_cast<uint32_t>(distanceLengths.size()) - 1, 5);
+  out.Put(19 - 4, 4);
+  for (uint8_t symbol : order) out.Put(codeLengthLengths[symbol], 3);
+  const std::vector<uint32_t> codeLengthCodes = CanonicalCodes(codeLengthLengths);
+  if (repeatFirst) {
+    out.PutCode(codeLengthCodes[16], codeLengthLengths[16]);
+    out.Put(0, 2);
+  }
+  std::vector<uint8_t> all = literalLengths;
+  all.insert(all.end(), distanceLengths.begin(), distanceLengths.end());
+  for (uint8_t length : all) out.PutCode(codeLengthCodes[length], codeLengthLengths[length]);
+  const std::vector<uint32_t> literalCodes = CanonicalCodes(literalLengths);
+  if (literalLengths['A'] != 0) out.PutCode(literalCodes['A'], literalLengths['A']);
+  if (literalLengths[256] != 0) out.PutCode(literalCodes[256], literalLengths[256]);
+  return out.bytes();
+}
+
+// Streams broken in one way each, beside the valid stream they were made
+// from: zlib and the walker read the valid one alike and refuse the other.
+TEST(DeflateBlocks, BrokenBlocksAreRefusedAsZlibRefusesThem) {
+  // Lengths 0 to 15 each have a 4-bit code; no repeat codes.
+  std::vector<uint8_t> plainLengths(19, 4);
+  plainLengths[16] = plainLengths[17] = plainLengths[18] = 0;
+  // 256 literals of 9 bits and the end of the block in 1 bit: complete.
+  std::vector<uint8_t> literals(257, 9);
+  literals[256] = 1;
+  const std::vector<uint8_t> oneDistance = {1};  // one code of one bit may stand alone
+
+  std::vector<uint8_t> incompleteLengths = plainLengths;
+  incompleteLengths[15] = 0;
+  std::vector<uint8_t> withRepeat = plainLengths;
+  withRepeat[15] = 0;
+  withRepeat[16] = 4;
+  std::vector<uint8_t> oversubscribed(257, 8);
+  oversubscribed[256] = 1;
+  std::vector<uint8_t> incomplete = literals;
+  incomplete[256] = 2;
+  std::vector<uint8_t> noEnd(257, 8);
+  noEnd[256] = 0;
+  std::vector<uint8_t> twoDistances = {2, 2};  // half a code
+
+  auto fixed = [](std::initializer_list<std::pair<uint32_t, int>> codes) {
+    BitWriter out;
+    out.Put(1, 1);
+    out.Put(1, 2);
+    for (const auto& [code, length] : codes) out.PutCode(code, length);
+    return out.bytes();
+  };
+  auto stored = [](uint32_t length, uint32_t complement, size_t bytes) {
+    BitWriter out;
+    out.Put(1, 1);
+    out.Put(0, 2);
+    out.PutBytes({static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                  static_cast<uint8_t>(complement), static_cast<uint8_t>(complement >> 8)});
+    out.PutBytes(Bytes(bytes, 'x'));
+    return out.bytes();
+  };
+  // Fixed codes: 'A' in 8 bits, the end of the block and the length 3 in 7.
+  const std::pair<uint32_t, int> letter{0x30 + 'A', 8}, end{0, 7}, length3{1, 7};
+  const struct {
+    const char* name;
+    Bytes stream;
+    bool valid;
+  } cases[] = {
+      {"stored block", stored(3, 0xFFFC, 3), true},
+      {"stored length's complement wrong", stored(3, 0xFFFD, 3), false},
+      {"stored block longer than the data", stored(4, 0xFFFB, 3), false},
+      {"reserved block type", {0x07, 0x00}, false},
+      {"fixed block", fixed({letter, length3, {0, 5}, end}), true},
+      {"fixed literal/length symbol 286", fixed({letter, {0xC6, 8}, end}), false},
+      {"fixed distance symbol 30", fixed({letter, length3, {30, 5}, end}), false},
+      {"dynamic block", DynamicBlock(literals, oneDistance, plainLengths), true},
+      {"too many literal/length codes",
+       DynamicBlock(literals, oneDistance, plainLengths, false, 30), false},
+      {"incomplete code-length code", DynamicBlock(literals, oneDistance, incompleteLengths),
+       false},
+      {"repeat with nothing to repeat", DynamicBlock(literals, oneDistance, withRepeat, true),
+       false},
+      {"over-subscribed literal/length code",
+       DynamicBlock(oversubscribed, oneDistance, plainLengths), false},
+      {"incomplete literal/length code", DynamicBlock(incomplete, oneDistance, plainLengths),
+       false},
+      {"no end-of-block code", DynamicBlock(noEnd, oneDistance, plainLengths), false},
+      {"incomplete distance code", DynamicBlock(literals, twoDistances, plainLengths), false},
+  };
+  for (const auto& c : cases) {
+    rastello::DeflateBlocks byZlib;
+    rastello::DeflateBlocks walked;
+    EXPECT_EQ(ZlibBlocks(c.stream, &byZlib), c.valid) << c.name;
+    EXPECT_EQ(rastello::WalkDeflateBlocks(c.stream.data(), c.stream.size(), &walked), c.valid)
+        << c.name;
+    if (c.valid) {
+      EXPECT_EQ(walked.starts, byZlib.starts) << c.name;
+      EXPECT_EQ(walked.end, byZlib.end) << c.name;
+    }
+  }
+}
+
 }  // namespace
