@@ -158,7 +158,7 @@ void PngSettingsTable(const std::string& pdf, int dpi, const char* pageName, con
   std::vector<Choice> choices;
   using rastello::detail::PngRowFilter;
   for (const bool libdeflate : {false, true}) {
-    for (int level : {1, 4, 5, 6, 9}) {
+    for (int level : {1, 4, 5, 6, 7, 9}) {
       for (unsigned threads : {1u, 2u, 0u}) {
         const std::string cores = threads == 0 ? std::string("all") : std::to_string(threads);
         choices.push_back(

@@ -11,6 +11,7 @@
 #include <new>
 #include <vector>
 
+#include "rastello/image/deflate_blocks.h"
 #include "rastello/image/worker_threads.h"
 
 namespace rastello {
@@ -94,34 +95,12 @@ bool CompressBandWithZlib(const DeflateRows& rows, size_t first, size_t count, b
 
 // Makes a complete raw deflate stream the inner part of a longer one: the
 // final mark of its last block is cleared and an empty stored block follows
-// that block, which brings the data to a byte boundary. The last block is
-// found by walking the stream block by block with zlib's inflate.
+// that block, which brings the data to a byte boundary.
 bool EndAsSyncFlush(std::vector<uint8_t>& bytes) {
-  z_stream z{};
-  if (inflateInit2(&z, -15) != Z_OK) return false;
-  std::vector<uint8_t> discard(64 * 1024);
-  z.next_in = bytes.data();
-  z.avail_in = static_cast<uInt>(bytes.size());
-  uint64_t blockStart = 0;  // in bits: where the block being decoded began
-  uint64_t end = 0;         // in bits: where the final block ends
-  bool found = false;
-  while (!found) {
-    z.next_out = discard.data();
-    z.avail_out = static_cast<uInt>(discard.size());
-    const int result = inflate(&z, Z_BLOCK);
-    if (result != Z_OK) break;  // the end of the stream comes only after the final block's end
-    if ((z.data_type & 128) == 0) continue;  // output space ran out within a block
-    const uint64_t bit = (bytes.size() - z.avail_in) * 8 - (z.data_type & 7);
-    // At a block's end: 64 tells that it was the final block.
-    if ((z.data_type & 64) != 0) {
-      end = bit;
-      found = true;
-    } else {
-      blockStart = bit;
-    }
-  }
-  inflateEnd(&z);
-  if (!found) return false;
+  DeflateBlocks blocks;
+  if (!WalkDeflateBlocks(bytes.data(), bytes.size(), &blocks)) return false;
+  const uint64_t blockStart = blocks.starts.back();
+  const uint64_t end = blocks.end;
   bytes[blockStart / 8] &= static_cast<uint8_t>(~(1u << (blockStart % 8)));
   // The stored block's three header bits (not final, type 0) are zero, as
   // are the bits up to the next byte; then its length 0 and the length's

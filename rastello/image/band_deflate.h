@@ -12,7 +12,7 @@
 // before it and ends it with a sync flush itself; and libdeflate, which
 // compresses a whole band in one call, several times faster at the same
 // size, but always ends with a final block: that block's final mark is
-// found (by walking the band's blocks with zlib's inflate) and cleared, and
+// found (by walking the band's blocks, deflate_blocks.h) and cleared, and
 // the empty stored block is added.
 #pragma once
 

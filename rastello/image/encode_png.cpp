@@ -21,12 +21,14 @@ namespace {
 // Page images are flat areas, text and the odd picture. The "up" filter
 // with deflate at zlib's level 6 gives files within a few per cent of level
 // 9 with adaptive filtering in a fifth of its time. On 24-bit pages
-// libdeflate at its level 7 makes files of that size or a little smaller
-// (its level 6 loses up to a third on smooth shadings) in a third to four
-// fifths of zlib's time, the most gained on pictures; on palette pages,
-// which are a third of the bytes or less, it makes files up to a quarter
-// larger, so they stay with zlib. Faster levels make upscaled pictures
-// several times larger (measured by bench_export's PNG table).
+// libdeflate at its level 7 makes files of that size or a little smaller in
+// a third to four fifths of zlib's time, the most gained on pictures. Its
+// levels 5 and 6 are up to a quarter faster on pictures and make text pages
+// about 1 % larger, but full-page shadings a third to four fifths larger,
+// and level 5 pictures upscaled to 300 dpi half larger; faster levels make
+// upscaled pictures larger still (measured by bench_export's PNG table). On
+// palette pages, which are a third of the bytes or less, libdeflate makes
+// files up to a quarter larger, so they stay with zlib.
 constexpr PngSettings kColourPages{true, 7, PngRowFilter::Up, Z_DEFAULT_STRATEGY, 0};
 constexpr PngSettings kPalettePages{false, 6, PngRowFilter::Up, Z_DEFAULT_STRATEGY, 0};
 
