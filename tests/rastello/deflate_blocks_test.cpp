@@ -147,35 +147,35 @@ struct Stream {
   Bytes bytes;
 };
 
+// A zlib strategy or flush by its name.
+struct ZlibMode {
+  const char* name;
+  int value;
+};
+
 std::vector<Stream> AllStreams() {
   std::vector<Stream> streams;
   for (const Data& data : AllData()) {
-    const struct {
-      const char* name;
-      int strategy;
-    } strategies[] = {{"default", Z_DEFAULT_STRATEGY},
-                      {"filtered", Z_FILTERED},
-                      {"huffman only", Z_HUFFMAN_ONLY},
-                      {"rle", Z_RLE},
-                      {"fixed", Z_FIXED}};
+    const ZlibMode strategies[] = {{"default", Z_DEFAULT_STRATEGY},
+                                   {"filtered", Z_FILTERED},
+                                   {"huffman only", Z_HUFFMAN_ONLY},
+                                   {"rle", Z_RLE},
+                                   {"fixed", Z_FIXED}};
     for (int level : {0, 1, 6, 9}) {
       for (const auto& strategy : strategies) {
         streams.push_back({data.name + ", zlib " + std::to_string(level) + " " + strategy.name,
-                           ZlibDeflate(data.bytes, level, strategy.strategy, Z_NO_FLUSH, 0)});
+                           ZlibDeflate(data.bytes, level, strategy.value, Z_NO_FLUSH, 0)});
       }
     }
     // Flushes make empty stored blocks (sync, full) and empty fixed ones
     // (partial), and end blocks anywhere (block).
-    const struct {
-      const char* name;
-      int flush;
-    } flushes[] = {{"sync", Z_SYNC_FLUSH},
-                   {"full", Z_FULL_FLUSH},
-                   {"partial", Z_PARTIAL_FLUSH},
-                   {"block", Z_BLOCK}};
+    const ZlibMode flushes[] = {{"sync", Z_SYNC_FLUSH},
+                                {"full", Z_FULL_FLUSH},
+                                {"partial", Z_PARTIAL_FLUSH},
+                                {"block", Z_BLOCK}};
     for (const auto& flush : flushes) {
       streams.push_back({data.name + ", zlib 6 " + flush.name + " flushes",
-                         ZlibDeflate(data.bytes, 6, Z_DEFAULT_STRATEGY, flush.flush, 7777)});
+                         ZlibDeflate(data.bytes, 6, Z_DEFAULT_STRATEGY, flush.value, 7777)});
     }
     for (int level : {0, 1, 4, 7, 9, 12}) {
       streams.push_back({data.name + ", libdeflate " + std::to_string(level),
