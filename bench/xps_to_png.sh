@@ -5,10 +5,11 @@
 # benchmark makes itself: one page of curves, one page of glyphs, four pages
 # of pictures, a 36-page manual and 150 pages of text. Whole processes are
 # timed by /usr/bin/time, the tools' runs alternate, and the medians are
-# shown: once on 2 cores (taskset -c 0,1), once on every core. Last, the
-# peak memory of the library writing one A4 page at 600 dpi to PNG.
+# shown: once on 2 cores (taskset -c 0,1, or the cores BENCH_CORES names,
+# e.g. BENCH_CORES=4,5), once on every core. Last, the peak memory of the
+# library writing one A4 page at 600 dpi to PNG.
 # Build the release configuration first.
-#   bench/xps_to_png.sh [build folder] [runs] [another build]
+#   [BENCH_CORES=4,5] bench/xps_to_png.sh [build folder] [runs] [another build]
 # Another build is a librastello.so (with our front end) or a folder holding
 # another build's bench_xps_to_png and librastello.so (its own front end and
 # library, e.g. an older build's bin/); its runs are set beside ours, in the
@@ -18,6 +19,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build/release}
 runs=${2:-5}
 other=${3:-}
+cores_of_two=${BENCH_CORES:-0,1}
 bench=$build/bin/bench_xps_to_png
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -55,7 +57,7 @@ megabytes() { awk -v k="$1" 'BEGIN { printf "%.0f", k / 1024 }'; }
 
 for cores in 2 all; do
   pin=()
-  if [[ $cores == 2 ]]; then pin=(taskset -c 0,1); fi
+  if [[ $cores == 2 ]]; then pin=(taskset -c "$cores_of_two"); fi
   echo "== $cores cores, median of $runs runs; ratio = ours / mutool"
   header="%-10s %9s %9s %6s %8s %8s"
   [[ -n $other ]] && header+=" %9s %6s"
@@ -82,8 +84,8 @@ done
 echo "== one A4 page at 600 dpi to PNG, library stage alone (2 cores)"
 : > "$work/a4"; : > "$work/a4-other"
 for ((run = 0; run < runs; run++)); do
-  measure "$work/a4" taskset -c 0,1 "$bench" pdf "$work/a4.pdf" "$work/out" 600
-  if [[ -n $other ]]; then measure_other "$work/a4-other" taskset -c 0,1 -- pdf "$work/a4.pdf" "$work/out" 600; fi
+  measure "$work/a4" taskset -c "$cores_of_two" "$bench" pdf "$work/a4.pdf" "$work/out" 600
+  if [[ -n $other ]]; then measure_other "$work/a4-other" taskset -c "$cores_of_two" -- pdf "$work/a4.pdf" "$work/out" 600; fi
 done
 echo "ours: $(median "$work/a4" 1) s, peak $(megabytes "$(median "$work/a4" 2)") MB (page bitmap 104 MB)"
 if [[ -n $other ]]; then

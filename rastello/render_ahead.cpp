@@ -1,0 +1,124 @@
+#include "rastello/render_ahead.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "rastello/image/image_writer.h"
+#include "rastello/render/page_bitmap.h"
+
+namespace rastello {
+
+namespace {
+
+bool SameParams(const RenderParams& a, const RenderParams& b) {
+  return a.zoom == b.zoom && a.resolutionX == b.resolutionX && a.resolutionY == b.resolutionY;
+}
+
+const char* OrNull(const std::optional<std::string>& text) {
+  return text ? text->c_str() : nullptr;
+}
+
+}  // namespace
+
+PageRenderOutcome RenderPageOn(PageRenderer& renderer, int page, const RenderParams& params) {
+  renderer.SetParam(params);
+  int width = 0;
+  int height = 0;
+  if (!renderer.PagePixelSize(page, &width, &height) || !ImageWriter::CanTakePage(width, height)) {
+    return PageRenderOutcome::kRefused;
+  }
+  return renderer.RenderPage(page) ? PageRenderOutcome::kDrawn : PageRenderOutcome::kNotDrawn;
+}
+
+int64_t PageRenderMemory(int width, int height) {
+  if (width <= 0 || height <= 0) return 0;
+  const int rowSize = PageBitmap::RowSizeFor(width, kPageBgr8);
+  const int64_t rowBytes = (static_cast<int64_t>(rowSize) + 3) / 4 * 4;
+  return (rowBytes + width) * height;
+}
+
+RenderAhead::RenderAhead(PageRenderer& first) : first_(first), idle_(&first) {}
+
+RenderAhead::~RenderAhead() { Close(); }
+
+void RenderAhead::SetSource(int descriptor, const char* ownerPassword, const char* userPassword) {
+  Close();
+  descriptor_ = descriptor;
+  if (ownerPassword != nullptr) ownerPassword_ = ownerPassword;
+  if (userPassword != nullptr) userPassword_ = userPassword;
+}
+
+void RenderAhead::Join() {
+  if (worker_.joinable()) worker_.join();
+}
+
+std::optional<PageRenderOutcome> RenderAhead::Take(int page, const RenderParams& params) {
+  const bool working = worker_.joinable();
+  Join();
+  if (working && aheadOutcome_ && aheadPage_ == page && SameParams(aheadParams_, params)) {
+    idle_ = lent_;
+    ++handedOver_;
+    return aheadOutcome_;
+  }
+  idle_ = &first_;
+  return std::nullopt;
+}
+
+PageRenderer& RenderAhead::Other() {
+  if (idle_ != &first_) return first_;
+  if (!second_) second_ = std::make_unique<PageRenderer>();
+  return *second_;
+}
+
+void RenderAhead::Start(int page, const RenderParams& params, int heldWidth, int heldHeight) {
+  Join();
+  if (budget_ <= 0 || descriptor_ < 0 || secondFailed_) return;
+  // A page that does not exist or cannot be drawn is left to the caller,
+  // who fails it where it is asked for.
+  if (page < 1 || page > idle_->GetPageCount()) return;
+  int width = 0;
+  int height = 0;
+  if (!idle_->PagePixelSize(page, &width, &height)) return;
+  if (PageRenderMemory(width, height) + PageRenderMemory(heldWidth, heldHeight) > budget_) {
+    // A page too large to share memory with another one: the second
+    // renderer's last page goes too, unless it is the caller's.
+    if (second_ && idle_ != second_.get()) CloseSecond();
+    return;
+  }
+  PageRenderer& renderer = Other();
+  lent_ = &renderer;
+  aheadPage_ = page;
+  aheadParams_ = params;
+  aheadOutcome_.reset();
+  const bool opens = &renderer == second_.get() && !secondOpen_;
+  if (opens) ++secondOpens_;
+  worker_ = std::thread([this, &renderer, opens, page, params] {
+    if (opens) {
+      // The second renderer reads the file the first one opened.
+      const int copy = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+      secondOpen_ = copy >= 0 &&
+                    renderer.OpenDescriptor(copy, OrNull(ownerPassword_), OrNull(userPassword_)) ==
+                        OpenResult::Opened;
+      secondFailed_ = !secondOpen_;
+      if (!secondOpen_) return;
+    }
+    aheadOutcome_ = RenderPageOn(renderer, page, params);
+  });
+}
+
+void RenderAhead::CloseSecond() {
+  Join();
+  if (second_) second_->Close();
+  secondOpen_ = false;
+  if (idle_ == second_.get()) idle_ = &first_;
+}
+
+void RenderAhead::Close() {
+  CloseSecond();
+  aheadOutcome_.reset();
+  idle_ = &first_;
+  if (descriptor_ >= 0) ::close(descriptor_);
+  descriptor_ = -1;
+}
+
+}  // namespace rastello

@@ -1,0 +1,112 @@
+// RenderAhead: while the caller writes one page of a document, a worker
+// thread renders the page it will most likely ask for next, on a second
+// renderer of the same file (the engine's objects of one document must not
+// be used by two threads at once). The two renderers take turns: the one
+// holding the page the caller writes is never the worker's.
+//
+// A page asked for that was not rendered ahead is rendered by the caller as
+// before; a page rendered ahead that is not asked for is dropped. Nothing is
+// opened and no thread is started until a document of several pages asks
+// for a page that has a next one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "rastello/render/page_renderer.h"
+
+namespace rastello {
+
+// How rendering one page went.
+enum class PageRenderOutcome {
+  kRefused,   // too large for the writers, or no page to draw: never rendered
+  kNotDrawn,  // the engine did not draw it
+  kDrawn,
+};
+
+// Renders `page` on `renderer` at `params`, refusing first a page that no
+// writer could take in.
+PageRenderOutcome RenderPageOn(PageRenderer& renderer, int page, const RenderParams& params);
+
+// The memory two pages rendered side by side may take together: less than
+// the one bitmap of an A4 page at 600 dpi (104 MB), so that a document
+// rendered ahead never holds more page memory than that page alone does,
+// and enough for two A4 or Letter pages at 300 dpi (35 MB each).
+constexpr int64_t kRenderAheadBudget = int64_t{96} << 20;
+
+// The memory the engine takes to render a page of `width` x `height`: its
+// 24-bit rows and, while drawing, an alpha plane.
+int64_t PageRenderMemory(int width, int height);
+
+class RenderAhead {
+ public:
+  // `first` is the document's own renderer, opened by the caller; it is not
+  // owned.
+  explicit RenderAhead(PageRenderer& first);
+  // Waits for the worker.
+  ~RenderAhead();
+  RenderAhead(const RenderAhead&) = delete;
+  RenderAhead& operator=(const RenderAhead&) = delete;
+
+  // The file (a descriptor the object owns from now on) and the passwords
+  // the second renderer opens; without them nothing is rendered ahead.
+  void SetSource(int descriptor, const char* ownerPassword, const char* userPassword);
+  // The memory limit of two pages side by side; 0 renders nothing ahead.
+  void SetBudget(int64_t bytes) { budget_ = bytes; }
+
+  // The renderer the caller may use now; never the worker's.
+  PageRenderer& Idle() { return *idle_; }
+  // When the worker rendered `page` at `params`, waits for it and makes its
+  // renderer Idle(), which holds the page: its outcome. Otherwise drops
+  // what the worker had, makes the first renderer Idle() and returns
+  // nothing: the caller renders the page.
+  std::optional<PageRenderOutcome> Take(int page, const RenderParams& params);
+  // Lends the renderer other than Idle() to the worker to render `page` at
+  // `params` (those Idle() was last given), when the page exists and it
+  // fits the budget beside the page of `heldWidth` x `heldHeight` the
+  // caller holds. When it does not fit, the second renderer's document is
+  // closed (unless it holds the caller's page), and its memory with it.
+  void Start(int page, const RenderParams& params, int heldWidth, int heldHeight);
+  // Waits for the worker and forgets its page; then closes the second
+  // renderer and the file.
+  void Close();
+
+  // Pages handed over by Take, and opens of the second renderer. For tests.
+  int pagesHandedOver() const { return handedOver_; }
+  int secondOpens() const { return secondOpens_; }
+
+ private:
+  // Waits for the worker, if it is at work.
+  void Join();
+  // The renderer that is not Idle(); the second is made on first use.
+  PageRenderer& Other();
+  void CloseSecond();
+
+  PageRenderer& first_;
+  std::unique_ptr<PageRenderer> second_;
+  // The second renderer's document is open; it is opened by the worker.
+  bool secondOpen_ = false;
+  // An open of the second that failed is not tried again.
+  bool secondFailed_ = false;
+  int descriptor_ = -1;
+  std::optional<std::string> ownerPassword_;
+  std::optional<std::string> userPassword_;
+  int64_t budget_ = kRenderAheadBudget;
+
+  PageRenderer* idle_;
+  // The worker, the renderer it was lent and what it renders. What it
+  // writes is read only once it is joined; no outcome means it did not
+  // render (the second renderer could not open).
+  std::thread worker_;
+  PageRenderer* lent_ = nullptr;
+  int aheadPage_ = 0;
+  RenderParams aheadParams_;
+  std::optional<PageRenderOutcome> aheadOutcome_;
+  int handedOver_ = 0;
+  int secondOpens_ = 0;
+};
+
+}  // namespace rastello
