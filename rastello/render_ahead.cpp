@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <system_error>
+
 #include "rastello/image/image_writer.h"
 #include "rastello/render/page_bitmap.h"
 
@@ -48,14 +50,48 @@ void RenderAhead::SetSource(int descriptor, const char* ownerPassword, const cha
   if (userPassword != nullptr) userPassword_ = userPassword;
 }
 
-void RenderAhead::Join() {
-  if (worker_.joinable()) worker_.join();
+void RenderAhead::Wait() {
+  std::unique_lock<std::mutex> hold(lock_);
+  done_.wait(hold, [this] { return !work_; });
+}
+
+bool RenderAhead::Give(std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    work_ = std::move(work);
+  }
+  if (!worker_.joinable()) {
+    try {
+      worker_ = std::thread([this] { Serve(); });
+    } catch (const std::system_error&) {
+      // Without a thread the caller renders every page itself.
+      std::lock_guard<std::mutex> hold(lock_);
+      work_ = nullptr;
+      return false;
+    }
+  }
+  wake_.notify_one();
+  return true;
+}
+
+void RenderAhead::Serve() {
+  std::unique_lock<std::mutex> hold(lock_);
+  for (;;) {
+    wake_.wait(hold, [this] { return work_ || ending_; });
+    if (!work_) return;
+    hold.unlock();
+    work_();
+    hold.lock();
+    work_ = nullptr;
+    done_.notify_all();
+  }
 }
 
 std::optional<PageRenderOutcome> RenderAhead::Take(int page, const RenderParams& params) {
-  const bool working = worker_.joinable();
-  Join();
-  if (working && aheadOutcome_ && aheadPage_ == page && SameParams(aheadParams_, params)) {
+  const bool given = given_;
+  given_ = false;
+  Wait();
+  if (given && aheadOutcome_ && aheadPage_ == page && SameParams(aheadParams_, params)) {
     idle_ = lent_;
     ++handedOver_;
     return aheadOutcome_;
@@ -71,7 +107,8 @@ PageRenderer& RenderAhead::Other() {
 }
 
 void RenderAhead::Start(int page, const RenderParams& params, int heldWidth, int heldHeight) {
-  Join();
+  Wait();
+  given_ = false;
   if (budget_ <= 0 || descriptor_ < 0 || secondFailed_) return;
   // A page that does not exist or cannot be drawn is left to the caller,
   // who fails it where it is asked for.
@@ -92,7 +129,7 @@ void RenderAhead::Start(int page, const RenderParams& params, int heldWidth, int
   aheadOutcome_.reset();
   const bool opens = &renderer == second_.get() && !secondOpen_;
   if (opens) ++secondOpens_;
-  worker_ = std::thread([this, &renderer, opens, page, params] {
+  given_ = Give([this, &renderer, opens, page, params] {
     if (opens) {
       // The second renderer reads the file the first one opened.
       const int copy = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
@@ -107,7 +144,7 @@ void RenderAhead::Start(int page, const RenderParams& params, int heldWidth, int
 }
 
 void RenderAhead::CloseSecond() {
-  Join();
+  Wait();
   if (second_) second_->Close();
   secondOpen_ = false;
   if (idle_ == second_.get()) idle_ = &first_;
@@ -115,6 +152,16 @@ void RenderAhead::CloseSecond() {
 
 void RenderAhead::Close() {
   CloseSecond();
+  if (worker_.joinable()) {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      ending_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+    ending_ = false;
+  }
+  given_ = false;
   aheadOutcome_.reset();
   idle_ = &first_;
   if (descriptor_ >= 0) ::close(descriptor_);

@@ -10,8 +10,11 @@
 // for a page that has a next one.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -70,8 +73,8 @@ class RenderAhead {
   // caller holds. When it does not fit, the second renderer's document is
   // closed (unless it holds the caller's page), and its memory with it.
   void Start(int page, const RenderParams& params, int heldWidth, int heldHeight);
-  // Waits for the worker and forgets its page; then closes the second
-  // renderer and the file.
+  // Waits for the worker and forgets its page; then ends the worker and
+  // closes the second renderer and the file.
   void Close();
 
   // Pages handed over by Take, and opens of the second renderer. For tests.
@@ -79,8 +82,13 @@ class RenderAhead {
   int secondOpens() const { return secondOpens_; }
 
  private:
-  // Waits for the worker, if it is at work.
-  void Join();
+  // Waits until the worker has done the page it was given, if any.
+  void Wait();
+  // Gives the worker its next page, starting it on first use; false when
+  // no thread could be started.
+  bool Give(std::function<void()> work);
+  // The worker's loop: one page after another until told to end.
+  void Serve();
   // The renderer that is not Idle(); the second is made on first use.
   PageRenderer& Other();
   void CloseSecond();
@@ -97,10 +105,19 @@ class RenderAhead {
   int64_t budget_ = kRenderAheadBudget;
 
   PageRenderer* idle_;
-  // The worker, the renderer it was lent and what it renders. What it
-  // writes is read only once it is joined; no outcome means it did not
-  // render (the second renderer could not open).
+  // The worker lives as long as the document renders ahead: one thread
+  // keeps the engine's page memory in one heap of the allocator, where the
+  // next page finds it again. It is handed one page at a time under the
+  // lock; what it writes (the outcome, the second's state) is read only
+  // once Wait has seen the page done.
   std::thread worker_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::function<void()> work_;
+  bool ending_ = false;
+  // A page was given since the last Take.
+  bool given_ = false;
   PageRenderer* lent_ = nullptr;
   int aheadPage_ = 0;
   RenderParams aheadParams_;
