@@ -209,6 +209,15 @@ std::vector<std::string> DecodedPages(const std::string& folder) {
   return pages;
 }
 
+// Pages of `document` go to `out` as PNG files at 72 dpi, named from `base`.
+void WritePngPages(RenderDocument& document, const std::string& out, const char* base = "doc") {
+  document.SetOutputFolder(out.c_str());
+  document.SetBaseName(base);
+  document.SetOutputType(OutputPng);
+  document.SetDpiX(72);
+  document.SetDpiY(72);
+}
+
 struct SeriesOutcome {
   std::vector<int> results;
   std::vector<int> progress;
@@ -226,11 +235,8 @@ SeriesOutcome RunSeries(const SeriesCase& series, const std::string& pdf, const 
     seen.cancelOnQuery = series.cancelOnQuery;
     RenderDocument document;
     document.SetRenderAheadBudget(budget);
-    document.SetOutputFolder(out.c_str());
-    document.SetBaseName("doc");
+    WritePngPages(document, out);
     document.SetOutputType(series.type);
-    document.SetDpiX(72);
-    document.SetDpiY(72);
     if (series.multiPage) {
       document.SetMultiPage(1);
       document.SetBitDepth(1);
@@ -306,9 +312,7 @@ TEST(RenderAhead, ADocumentClosedWithAPageRenderedAheadWritesNothingMore) {
   const std::string out = dir / "out/";
   {
     RenderDocument document;
-    document.SetOutputFolder(out.c_str());
-    document.SetBaseName("doc");
-    document.SetOutputType(OutputPng);
+    WritePngPages(document, out);
     ASSERT_EQ(document.Open(pdf.c_str(), nullptr, nullptr), ResultOk);
     ASSERT_EQ(document.ConvertPageNumbered(1), ResultOk);
     // Page 2 is being rendered ahead as the renderer is closed; after the
@@ -320,9 +324,7 @@ TEST(RenderAhead, ADocumentClosedWithAPageRenderedAheadWritesNothingMore) {
   {
     // Destroyed without a close, with page 2 rendered ahead.
     RenderDocument document;
-    document.SetOutputFolder(out.c_str());
-    document.SetBaseName("again");
-    document.SetOutputType(OutputPng);
+    WritePngPages(document, out, "again");
     ASSERT_EQ(document.Open(pdf.c_str(), nullptr, nullptr), ResultOk);
     ASSERT_EQ(document.ConvertPageNumbered(1), ResultOk);
   }
@@ -330,49 +332,44 @@ TEST(RenderAhead, ADocumentClosedWithAPageRenderedAheadWritesNothingMore) {
             (std::vector<std::string>{"again00001.png", "doc00001.png"}));
 }
 
-TEST(RenderAhead, TheSecondRendererReadsTheFileTheDocumentOpened) {
+// A document of three numbered pages, open, writing PNG files at 72 dpi.
+class ThreePageDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::WriteFile(pdf_, testsupport::MakePdf(Pages(3)));
+    WritePngPages(document_, out_);
+    ASSERT_EQ(document_.Open(pdf_.c_str(), nullptr, nullptr), ResultOk);
+  }
+
+  testsupport::TempDir dir_;
+  std::string pdf_ = dir_ / "doc.pdf";
+  std::string out_ = dir_ / "out/";
+  RenderDocument document_;
+};
+
+TEST_F(ThreePageDocument, TheSecondRendererReadsTheFileTheDocumentOpened) {
   // A file put under the document's name after it was opened is not read:
   // every page comes from the file opened.
-  testsupport::TempDir dir;
-  const std::string pdf = dir / "doc.pdf";
-  testsupport::WriteFile(pdf, testsupport::MakePdf(Pages(3)));
-  RenderDocument document;
-  document.SetOutputFolder((dir / "out/").c_str());
-  document.SetBaseName("doc");
-  document.SetOutputType(OutputPng);
-  document.SetDpiX(72);
-  document.SetDpiY(72);
-  ASSERT_EQ(document.Open(pdf.c_str(), nullptr, nullptr), ResultOk);
   std::vector<PdfPage> other = {NumberedPage(9), NumberedPage(9), NumberedPage(9)};
-  testsupport::WriteFile(dir / "other.pdf", testsupport::MakePdf(other));
-  ASSERT_EQ(std::rename((dir / "other.pdf").c_str(), pdf.c_str()), 0);
-  for (int page = 1; page <= 3; ++page) ASSERT_EQ(document.ConvertPageNumbered(page), ResultOk);
-  EXPECT_EQ(document.pagesRenderedAhead(), 2);
+  testsupport::WriteFile(dir_ / "other.pdf", testsupport::MakePdf(other));
+  ASSERT_EQ(std::rename((dir_ / "other.pdf").c_str(), pdf_.c_str()), 0);
+  for (int page = 1; page <= 3; ++page) ASSERT_EQ(document_.ConvertPageNumbered(page), ResultOk);
+  EXPECT_EQ(document_.pagesRenderedAhead(), 2);
   for (int page = 1; page <= 3; ++page) {
-    EXPECT_EQ(testsupport::ReadImageSize(dir / ("out/" + Numbered({page})[0])),
+    EXPECT_EQ(testsupport::ReadImageSize(out_ + Numbered({page})[0]),
               (testsupport::ImageSize{100 + 10 * page, 140}));
   }
 }
 
-TEST(RenderAhead, PagesThatDoNotFitTheBudgetAreRenderedWhenAskedFor) {
-  testsupport::TempDir dir;
-  const std::string pdf = dir / "doc.pdf";
-  testsupport::WriteFile(pdf, testsupport::MakePdf(Pages(3)));
-  RenderDocument document;
-  document.SetOutputFolder((dir / "out/").c_str());
-  document.SetBaseName("doc");
-  document.SetOutputType(OutputPng);
-  document.SetDpiX(72);
-  document.SetDpiY(72);
-  ASSERT_EQ(document.Open(pdf.c_str(), nullptr, nullptr), ResultOk);
+TEST_F(ThreePageDocument, PagesThatDoNotFitTheBudgetAreRenderedWhenAskedFor) {
   // Pages 1 and 2 (110 x 140 and 120 x 140 pixels: rows padded to 4 bytes
   // and an alpha plane) take 129,080 bytes together, pages 2 and 3 140,280.
   EXPECT_EQ(rastello::PageRenderMemory(110, 140) + rastello::PageRenderMemory(120, 140), 129080);
   EXPECT_EQ(rastello::PageRenderMemory(120, 140) + rastello::PageRenderMemory(130, 140), 140280);
-  document.SetRenderAheadBudget(135000);
-  for (int page = 1; page <= 3; ++page) EXPECT_EQ(document.ConvertPageNumbered(page), ResultOk);
-  EXPECT_EQ(document.pagesRenderedAhead(), 1);
-  EXPECT_EQ(testsupport::FolderEntries(dir / "out/"), Numbered({1, 2, 3}));
+  document_.SetRenderAheadBudget(135000);
+  for (int page = 1; page <= 3; ++page) EXPECT_EQ(document_.ConvertPageNumbered(page), ResultOk);
+  EXPECT_EQ(document_.pagesRenderedAhead(), 1);
+  EXPECT_EQ(testsupport::FolderEntries(out_), Numbered({1, 2, 3}));
 }
 
 }  // namespace
