@@ -20,6 +20,10 @@ const char* OrNull(const std::optional<std::string>& text) {
   return text ? text->c_str() : nullptr;
 }
 
+std::optional<std::string> Kept(const char* text) {
+  return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
+
 }  // namespace
 
 PageRenderOutcome RenderPageOn(PageRenderer& renderer, int page, const RenderParams& params) {
@@ -46,8 +50,8 @@ RenderAhead::~RenderAhead() { Close(); }
 void RenderAhead::SetSource(int descriptor, const char* ownerPassword, const char* userPassword) {
   Close();
   descriptor_ = descriptor;
-  if (ownerPassword != nullptr) ownerPassword_ = ownerPassword;
-  if (userPassword != nullptr) userPassword_ = userPassword;
+  ownerPassword_ = Kept(ownerPassword);
+  userPassword_ = Kept(userPassword);
 }
 
 void RenderAhead::Wait() {

@@ -332,6 +332,22 @@ TEST(RenderAhead, ADocumentClosedWithAPageRenderedAheadWritesNothingMore) {
             (std::vector<std::string>{"again00001.png", "doc00001.png"}));
 }
 
+TEST(RenderAhead, TheSecondRendererOpensAnEncryptedDocumentWithItsPassword) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "plain.pdf", testsupport::MakePdf(Pages(3)));
+  int status = -1;
+  testsupport::RunCommand({"qpdf", "--encrypt", "user-pw", "owner-pw", "256", "--",
+                           dir / "plain.pdf", dir / "locked.pdf"},
+                          &status);
+  ASSERT_EQ(status, 0) << "qpdf could not encrypt the fixture";
+  RenderDocument document;
+  WritePngPages(document, dir / "out/");
+  ASSERT_EQ(document.Open((dir / "locked.pdf").c_str(), nullptr, "user-pw"), ResultOk);
+  for (int page = 1; page <= 3; ++page) EXPECT_EQ(document.ConvertPageNumbered(page), ResultOk);
+  EXPECT_EQ(document.pagesRenderedAhead(), 2);
+  EXPECT_EQ(testsupport::FolderEntries(dir / "out/"), Numbered({1, 2, 3}));
+}
+
 // A document of three numbered pages, open, writing PNG files at 72 dpi.
 class ThreePageDocument : public ::testing::Test {
  protected:
