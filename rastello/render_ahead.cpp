@@ -91,15 +91,49 @@ void RenderAhead::Serve() {
   }
 }
 
+bool RenderAhead::WorkerBusy() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return static_cast<bool>(work_);
+}
+
+void RenderAhead::RenderNextWhileWaiting(int page, const RenderParams& params) {
+  PageRenderer& other = lent_ == &first_ ? *second_ : first_;
+  if (&other == second_.get() && !secondOpen_) return;
+  other.SetParam(params);
+  int width = 0;
+  int height = 0;
+  int nextWidth = 0;
+  int nextHeight = 0;
+  if (page + 1 > other.GetPageCount() || !other.PagePixelSize(page, &width, &height) ||
+      !other.PagePixelSize(page + 1, &nextWidth, &nextHeight) ||
+      PageRenderMemory(width, height) + PageRenderMemory(nextWidth, nextHeight) > budget_) {
+    return;
+  }
+  held_ = Held{&other, page + 1, params, RenderPageOn(other, page + 1, params)};
+  ++renderedByCaller_;
+}
+
 std::optional<PageRenderOutcome> RenderAhead::Take(int page, const RenderParams& params) {
+  if (held_ && held_->page == page && SameParams(held_->params, params)) {
+    // The worker may be rendering the page after this one meanwhile.
+    idle_ = held_->renderer;
+    const PageRenderOutcome outcome = held_->outcome;
+    held_.reset();
+    ++handedOver_;
+    return outcome;
+  }
+  held_.reset();
   const bool given = given_;
   given_ = false;
+  const bool wanted = given && aheadPage_ == page && SameParams(aheadParams_, params);
+  if (wanted && (callerAlways_ || WorkerBusy())) RenderNextWhileWaiting(page, params);
   Wait();
-  if (given && aheadOutcome_ && aheadPage_ == page && SameParams(aheadParams_, params)) {
+  if (wanted && aheadOutcome_) {
     idle_ = lent_;
     ++handedOver_;
     return aheadOutcome_;
   }
+  held_.reset();
   idle_ = &first_;
   return std::nullopt;
 }
@@ -111,6 +145,9 @@ PageRenderer& RenderAhead::Other() {
 }
 
 void RenderAhead::Start(int page, const RenderParams& params, int heldWidth, int heldHeight) {
+  // The caller rendered it already.
+  if (held_ && held_->page == page && SameParams(held_->params, params)) return;
+  held_.reset();
   Wait();
   given_ = false;
   if (budget_ <= 0 || descriptor_ < 0 || secondFailed_) return;
@@ -149,6 +186,7 @@ void RenderAhead::Start(int page, const RenderParams& params, int heldWidth, int
 
 void RenderAhead::CloseSecond() {
   Wait();
+  if (held_ && held_->renderer == second_.get()) held_.reset();
   if (second_) second_->Close();
   secondOpen_ = false;
   if (idle_ == second_.get()) idle_ = &first_;
@@ -166,6 +204,7 @@ void RenderAhead::Close() {
     ending_ = false;
   }
   given_ = false;
+  held_.reset();
   aheadOutcome_.reset();
   idle_ = &first_;
   if (descriptor_ >= 0) ::close(descriptor_);

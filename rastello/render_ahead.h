@@ -59,13 +59,18 @@ class RenderAhead {
   void SetSource(int descriptor, const char* ownerPassword, const char* userPassword);
   // The memory limit of two pages side by side; 0 renders nothing ahead.
   void SetBudget(int64_t bytes) { budget_ = bytes; }
+  // Whether the caller renders the next page while it waits for the worker
+  // even when the worker has already finished (for tests of that path).
+  void SetCallerAlwaysRendersAhead(bool always) { callerAlways_ = always; }
 
   // The renderer the caller may use now; never the worker's.
   PageRenderer& Idle() { return *idle_; }
-  // When the worker rendered `page` at `params`, waits for it and makes its
-  // renderer Idle(), which holds the page: its outcome. Otherwise drops
-  // what the worker had, makes the first renderer Idle() and returns
-  // nothing: the caller renders the page.
+  // When `page` was rendered ahead at `params`, makes the renderer that
+  // holds it Idle() and returns its outcome; a page the worker is still
+  // rendering is waited for, and while it is, the caller renders the page
+  // after it on the other renderer (when that fits the budget), to be taken
+  // by the next call. Otherwise drops what was rendered ahead, makes the
+  // first renderer Idle() and returns nothing: the caller renders the page.
   std::optional<PageRenderOutcome> Take(int page, const RenderParams& params);
   // Lends the renderer other than Idle() to the worker to render `page` at
   // `params` (those Idle() was last given), when the page exists and it
@@ -77,13 +82,19 @@ class RenderAhead {
   // closes the second renderer and the file.
   void Close();
 
-  // Pages handed over by Take, and opens of the second renderer. For tests.
+  // Pages handed over by Take, those of them the caller had rendered, and
+  // opens of the second renderer. For tests.
   int pagesHandedOver() const { return handedOver_; }
+  int pagesRenderedByCaller() const { return renderedByCaller_; }
   int secondOpens() const { return secondOpens_; }
 
  private:
   // Waits until the worker has done the page it was given, if any.
   void Wait();
+  bool WorkerBusy();
+  // While the worker renders `page`, the caller renders the page after it
+  // on the other renderer, when it exists and fits beside it.
+  void RenderNextWhileWaiting(int page, const RenderParams& params);
   // Gives the worker its next page, starting it on first use; false when
   // no thread could be started.
   bool Give(std::function<void()> work);
@@ -119,6 +130,16 @@ class RenderAhead {
   // A page was given since the last Take.
   bool given_ = false;
   PageRenderer* lent_ = nullptr;
+  // A page the caller rendered ahead, on the renderer that is not lent_.
+  struct Held {
+    PageRenderer* renderer = nullptr;
+    int page = 0;
+    RenderParams params;
+    PageRenderOutcome outcome = PageRenderOutcome::kRefused;
+  };
+  std::optional<Held> held_;
+  bool callerAlways_ = false;
+  int renderedByCaller_ = 0;
   int aheadPage_ = 0;
   RenderParams aheadParams_;
   std::optional<PageRenderOutcome> aheadOutcome_;

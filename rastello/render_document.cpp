@@ -95,7 +95,11 @@ void RenderDocument::CloseRenderer() {
 }
 
 void RenderDocument::SetRenderAheadBudget(int64_t bytes) { ahead_->SetBudget(bytes); }
+void RenderDocument::SetCallerAlwaysRendersAhead(bool always) {
+  ahead_->SetCallerAlwaysRendersAhead(always);
+}
 int RenderDocument::pagesRenderedAhead() const { return ahead_->pagesHandedOver(); }
+int RenderDocument::pagesRenderedByCaller() const { return ahead_->pagesRenderedByCaller(); }
 int RenderDocument::secondRendererOpens() const { return ahead_->secondOpens(); }
 
 bool RenderDocument::EndMultiPageTiff() { return persistentWriter_->CloseMultiPageTiff(); }

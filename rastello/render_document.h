@@ -63,8 +63,13 @@ class RenderDocument {
   // The memory two pages rendered side by side may take (0: every page is
   // rendered when it is asked for). For tests.
   void SetRenderAheadBudget(int64_t bytes);
-  // Pages handed over rendered ahead, and opens of the second renderer.
+  // The caller renders the next page while it waits for the worker even
+  // when the worker is done. For tests.
+  void SetCallerAlwaysRendersAhead(bool always);
+  // Pages handed over rendered ahead, those of them the caller rendered
+  // while it waited, and opens of the second renderer.
   int pagesRenderedAhead() const;
+  int pagesRenderedByCaller() const;
   int secondRendererOpens() const;
 
   // Read access for tests.

@@ -224,17 +224,24 @@ struct SeriesOutcome {
   std::vector<std::string> files;
   std::vector<std::string> pages;
   int renderedAhead = 0;
+  int renderedByCaller = 0;
   int secondOpens = 0;
 };
 
+// How pages are rendered: each when asked for, ahead by the worker while
+// the caller writes (and by the caller while it waits for the worker), or
+// ahead with the caller rendering the next page whenever it waits.
+enum class Mode { kAlone, kAhead, kCallerAlwaysAhead };
+
 SeriesOutcome RunSeries(const SeriesCase& series, const std::string& pdf, const std::string& out,
-                        int64_t budget) {
+                        Mode mode) {
   SeriesOutcome outcome;
   {
     seen = Seen();
     seen.cancelOnQuery = series.cancelOnQuery;
     RenderDocument document;
-    document.SetRenderAheadBudget(budget);
+    document.SetRenderAheadBudget(mode == Mode::kAlone ? 0 : rastello::kRenderAheadBudget);
+    document.SetCallerAlwaysRendersAhead(mode == Mode::kCallerAlwaysAhead);
     WritePngPages(document, out);
     document.SetOutputType(series.type);
     if (series.multiPage) {
@@ -248,6 +255,7 @@ SeriesOutcome RunSeries(const SeriesCase& series, const std::string& pdf, const 
     EXPECT_EQ(document.Open(pdf.c_str(), nullptr, nullptr), ResultOk);
     outcome.results = series.script(document);
     outcome.renderedAhead = document.pagesRenderedAhead();
+    outcome.renderedByCaller = document.pagesRenderedByCaller();
     outcome.secondOpens = document.secondRendererOpens();
     // The multi-page TIFF is ended when the document goes.
     document.CloseRenderer();
@@ -264,24 +272,29 @@ TEST(RenderAhead, EverySeriesWritesWhatTheOneThreadPathWrites) {
     testsupport::TempDir dir;
     const std::string pdf = dir / "doc.pdf";
     testsupport::WriteFile(pdf, testsupport::MakePdf(series.pages));
-    const SeriesOutcome alone = RunSeries(series, pdf, dir / "alone/", 0);
-    const SeriesOutcome ahead =
-        RunSeries(series, pdf, dir / "ahead/", rastello::kRenderAheadBudget);
-
+    const SeriesOutcome alone = RunSeries(series, pdf, dir / "alone/", Mode::kAlone);
     EXPECT_EQ(alone.results, series.results);
     EXPECT_EQ(alone.files, series.files);
     EXPECT_EQ(alone.renderedAhead, 0);
     EXPECT_EQ(alone.secondOpens, 0);
 
-    EXPECT_EQ(ahead.results, alone.results);
-    EXPECT_EQ(ahead.progress, alone.progress);
-    EXPECT_EQ(ahead.files, alone.files);
-    EXPECT_EQ(ahead.renderedAhead, series.renderedAhead);
-    // A document of one page opens nothing more.
-    EXPECT_EQ(ahead.secondOpens, series.pages.size() > 1 ? 1 : 0);
-    ASSERT_EQ(ahead.pages.size(), alone.pages.size());
-    for (size_t page = 0; page < ahead.pages.size(); ++page) {
-      EXPECT_TRUE(ahead.pages[page] == alone.pages[page]) << "page " << page + 1;
+    for (const Mode mode : {Mode::kAhead, Mode::kCallerAlwaysAhead}) {
+      SCOPED_TRACE(mode == Mode::kAhead ? "rendered ahead" : "the caller always renders ahead");
+      const std::string out = dir / (mode == Mode::kAhead ? "ahead/" : "caller/");
+      const SeriesOutcome ahead = RunSeries(series, pdf, out, mode);
+      EXPECT_EQ(ahead.results, alone.results);
+      EXPECT_EQ(ahead.progress, alone.progress);
+      EXPECT_EQ(ahead.files, alone.files);
+      EXPECT_EQ(ahead.renderedAhead, series.renderedAhead);
+      if (mode == Mode::kCallerAlwaysAhead && series.renderedAhead > 2) {
+        EXPECT_GT(ahead.renderedByCaller, 0);
+      }
+      // A document of one page opens nothing more.
+      EXPECT_EQ(ahead.secondOpens, series.pages.size() > 1 ? 1 : 0);
+      ASSERT_EQ(ahead.pages.size(), alone.pages.size());
+      for (size_t page = 0; page < ahead.pages.size(); ++page) {
+        EXPECT_TRUE(ahead.pages[page] == alone.pages[page]) << "page " << page + 1;
+      }
     }
   }
 }
@@ -292,13 +305,13 @@ TEST(RenderAhead, EachPageHasItsOwnSizeInItsPlace) {
   const std::string pdf = dir / "doc.pdf";
   testsupport::WriteFile(pdf, testsupport::MakePdf(Pages(4)));
   const SeriesCase series{"sizes", Pages(4), OutputPng, false, EachPageInTurn, 0, {}, {}, 0};
-  RunSeries(series, pdf, dir / "out/", rastello::kRenderAheadBudget);
+  RunSeries(series, pdf, dir / "out/", Mode::kAhead);
   for (int page = 1; page <= 4; ++page) {
     EXPECT_EQ(testsupport::ReadImageSize(dir / ("out/" + Numbered({page})[0])),
               (testsupport::ImageSize{100 + 10 * page, 140}));
   }
   const SeriesCase tiff{"sizes", Pages(4), OutputTiff, true, EachPageInTurn, 0, {}, {}, 0};
-  RunSeries(tiff, pdf, dir / "tiff/", rastello::kRenderAheadBudget);
+  RunSeries(tiff, pdf, dir / "tiff/", Mode::kCallerAlwaysAhead);
   EXPECT_EQ(testsupport::TiffPageCount(dir / "tiff/doc.tif"), 4);
   const auto images = tifftest::DecodeTiff(dir / "tiff/doc.tif");
   ASSERT_EQ(images.size(), 4u);
