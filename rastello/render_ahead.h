@@ -2,7 +2,11 @@
 // thread renders the page it will most likely ask for next, on a second
 // renderer of the same file (the engine's objects of one document must not
 // be used by two threads at once). The two renderers take turns: the one
-// holding the page the caller writes is never the worker's.
+// holding the page the caller writes is never the worker's. When drawing
+// takes longer than writing, the caller finds the worker still at work on
+// the page it asks for; it then draws the page after that one on the other
+// renderer while it waits, so that two pages are drawn at once, and the
+// next call takes it.
 //
 // A page asked for that was not rendered ahead is rendered by the caller as
 // before; a page rendered ahead that is not asked for is dropped. Nothing is
