@@ -14,6 +14,7 @@
 #include <string>
 
 #include "bench/support/bench_support.h"
+#include "platform/heap_tuning.h"
 #include "platform/paths.h"
 #include "rastello/image/image_writer.h"
 #include "rastello/rastello.h"
@@ -60,6 +61,8 @@ int ThroughEntryTable(const char* pdf, const char* output, int bits, int selecto
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program sets it up.
+  platform::KeepLargeBlocksOnTheHeap();
   if (argc < 4 || (std::strcmp(argv[3], "g4") != 0 && std::strcmp(argv[3], "jpeg") != 0)) {
     std::fprintf(stderr, "usage: %s input.pdf output.tif g4|jpeg [dpi]\n", argv[0]);
     return 2;

@@ -1,11 +1,15 @@
 #include "rastello/render_document.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 
 #include "platform/paths.h"
 #include "rastello/image/image_writer.h"
 #include "rastello/library_files.h"
+#include "rastello/render_ahead.h"
 #include "rastello/render/page_renderer.h"
 
 namespace rastello {
@@ -35,11 +39,15 @@ std::string FormatPath(const char* format, Args... args) {
 }  // namespace
 
 RenderDocument::RenderDocument()
-    : renderer_(new PageRenderer()), persistentWriter_(new ImageWriter()) {}
+    : renderer_(new PageRenderer()),
+      ahead_(std::make_unique<RenderAhead>(*renderer_)),
+      persistentWriter_(new ImageWriter()) {}
 
 RenderDocument::~RenderDocument() {
-  // The renderer goes first; the persistent writer then ends an open
-  // multi-page TIFF, whose pages are all written by now.
+  // The renderers go first, the page rendered ahead with its worker before
+  // them; the persistent writer then ends an open multi-page TIFF, whose
+  // pages are all written by now.
+  ahead_.reset();
   delete renderer_;
   renderer_ = nullptr;
   delete persistentWriter_;
@@ -59,7 +67,16 @@ int RenderDocument::Open(const char* pdfPath, const char* ownerPassword, const c
   }
   if (baseName_.empty()) baseName_ = parts.name;
 
-  switch (renderer_->Open(full.c_str(), ownerPassword, userPassword)) {
+  // The file as it is now, for a second renderer to open later.
+  const int descriptor = open(full.c_str(), O_RDONLY | O_CLOEXEC);
+  const OpenResult opened = renderer_->Open(full.c_str(), ownerPassword, userPassword);
+  // Only a document of several pages has a next page to render ahead.
+  if (opened == OpenResult::Opened && descriptor >= 0 && renderer_->GetPageCount() > 1) {
+    ahead_->SetSource(descriptor, ownerPassword, userPassword);
+  } else if (descriptor >= 0) {
+    close(descriptor);
+  }
+  switch (opened) {
     case OpenResult::Opened:
       return ResultOk;
     case OpenResult::Encrypted:
@@ -70,9 +87,20 @@ int RenderDocument::Open(const char* pdfPath, const char* ownerPassword, const c
   return ErrorUnknown;
 }
 
-int RenderDocument::GetPageCount() const { return renderer_->GetPageCount(); }
+int RenderDocument::GetPageCount() const { return ahead_->Idle().GetPageCount(); }
 
-void RenderDocument::CloseRenderer() { renderer_->Close(); }
+void RenderDocument::CloseRenderer() {
+  ahead_->Close();
+  renderer_->Close();
+}
+
+void RenderDocument::SetRenderAheadBudget(int64_t bytes) { ahead_->SetBudget(bytes); }
+void RenderDocument::SetCallerAlwaysRendersAhead(bool always) {
+  ahead_->SetCallerAlwaysRendersAhead(always);
+}
+int RenderDocument::pagesRenderedAhead() const { return ahead_->pagesHandedOver(); }
+int RenderDocument::pagesRenderedByCaller() const { return ahead_->pagesRenderedByCaller(); }
+int RenderDocument::secondRendererOpens() const { return ahead_->secondOpens(); }
 
 bool RenderDocument::EndMultiPageTiff() { return persistentWriter_->CloseMultiPageTiff(); }
 
@@ -159,7 +187,7 @@ int RenderDocument::ConvertPageNumbered(int page) {
 }
 
 int RenderDocument::ConvertOnePage(int page, const std::string& path) {
-  if (page < 1 || page > renderer_->GetPageCount()) return ErrorPageRange;
+  if (page < 1 || page > GetPageCount()) return ErrorPageRange;
   // A page without a usable output path gets no file: nothing is drawn,
   // created or written for it.
   const bool written = !path.empty() && RenderAndWrite(page, path);
@@ -170,18 +198,24 @@ int RenderDocument::ConvertOnePage(int page, const std::string& path) {
 }
 
 bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
-  renderer_->SetParam({.zoom = zoom_, .resolutionX = resolutionX_, .resolutionY = resolutionY_});
-  // A page no writer could take in is refused before it is rendered.
+  const RenderParams params{
+      .zoom = zoom_, .resolutionX = resolutionX_, .resolutionY = resolutionY_};
+  // The page may have been rendered ahead; the renderer handed out holds it.
+  const std::optional<PageRenderOutcome> ahead = ahead_->Take(page, params);
+  PageRenderer& renderer = ahead_->Idle();
+  renderer.SetParam(params);
+  // The next page is rendered while this one is written.
   int width = 0;
   int height = 0;
-  if (!renderer_->PagePixelSize(page, &width, &height) ||
-      !ImageWriter::CanTakePage(width, height)) {
-    return false;
-  }
-  // A page the engine does not draw (an empty crop box) would leave the
+  renderer.PagePixelSize(page, &width, &height);
+  ahead_->Start(page + 1, params, width, height);
+  // A page no writer could take in is refused before it is rendered. A
+  // page the engine does not draw (an empty crop box) would leave the
   // previous page's picture in the bitmap; it gets no file.
-  const bool drawn = renderer_->RenderPage(page);
-  const BmpImage image = renderer_->GetBmpImage();
+  const PageRenderOutcome outcome = ahead ? *ahead : RenderPageOn(renderer, page, params);
+  if (outcome == PageRenderOutcome::kRefused) return false;
+  const bool drawn = outcome == PageRenderOutcome::kDrawn;
+  const BmpImage image = renderer.GetBmpImage();
 
   if (DirectoryExists(outputFolder_.c_str()) == 0) CreateDirectoryChain(outputFolder_.c_str());
   if (DirectoryExists(outputFolder_.c_str()) == 0) return false;
@@ -192,8 +226,8 @@ bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
   std::unique_ptr<ImageWriter> pageWriter;
   if (!persistent) pageWriter = std::make_unique<ImageWriter>();
   ImageWriter* writer = persistent ? persistentWriter_ : pageWriter.get();
-  writer->Configure({.width = renderer_->GetLastWidth(),
-                     .height = renderer_->GetLastHeight(),
+  writer->Configure({.width = renderer.GetLastWidth(),
+                     .height = renderer.GetLastHeight(),
                      .requestedBits = requestedBits_,
                      .grey = grey_,
                      .outputType = outputType_,
@@ -221,7 +255,7 @@ bool RenderDocument::CancelledByCaller() {
 }
 
 int RenderDocument::ConvertPageSet() {
-  const int count = renderer_->GetPageCount();
+  const int count = GetPageCount();
   int result = ResultOk;
   for (int page = 1; page <= count; ++page) {
     const int pageResult = ConvertPageNumbered(page);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "rastello/rastello.h"
@@ -11,6 +12,7 @@ namespace rastello {
 
 class PageRenderer;
 class ImageWriter;
+class RenderAhead;
 
 class RenderDocument {
  public:
@@ -57,6 +59,18 @@ class RenderDocument {
   int ConvertPageNumbered(int page);
   // Every page under its numbered name, with progress reports.
   int ConvertPageSet();
+
+  // The memory two pages rendered side by side may take (0: every page is
+  // rendered when it is asked for). For tests.
+  void SetRenderAheadBudget(int64_t bytes);
+  // The caller renders the next page while it waits for the worker even
+  // when the worker is done. For tests.
+  void SetCallerAlwaysRendersAhead(bool always);
+  // Pages handed over rendered ahead, those of them the caller rendered
+  // while it waited, and opens of the second renderer.
+  int pagesRenderedAhead() const;
+  int pagesRenderedByCaller() const;
+  int secondRendererOpens() const;
 
   // Read access for tests.
   const std::string& outputFolder() const { return outputFolder_; }
@@ -111,6 +125,9 @@ class RenderDocument {
   int targetWidth_ = 0;
   int targetHeight_ = 0;
   PageRenderer* renderer_ = nullptr;
+  // Renders the next page while the caller's page is written; it hands out
+  // the renderer the document's calls may use.
+  std::unique_ptr<RenderAhead> ahead_;
   ImageWriter* persistentWriter_ = nullptr;
   ProgressCallback progressCallback_ = nullptr;
   CancelQuery cancelQuery_ = nullptr;

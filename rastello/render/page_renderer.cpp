@@ -3,7 +3,10 @@
 #include <GlobalParams.h>
 #include <PDFDoc.h>
 #include <Page.h>
+#include <Stream.h>
 #include <goo/GooString.h>
+#include <goo/gfile.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <optional>
@@ -63,8 +66,29 @@ PageRenderer::~PageRenderer() {
 OpenResult PageRenderer::Open(const char* path, const char* ownerPassword,
                               const char* userPassword) {
   if (path == nullptr) return OpenResult::Failed;
-  auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(path),
-                                           EngineString(ownerPassword), EngineString(userPassword));
+  return Adopt(std::make_unique<PDFDoc>(std::make_unique<GooString>(path),
+                                        EngineString(ownerPassword), EngineString(userPassword)));
+}
+
+OpenResult PageRenderer::OpenDescriptor(int descriptor, const char* ownerPassword,
+                                        const char* userPassword) {
+  Close();
+  std::unique_ptr<GooFile> file = GooFile::open(descriptor);
+  if (!file) {
+    ::close(descriptor);
+    return OpenResult::Failed;
+  }
+  // The stream reads the file as the engine reads one it opened by name;
+  // the document deletes the stream, never the file.
+  auto* stream = new FileStream(file.get(), 0, false, file->size(), Object(objNull));
+  file_ = std::move(file);
+  const OpenResult result = Adopt(
+      std::make_unique<PDFDoc>(stream, EngineString(ownerPassword), EngineString(userPassword)));
+  if (result != OpenResult::Opened) file_.reset();
+  return result;
+}
+
+OpenResult PageRenderer::Adopt(std::unique_ptr<PDFDoc> document) {
   if (!document->isOk()) {
     return document->getErrorCode() == kEngineErrEncrypted ? OpenResult::Encrypted
                                                            : OpenResult::Failed;
@@ -78,9 +102,10 @@ OpenResult PageRenderer::Open(const char* path, const char* ownerPassword,
 }
 
 void PageRenderer::Close() {
-  // The device refers to the document: it goes first.
+  // The device refers to the document, the document to its file.
   device_.reset();
   document_.reset();
+  file_.reset();
 }
 
 bool PageRenderer::SetParam(const RenderParams& params) {

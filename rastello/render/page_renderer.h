@@ -7,6 +7,7 @@
 
 #include "rastello/bmp_image.h"
 
+class GooFile;
 class PDFDoc;
 
 namespace rastello {
@@ -33,6 +34,11 @@ class PageRenderer {
 
   // Encrypted: not opened by the passwords; Failed: any other failure.
   OpenResult Open(const char* path, const char* ownerPassword, const char* userPassword);
+  // The same from an open descriptor, which the renderer then owns (and
+  // closes, also when the open fails): a second renderer of a document reads
+  // the very file the first one opened, even when its name has been given
+  // to another file since.
+  OpenResult OpenDescriptor(int descriptor, const char* ownerPassword, const char* userPassword);
   void Close();
   // Takes the parameters of the next pages. False, and nothing changes,
   // without an open document or when a value is not above 0.
@@ -53,10 +59,15 @@ class PageRenderer {
   int GetLastHeight() const { return lastHeight_; }
 
  private:
+  // Keeps a document that opened, with a device started on it.
+  OpenResult Adopt(std::unique_ptr<PDFDoc> document);
   // The resolutions of the current parameters.
   double HorizontalDpi() const;
   double VerticalDpi() const;
 
+  // The file of a document opened from a descriptor; it outlives the
+  // document, which reads it without owning it.
+  std::unique_ptr<GooFile> file_;
   std::unique_ptr<PDFDoc> document_;
   std::unique_ptr<BmpSplashOutputDev> device_;
   RenderParams params_;
