@@ -259,7 +259,8 @@ TEST_F(FrontEndHelperTest, OneHelperServesDocumentAfterDocumentAndEndsWithoutATr
   EXPECT_EQ(OpenDescriptors(), descriptors);
 }
 
-// However a helper ended, the next document gets a fresh one and converts.
+// However a document ended other than converted, its helper goes with it:
+// the next document gets a fresh one and converts.
 TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
   ASSERT_FALSE(ReadFile(kTrueTypeFont).empty()) << kTrueTypeFont;
   using Spoil = std::function<engine::FrontEndOutcome(engine::FrontEndHelper&)>;
@@ -283,6 +284,11 @@ TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
     std::string reason;
   };
   const Case cases[] = {
+      {"a document that failed",
+       [&](engine::FrontEndHelper& helper) {
+         return Convert(helper, "malformed", enginetest::MalformedPageXps());
+       },
+       engine::FrontEndEnd::kFailed, ""},
       {"a crash", [&](engine::FrontEndHelper& helper) { return signalWhileRunning(helper, SIGSEGV); },
        engine::FrontEndEnd::kFailed, "The front end ended with signal 11 (Segmentation fault)"},
       {"a spin ended by the processor-time limit",
