@@ -26,6 +26,7 @@
 
 #include "engine/front_end_process.h"
 #include "engine/frontend/front_end.h"
+#include "platform/heap_tuning.h"
 
 namespace {
 
@@ -144,6 +145,8 @@ void* __wrap_calloc(size_t count, size_t size) {
 int main(int argc, char** argv) {
   // Should the program die, its front end goes too.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The next document reuses the heap the last one faulted in.
+  platform::KeepLargeBlocksOnTheHeap();
   unsigned long long memoryBytes = 0;
   unsigned long long cpuSeconds = 0;
   if (argc != kArguments || !ParseCount(argv[1], &memoryBytes) ||
