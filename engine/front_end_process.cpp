@@ -104,6 +104,8 @@ int Spawn(const std::string& helper, std::vector<std::string>& arguments,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  // Each request's document replaces this one.
+  posix_spawn_file_actions_addopen(&actions, kFrontEndSourceDescriptor, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, channel, kFrontEndChannelDescriptor);
   // Nothing else of the program's reaches the helper.
   posix_spawn_file_actions_addclosefrom_np(&actions, kFrontEndChannelDescriptor + 1);
@@ -254,7 +256,6 @@ std::string FrontEndHelper::Start(const FrontEndLimits& limits) {
   pid_ = pid;
   channel_ = ends[0];
   limits_ = limits;
-  documents_ = 0;
   return std::string();
 }
 
@@ -282,10 +283,7 @@ FrontEndOutcome FrontEndHelper::TakeAnswer(const FrontEndLimits& limits) {
   while ((length = recv(channel_, &answer, 1, 0)) < 0 && errno == EINTR) {
   }
   if (length != 1) return DeathOf(Reap(), limits);
-  if (answer == kFrontEndAnswerConverted) {
-    ++documents_;
-    return {FrontEndEnd::kConverted, ""};
-  }
+  if (answer == kFrontEndAnswerConverted) return {FrontEndEnd::kConverted, ""};
   // Whatever the failing document left in GhostPDL goes with its helper.
   Kill();
   if (answer == kFrontEndAnswerOutOfMemory) return {FrontEndEnd::kFailed, MemoryReason(limits)};

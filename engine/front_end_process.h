@@ -114,7 +114,6 @@ class FrontEndHelper {
   pid_t pid_ = 0;
   int channel_ = -1;
   FrontEndLimits limits_;  // the limits the running helper was started with
-  int documents_ = 0;      // documents it has converted
 };
 
 // The helper beside the running executable.
