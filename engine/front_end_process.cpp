@@ -148,19 +148,13 @@ std::string RequestOf(const std::vector<std::string>& argv) {
 // Sends `request` with `source` attached; 0 or an errno value. A helper that
 // has gone gives EPIPE instead of a signal.
 int SendRequest(int channel, const std::string& request, int source) {
-  iovec data{const_cast<char*>(request.data()), request.size()};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  FrontEndRequestMessage message(const_cast<char*>(request.data()), request.size());
+  cmsghdr* header = CMSG_FIRSTHDR(message.message());
   header->cmsg_level = SOL_SOCKET;
   header->cmsg_type = SCM_RIGHTS;
   header->cmsg_len = CMSG_LEN(sizeof(int));
   std::memcpy(CMSG_DATA(header), &source, sizeof(int));
-  while (sendmsg(channel, &message, MSG_NOSIGNAL) < 0) {
+  while (sendmsg(channel, message.message(), MSG_NOSIGNAL) < 0) {
     if (errno != EINTR) return errno;
   }
   return 0;
@@ -199,9 +193,8 @@ FrontEndHelper::FrontEndHelper(std::string path) : path_(std::move(path)) {}
 
 FrontEndHelper::~FrontEndHelper() { End(); }
 
-FrontEndOutcome FrontEndHelper::Run(const std::vector<std::string>& argv,
-                                    const std::string& source, const FrontEndLimits& limits,
-                                    const std::atomic<int>& stop) {
+FrontEndOutcome FrontEndHelper::Run(const std::vector<std::string>& argv, const std::string& source,
+                                    const FrontEndLimits& limits, const std::atomic<int>& stop) {
   if (stop.load() != 0) return {FrontEndEnd::kStopped, ""};
   const std::string request = RequestOf(argv);
   if (request.size() > kFrontEndRequestLimit) return {FrontEndEnd::kFailed, ""};

@@ -11,6 +11,7 @@
 // reaches another.
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <atomic>
@@ -36,6 +37,26 @@ inline constexpr char kFrontEndSourcePath[] = "/dev/fd/3";
 // the document's descriptor) and one answer (one byte) per document.
 inline constexpr int kFrontEndChannelDescriptor = 4;
 inline constexpr size_t kFrontEndRequestLimit = 64 * 1024;
+
+// A request of the channel as sendmsg and recvmsg take it: the payload
+// `data` and room for the one descriptor it carries.
+class FrontEndRequestMessage {
+ public:
+  FrontEndRequestMessage(void* data, size_t size) : payload_{data, size} {
+    message_.msg_iov = &payload_;
+    message_.msg_iovlen = 1;
+    message_.msg_control = control_;
+    message_.msg_controllen = sizeof control_;
+  }
+  FrontEndRequestMessage(const FrontEndRequestMessage&) = delete;
+  FrontEndRequestMessage& operator=(const FrontEndRequestMessage&) = delete;
+  msghdr* message() { return &message_; }
+
+ private:
+  iovec payload_;
+  alignas(cmsghdr) char control_[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message_{};
+};
 
 // The helper's answer to a request.
 inline constexpr char kFrontEndAnswerConverted = 0;  // RunFrontEnd gave 0

@@ -85,19 +85,14 @@ bool LimitProcessorTime(unsigned long long seconds) {
 // channel, -1 for a request that cannot be taken. The document's descriptor
 // ends up as kFrontEndSourceDescriptor.
 ssize_t ReceiveRequest(std::vector<char>& buffer) {
-  iovec data{buffer.data(), buffer.size()};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
+  engine::FrontEndRequestMessage request(buffer.data(), buffer.size());
+  msghdr* message = request.message();
   ssize_t length;
-  while ((length = recvmsg(engine::kFrontEndChannelDescriptor, &message, MSG_CMSG_CLOEXEC)) < 0 &&
+  while ((length = recvmsg(engine::kFrontEndChannelDescriptor, message, MSG_CMSG_CLOEXEC)) < 0 &&
          errno == EINTR) {
   }
   if (length <= 0) return length;
-  const cmsghdr* header = CMSG_FIRSTHDR(&message);
+  const cmsghdr* header = CMSG_FIRSTHDR(message);
   if (header == nullptr || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS ||
       header->cmsg_len != CMSG_LEN(sizeof(int))) {
     return -1;
@@ -108,7 +103,7 @@ ssize_t ReceiveRequest(std::vector<char>& buffer) {
     if (dup2(source, engine::kFrontEndSourceDescriptor) < 0) return -1;
     close(source);
   }
-  if ((message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) return -1;
+  if ((message->msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) return -1;
   return length;
 }
 

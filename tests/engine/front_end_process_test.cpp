@@ -77,7 +77,8 @@ bool AwaitZombie(pid_t pid) {
   for (int tries = 0; tries < 500; ++tries) {
     const std::string text = ReadFile(stat);
     const size_t close = text.rfind(')');
-    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z') return true;
+    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z')
+      return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -289,7 +290,8 @@ TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
          return Convert(helper, "malformed", enginetest::MalformedPageXps());
        },
        engine::FrontEndEnd::kFailed, ""},
-      {"a crash", [&](engine::FrontEndHelper& helper) { return signalWhileRunning(helper, SIGSEGV); },
+      {"a crash",
+       [&](engine::FrontEndHelper& helper) { return signalWhileRunning(helper, SIGSEGV); },
        engine::FrontEndEnd::kFailed, "The front end ended with signal 11 (Segmentation fault)"},
       {"a spin ended by the processor-time limit",
        [&](engine::FrontEndHelper& helper) {
