@@ -72,8 +72,7 @@ ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
   const std::vector<std::string> argv = {
       "xps",      "-dNOPAUSE",        "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
       outputFile, kFrontEndSourcePath};
-  const FrontEndOutcome frontEnd =
-      RunFrontEndProcess(DefaultFrontEndHelperPath(), argv, source, frontEndLimits, stop);
+  const FrontEndOutcome frontEnd = frontEnd_.Run(argv, source, frontEndLimits, stop);
   if (frontEnd.end == FrontEndEnd::kStopped) return DocumentEnd::kAborted;
   if (frontEnd.end != FrontEndEnd::kConverted) {
     if (!frontEnd.reason.empty()) AppendLogEntry(logBuffer, kLogNoteTag, frontEnd.reason);

@@ -50,6 +50,10 @@ class ConversionRun {
   // Limits of the front end's process for each document (tests lower them).
   FrontEndLimits frontEndLimits;
 
+  // The helper that runs the front end of the run's documents (tests look
+  // at its process).
+  const FrontEndHelper& frontEndHelper() const { return frontEnd_; }
+
  protected:
   // How one document ended.
   enum class DocumentEnd {
@@ -88,11 +92,17 @@ class ConversionRun {
   // Sleeps between the monitor's passes; tests count the calls.
   virtual void SleepMilliseconds(int milliseconds);
 
+  // Ends the front end's helper once the run has no document to convert
+  // for now (the end of a run, the pause between the monitor's passes).
+  void EndFrontEnd() { frontEnd_.End(); }
+
   RunView& view_;
   std::string settingsPath_;
   std::string libraryPath_;
 
  private:
+  FrontEndHelper frontEnd_{DefaultFrontEndHelperPath()};
+
   DocumentEnd RunDocument(int index);
   DocumentEnd ConvertOpenDocument(int index, DocumentHandle handle, const std::string& folder,
                                   const std::string& name);

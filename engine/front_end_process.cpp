@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/paths.h"
 
@@ -22,14 +24,13 @@ namespace {
 
 // How often the waiting parent looks at the stop flag and the clock.
 constexpr int kPollMilliseconds = 100;
-// The other end of a pipe that only the child holds: it closes when the
-// child ends, which wakes the parent at once.
-constexpr int kLifeDescriptor = 4;
-// Descriptors are moved above the ones the child gets before the hand-over,
-// so that no hand-over overwrites another.
+// How long a helper told to end may take to exit before it is killed.
+constexpr int kEndMilliseconds = 1000;
+// The helper's end of the channel is moved above the descriptors the helper
+// gets before the hand-over, so that no hand-over overwrites it.
 constexpr int kFirstFreeDescriptor = 10;
 
-// Moves `fd` above the child's fixed descriptors, keeping close-on-exec.
+// Moves `fd` above the helper's fixed descriptors, keeping close-on-exec.
 int MoveUp(int fd) {
   if (fd < 0 || fd >= kFirstFreeDescriptor) return fd;
   const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
@@ -47,7 +48,7 @@ int OpenSource(const std::string& path) {
     close(fd);
     return -1;
   }
-  return MoveUp(fd);
+  return fd;
 }
 
 int64_t MonotonicMilliseconds() {
@@ -63,15 +64,10 @@ int WaitFor(pid_t pid) {
   return status;
 }
 
-int KillAndWait(pid_t pid) {
-  kill(pid, SIGKILL);
-  return WaitFor(pid);
-}
-
-// The child's environment: the program's own. AddressSanitizer reserves far
+// The helper's environment: the program's own. AddressSanitizer reserves far
 // more address space than any limit, so a sanitizer build's helper cannot
 // limit its address space; the sanitizer's own memory limits stand in.
-std::vector<std::string> ChildEnvironment(const FrontEndLimits& limits) {
+std::vector<std::string> HelperEnvironment(const FrontEndLimits& limits) {
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     environment.emplace_back(*entry);
@@ -100,22 +96,23 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Starts the helper with the source as kFrontEndSourceDescriptor and the
-// child's end of the life pipe; 0 with *pid set, or an errno value.
+// Starts the helper with `channel` as kFrontEndChannelDescriptor; 0 with
+// *pid set, or an errno value.
 int Spawn(const std::string& helper, std::vector<std::string>& arguments,
-          const FrontEndLimits& limits, int source, int life, pid_t* pid) {
+          const FrontEndLimits& limits, int channel, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, source, kFrontEndSourceDescriptor);
-  posix_spawn_file_actions_adddup2(&actions, life, kLifeDescriptor);
-  // Nothing else of the program's reaches the child.
-  posix_spawn_file_actions_addclosefrom_np(&actions, kLifeDescriptor + 1);
+  // Each request's document replaces this one.
+  posix_spawn_file_actions_addopen(&actions, kFrontEndSourceDescriptor, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, channel, kFrontEndChannelDescriptor);
+  // Nothing else of the program's reaches the helper.
+  posix_spawn_file_actions_addclosefrom_np(&actions, kFrontEndChannelDescriptor + 1);
 
   // Default signal handling and no blocked signal whatever the calling
-  // thread has, so the processor-time limit ends the child; a group of its
-  // own, so a signal meant for the program's group is not the child's.
+  // thread has, so the processor-time limit ends the helper; a group of its
+  // own, so a signal meant for the program's group is not the helper's.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t all;
@@ -128,7 +125,7 @@ int Spawn(const std::string& helper, std::vector<std::string>& arguments,
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
-  std::vector<std::string> environment = ChildEnvironment(limits);
+  std::vector<std::string> environment = HelperEnvironment(limits);
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
   const int error =
@@ -138,24 +135,47 @@ int Spawn(const std::string& helper, std::vector<std::string>& arguments,
   return error;
 }
 
-FrontEndOutcome OutcomeOf(int status, const FrontEndLimits& limits) {
-  if (WIFEXITED(status)) {
-    switch (WEXITSTATUS(status)) {
-      case kFrontEndHelperConverted:
-        return {FrontEndEnd::kConverted, ""};
-      case kFrontEndHelperOutOfMemory:
-        return {FrontEndEnd::kFailed, "The front end needed more than its " +
-                                          std::to_string(limits.memoryBytes >> 20) +
-                                          " MiB of memory"};
-      default:
-        return {FrontEndEnd::kFailed, ""};
-    }
+// The argument vector as the helper reads it: each string NUL-terminated.
+std::string RequestOf(const std::vector<std::string>& argv) {
+  std::string request;
+  for (const std::string& argument : argv) {
+    request += argument;
+    request += '\0';
   }
+  return request;
+}
+
+// Sends `request` with `source` attached; 0 or an errno value. A helper that
+// has gone gives EPIPE instead of a signal.
+int SendRequest(int channel, const std::string& request, int source) {
+  FrontEndRequestMessage message(const_cast<char*>(request.data()), request.size());
+  cmsghdr* header = CMSG_FIRSTHDR(message.message());
+  header->cmsg_level = SOL_SOCKET;
+  header->cmsg_type = SCM_RIGHTS;
+  header->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(header), &source, sizeof(int));
+  while (sendmsg(channel, message.message(), MSG_NOSIGNAL) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+bool SameLimits(const FrontEndLimits& a, const FrontEndLimits& b) {
+  return a.memoryBytes == b.memoryBytes && a.cpuSeconds == b.cpuSeconds;
+}
+
+std::string MemoryReason(const FrontEndLimits& limits) {
+  return "The front end needed more than its " + std::to_string(limits.memoryBytes >> 20) +
+         " MiB of memory";
+}
+
+// How a helper that ended during a document ended it.
+FrontEndOutcome DeathOf(int status, const FrontEndLimits& limits) {
+  if (WIFEXITED(status)) return {FrontEndEnd::kFailed, ""};
   if (!WIFSIGNALED(status)) return {FrontEndEnd::kFailed, "The front end ended in an unknown way"};
   const int signal = WTERMSIG(status);
-  // SIGXCPU at the soft processor-time limit, SIGKILL at the hard one (the
-  // parent's own kills are reported where it kills).
-  if (signal == SIGXCPU || signal == SIGKILL) {
+  // SIGXCPU at the soft processor-time limit of the document.
+  if (signal == SIGXCPU) {
     return {FrontEndEnd::kFailed, "The front end used up its " + std::to_string(limits.cpuSeconds) +
                                       " s of processor time"};
   }
@@ -169,59 +189,126 @@ std::string DefaultFrontEndHelperPath() {
   return platform::ExecutableFolder() + kFrontEndHelperFile;
 }
 
-FrontEndOutcome RunFrontEndProcess(const std::string& helper, const std::vector<std::string>& argv,
-                                   const std::string& source, const FrontEndLimits& limits,
-                                   const std::atomic<int>& stop) {
+FrontEndHelper::FrontEndHelper(std::string path) : path_(std::move(path)) {}
+
+FrontEndHelper::~FrontEndHelper() { End(); }
+
+FrontEndOutcome FrontEndHelper::Run(const std::vector<std::string>& argv, const std::string& source,
+                                    const FrontEndLimits& limits, const std::atomic<int>& stop) {
   if (stop.load() != 0) return {FrontEndEnd::kStopped, ""};
+  const std::string request = RequestOf(argv);
+  if (request.size() > kFrontEndRequestLimit) return {FrontEndEnd::kFailed, ""};
   // A document that cannot be opened fails as the front end fails on it.
   const int sourceFd = OpenSource(source);
   if (sourceFd < 0) return {FrontEndEnd::kFailed, ""};
-  int life[2];
-  if (pipe2(life, O_CLOEXEC) != 0) {
-    close(sourceFd);
-    return {FrontEndEnd::kFailed,
-            std::string("The front end could not be started: ") + std::strerror(errno)};
-  }
-  life[0] = MoveUp(life[0]);
-  life[1] = MoveUp(life[1]);
-
-  std::vector<std::string> arguments{helper, std::to_string(limits.memoryBytes),
-                                     std::to_string(limits.cpuSeconds)};
-  arguments.insert(arguments.end(), argv.begin(), argv.end());
-  pid_t pid = 0;
-  const int error = (life[0] < 0 || life[1] < 0)
-                        ? EMFILE
-                        : Spawn(helper, arguments, limits, sourceFd, life[1], &pid);
-  close(sourceFd);
-  close(life[1]);
-  if (error != 0) {
-    close(life[0]);
-    return {FrontEndEnd::kFailed,
-            "The front end " + helper + " could not be started: " + std::strerror(error)};
-  }
-
-  const int64_t deadline = MonotonicMilliseconds() + int64_t{limits.wallSeconds} * 1000;
   FrontEndOutcome outcome;
-  while (true) {
-    pollfd ended{life[0], POLLIN, 0};
-    if (poll(&ended, 1, kPollMilliseconds) > 0) {
-      outcome = OutcomeOf(WaitFor(pid), limits);
-      break;
+  const bool sent = Deliver(request, sourceFd, limits, &outcome);
+  // The helper holds its own copy now.
+  close(sourceFd);
+  return sent ? Await(limits, stop) : outcome;
+}
+
+bool FrontEndHelper::Deliver(const std::string& request, int source, const FrontEndLimits& limits,
+                             FrontEndOutcome* outcome) {
+  if (pid_ != 0 && !SameLimits(limits_, limits)) End();
+  int error = 0;
+  // A helper that died while it waited (killed from outside) is replaced
+  // once; the document goes to the new one.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (pid_ == 0) {
+      const std::string refusal = Start(limits);
+      if (!refusal.empty()) {
+        *outcome = {FrontEndEnd::kFailed, refusal};
+        return false;
+      }
     }
+    error = SendRequest(channel_, request, source);
+    if (error == 0) return true;
+    Kill();
+  }
+  *outcome = {FrontEndEnd::kFailed,
+              std::string("The front end could not be reached: ") + std::strerror(error)};
+  return false;
+}
+
+std::string FrontEndHelper::Start(const FrontEndLimits& limits) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+    return std::string("The front end could not be started: ") + std::strerror(errno);
+  }
+  const int helperEnd = MoveUp(ends[1]);
+  std::vector<std::string> arguments{path_, std::to_string(limits.memoryBytes),
+                                     std::to_string(limits.cpuSeconds)};
+  pid_t pid = 0;
+  const int error = helperEnd < 0 ? EMFILE : Spawn(path_, arguments, limits, helperEnd, &pid);
+  if (helperEnd >= 0) close(helperEnd);
+  if (error != 0) {
+    close(ends[0]);
+    return "The front end " + path_ + " could not be started: " + std::strerror(error);
+  }
+  pid_ = pid;
+  channel_ = ends[0];
+  limits_ = limits;
+  return std::string();
+}
+
+FrontEndOutcome FrontEndHelper::Await(const FrontEndLimits& limits, const std::atomic<int>& stop) {
+  const int64_t deadline = MonotonicMilliseconds() + int64_t{limits.wallSeconds} * 1000;
+  while (true) {
+    // An answer, or the end of the channel when the helper dies.
+    pollfd answer{channel_, POLLIN, 0};
+    if (poll(&answer, 1, kPollMilliseconds) > 0) return TakeAnswer(limits);
     if (stop.load() != 0) {
-      KillAndWait(pid);
-      outcome = {FrontEndEnd::kStopped, ""};
-      break;
+      Kill();
+      return {FrontEndEnd::kStopped, ""};
     }
     if (MonotonicMilliseconds() >= deadline) {
-      KillAndWait(pid);
-      outcome = {FrontEndEnd::kFailed,
-                 "The front end ran longer than " + std::to_string(limits.wallSeconds) + " s"};
-      break;
+      Kill();
+      return {FrontEndEnd::kFailed,
+              "The front end ran longer than " + std::to_string(limits.wallSeconds) + " s"};
     }
   }
-  close(life[0]);
-  return outcome;
+}
+
+FrontEndOutcome FrontEndHelper::TakeAnswer(const FrontEndLimits& limits) {
+  char answer = kFrontEndAnswerFailed;
+  ssize_t length;
+  while ((length = recv(channel_, &answer, 1, 0)) < 0 && errno == EINTR) {
+  }
+  if (length != 1) return DeathOf(Reap(), limits);
+  if (answer == kFrontEndAnswerConverted) return {FrontEndEnd::kConverted, ""};
+  // Whatever the failing document left in GhostPDL goes with its helper.
+  Kill();
+  if (answer == kFrontEndAnswerOutOfMemory) return {FrontEndEnd::kFailed, MemoryReason(limits)};
+  return {FrontEndEnd::kFailed, ""};
+}
+
+void FrontEndHelper::End() {
+  if (pid_ == 0) return;
+  // The helper reads the end of its requests and exits; its end of the
+  // channel closes as it does.
+  shutdown(channel_, SHUT_WR);
+  pollfd ended{channel_, POLLIN, 0};
+  char ignored;
+  if (poll(&ended, 1, kEndMilliseconds) > 0 && recv(channel_, &ignored, 1, 0) == 0) {
+    Reap();
+  } else {
+    Kill();
+  }
+}
+
+int FrontEndHelper::Kill() {
+  if (pid_ == 0) return 0;
+  kill(pid_, SIGKILL);
+  return Reap();
+}
+
+int FrontEndHelper::Reap() {
+  const int status = WaitFor(pid_);
+  close(channel_);
+  pid_ = 0;
+  channel_ = -1;
+  return status;
 }
 
 }  // namespace engine

@@ -1,11 +1,21 @@
-// The front end run over one document in a child process of its own, the
-// helper program beside the executable, so that no document can crash, hang
-// or exhaust the program: the child runs under a memory and a processor-time
-// limit, the parent ends it after a wall-clock limit or on Stop, and any of
-// these ends the document as a failure of the front end.
+// The front end run in a process of its own, the helper program beside the
+// executable, so that no document can crash, hang or exhaust the program:
+// the helper runs under a memory and a processor-time limit per document,
+// the parent ends it after a wall-clock limit or on Stop, and any of these
+// ends the document as a failure of the front end.
+//
+// One helper serves the documents of a run one after the other, so that a
+// document costs neither a start of the large GhostPDL program nor a fresh
+// heap. A helper whose document did not convert is ended, and the next
+// document gets a fresh one: what a failing document left in GhostPDL never
+// reaches another.
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/types.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,49 +25,117 @@ namespace engine {
 // The helper, beside the executable: it runs RunFrontEnd under the limits.
 inline constexpr char kFrontEndHelperFile[] = "brackenfold-frontend";
 
-// The document reaches the child as this open descriptor, and the front end
-// reads it by this path: whatever bytes the document's own name holds, the
-// front end reads exactly the file the run opened.
+// Each document reaches the helper as an open descriptor, installed there as
+// this one, and the front end reads it by this path: whatever bytes the
+// document's own name holds, the front end reads exactly the file the run
+// opened.
 inline constexpr int kFrontEndSourceDescriptor = 3;
 inline constexpr char kFrontEndSourcePath[] = "/dev/fd/3";
 
-// The helper's exit status (a signal or any other status is a failure).
-inline constexpr int kFrontEndHelperConverted = 0;  // RunFrontEnd gave 0
-inline constexpr int kFrontEndHelperFailed = 1;     // RunFrontEnd failed
-inline constexpr int kFrontEndHelperUnusable = 2;   // its arguments or limits could not be taken
+// The helper's end of its channel to the program: a sequenced-packet socket
+// that carries one request (the argument vector, NUL-terminated strings, and
+// the document's descriptor) and one answer (one byte) per document.
+inline constexpr int kFrontEndChannelDescriptor = 4;
+inline constexpr size_t kFrontEndRequestLimit = 64 * 1024;
+
+// A request of the channel as sendmsg and recvmsg take it: the payload
+// `data` and room for the one descriptor it carries.
+class FrontEndRequestMessage {
+ public:
+  FrontEndRequestMessage(void* data, size_t size) : payload_{data, size} {
+    message_.msg_iov = &payload_;
+    message_.msg_iovlen = 1;
+    message_.msg_control = control_;
+    message_.msg_controllen = sizeof control_;
+  }
+  FrontEndRequestMessage(const FrontEndRequestMessage&) = delete;
+  FrontEndRequestMessage& operator=(const FrontEndRequestMessage&) = delete;
+  msghdr* message() { return &message_; }
+
+ private:
+  iovec payload_;
+  alignas(cmsghdr) char control_[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message_{};
+};
+
+// The helper's answer to a request.
+inline constexpr char kFrontEndAnswerConverted = 0;  // RunFrontEnd gave 0
+inline constexpr char kFrontEndAnswerFailed = 1;     // RunFrontEnd failed
 // GhostPDL was refused memory by the limit: it leaves out what it cannot
 // hold (a huge image) and finishes a PDF that is not the document.
-inline constexpr int kFrontEndHelperOutOfMemory = 3;
+inline constexpr char kFrontEndAnswerOutOfMemory = 3;
+// The helper's exit status when its arguments, its limits or a request could
+// not be taken. At the end of its channel it exits with 0.
+inline constexpr int kFrontEndHelperUnusable = 2;
 
 // Limits of one document that no real document reaches.
 struct FrontEndLimits {
-  uint64_t memoryBytes = uint64_t{2} << 30;  // address space of the child
-  int cpuSeconds = 60;                       // processor time of the child
-  int wallSeconds = 180;                     // time from start to end
+  uint64_t memoryBytes = uint64_t{2} << 30;  // address space of the helper
+  int cpuSeconds = 60;                       // processor time of one document
+  int wallSeconds = 180;                     // time from request to answer
 };
 
 enum class FrontEndEnd {
   kConverted,  // the front end wrote the PDF (RunFrontEnd gave 0)
   kFailed,     // it failed, ended by a limit or a signal, or could not run
-  kStopped,    // the stop flag was set while it ran; the child was ended
+  kStopped,    // the stop flag was set while it ran; the helper was ended
 };
 
 struct FrontEndOutcome {
   FrontEndEnd end = FrontEndEnd::kFailed;
-  // Why a child that did not simply fail was ended, or why none ran; empty
+  // Why a helper that did not simply fail was ended, or why none ran; empty
   // for a plain failure of the front end.
   std::string reason;
 };
 
-// Runs the front end over `argv` (laid out as for RunFrontEnd; argv[0] is the
-// program-name slot) in the helper `helper`, with `source` opened here
-// (regular files only, without waiting on a pipe) and handed over as
-// kFrontEndSourceDescriptor: `argv` names it as kFrontEndSourcePath. Waits
-// for the child, checking `stop` at least every 100 ms; with `stop` already
-// set, starts none.
-FrontEndOutcome RunFrontEndProcess(const std::string& helper, const std::vector<std::string>& argv,
-                                   const std::string& source, const FrontEndLimits& limits,
-                                   const std::atomic<int>& stop);
+// One helper process at a time, started at the first document that needs it
+// and kept for the next ones while they convert.
+class FrontEndHelper {
+ public:
+  explicit FrontEndHelper(std::string path);
+  // Ends a helper still running, as End does.
+  ~FrontEndHelper();
+  FrontEndHelper(const FrontEndHelper&) = delete;
+  FrontEndHelper& operator=(const FrontEndHelper&) = delete;
+
+  // Runs the front end over `argv` (laid out as for RunFrontEnd; argv[0] is
+  // the program-name slot) with `source` opened here (regular files only,
+  // without waiting on a pipe) and handed over as kFrontEndSourceDescriptor:
+  // `argv` names it as kFrontEndSourcePath. A helper started with other
+  // limits is replaced first, and one found dead is replaced once. Waits for
+  // the answer, checking `stop` at least every 100 ms; with `stop` already
+  // set, sends nothing.
+  FrontEndOutcome Run(const std::vector<std::string>& argv, const std::string& source,
+                      const FrontEndLimits& limits, const std::atomic<int>& stop);
+
+  // Ends the helper cleanly: closes the channel, lets it exit and reaps it.
+  // Nothing of it stays, neither a process nor a descriptor.
+  void End();
+
+  // The running helper's process, or 0.
+  pid_t pid() const { return pid_; }
+
+ private:
+  // Starts a helper with `limits`; empty, or why none started.
+  std::string Start(const FrontEndLimits& limits);
+  // Sends the request with `source`, starting a helper when none runs with
+  // `limits`; false with `outcome` set when no helper took it.
+  bool Deliver(const std::string& request, int source, const FrontEndLimits& limits,
+               FrontEndOutcome* outcome);
+  // Waits for the answer to the request sent.
+  FrontEndOutcome Await(const FrontEndLimits& limits, const std::atomic<int>& stop);
+  // Reads the answer, or learns how the helper ended.
+  FrontEndOutcome TakeAnswer(const FrontEndLimits& limits);
+  // Ends the helper at once and reaps it; its exit status.
+  int Kill();
+  // Reaps a helper that has ended or is ending; its exit status.
+  int Reap();
+
+  std::string path_;
+  pid_t pid_ = 0;
+  int channel_ = -1;
+  FrontEndLimits limits_;  // the limits the running helper was started with
+};
 
 // The helper beside the running executable.
 std::string DefaultFrontEndHelperPath();

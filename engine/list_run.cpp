@@ -40,6 +40,7 @@ void ListRun::RunBatch() {
     records[row].processed = 1;
     ConvertListFile(row);
   }
+  EndFrontEnd();
   FlushListLog();
   if (stop.load() == 0) {
     const int action = settings::Read(settingsPath_, settings::kAfter);

@@ -64,6 +64,7 @@ void MonitorRun::RunMonitorToEnd() {
 void MonitorRun::RunMonitor() {
   if (interval != 1) {
     MonitorPass();
+    EndFrontEnd();
     if (stop.load() == 0) {
       FlushMonitorLog();
       RunAfterAction(settings::Read(settingsPath_, settings::kAfter), outputFolder);
@@ -74,6 +75,8 @@ void MonitorRun::RunMonitor() {
   const int seconds = std::max(intervalSeconds, kShortestIntervalSeconds);
   while (stop.load() == 0) {
     MonitorPass();
+    // No helper waits through the pause; the next pass starts its own.
+    EndFrontEnd();
     for (int second = 0; second < seconds; ++second) {
       if (stop.load() != 0) return;
       SleepMilliseconds(kMillisecondsPerSecond);

@@ -1,28 +1,36 @@
-// The helper the program starts for each document: it runs the front end in
-// a process of its own, under limits of memory and processor time that no
-// real document reaches, so that a document that crashes, spins or exhausts
-// GhostPDL takes only this process down.
+// The helper the program starts to run the front end in a process of its
+// own, under limits of memory and processor time that no real document
+// reaches, so that a document that crashes, spins or exhausts GhostPDL takes
+// only this process down.
 //
-//   brackenfold-frontend <memory bytes> <processor seconds> <RunFrontEnd's argv...>
+//   brackenfold-frontend <memory bytes> <processor seconds per document>
 //
-// Its exit status is one of the kFrontEndHelper... values of
-// engine/front_end_process.h.
+// It serves the documents that come over its channel (descriptor
+// kFrontEndChannelDescriptor) one at a time, answers each with one of the
+// kFrontEnd... answers of engine/front_end_process.h, and exits when the
+// program closes the channel.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "engine/front_end_process.h"
 #include "engine/frontend/front_end.h"
+#include "platform/heap_tuning.h"
 
 namespace {
 
-constexpr int kArgumentsBeforeVector = 3;
+constexpr int kArguments = 3;
 
 // Set when an allocation of GhostPDL's (or of ours) was refused. The link
 // routes the calls of the code linked into this program (GhostPDL's
@@ -46,17 +54,74 @@ bool SetLimit(int resource, rlim_t soft, rlim_t hard) {
   return setrlimit(resource, &limit) == 0;
 }
 
-bool LimitResources(unsigned long long memoryBytes, unsigned long long cpuSeconds) {
+bool LimitMemory(unsigned long long memoryBytes) {
   // A crash must not leave a core file the size of the memory limit.
   if (!SetLimit(RLIMIT_CORE, 0, 0)) return false;
-  // SIGXCPU at the limit, SIGKILL a second later should it be caught.
-  if (!SetLimit(RLIMIT_CPU, cpuSeconds, cpuSeconds + 1)) return false;
 #if !defined(__SANITIZE_ADDRESS__)
   // The sanitizer's shadow memory is far beyond any such limit: the parent
   // gives a sanitizer build its memory limit through the sanitizer instead.
   if (!SetLimit(RLIMIT_AS, memoryBytes, memoryBytes)) return false;
 #endif
   return true;
+}
+
+// Gives the next document `seconds` of processor time from now: SIGXCPU
+// ends this process once it has used what it used so far, rounded up to a
+// whole second (the unit of the limit), and `seconds` more. The hard limit
+// stays as inherited, normally unlimited; the parent's wall clock ends a
+// helper that would outlive its soft limit.
+bool LimitProcessorTime(unsigned long long seconds) {
+  timespec used;
+  rlimit limit;
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) != 0 || getrlimit(RLIMIT_CPU, &limit) != 0) {
+    return false;
+  }
+  rlim_t soft = static_cast<rlim_t>(used.tv_sec) + (used.tv_nsec > 0 ? 1 : 0) + seconds;
+  if (limit.rlim_max != RLIM_INFINITY && soft > limit.rlim_max) soft = limit.rlim_max;
+  return SetLimit(RLIMIT_CPU, soft, limit.rlim_max);
+}
+
+// Receives one request into `buffer`: its length, 0 at the end of the
+// channel, -1 for a request that cannot be taken. The document's descriptor
+// ends up as kFrontEndSourceDescriptor.
+ssize_t ReceiveRequest(std::vector<char>& buffer) {
+  engine::FrontEndRequestMessage request(buffer.data(), buffer.size());
+  msghdr* message = request.message();
+  ssize_t length;
+  while ((length = recvmsg(engine::kFrontEndChannelDescriptor, message, MSG_CMSG_CLOEXEC)) < 0 &&
+         errno == EINTR) {
+  }
+  if (length <= 0) return length;
+  const cmsghdr* header = CMSG_FIRSTHDR(message);
+  if (header == nullptr || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS ||
+      header->cmsg_len != CMSG_LEN(sizeof(int))) {
+    return -1;
+  }
+  int source;
+  std::memcpy(&source, CMSG_DATA(header), sizeof source);
+  if (source != engine::kFrontEndSourceDescriptor) {
+    if (dup2(source, engine::kFrontEndSourceDescriptor) < 0) return -1;
+    close(source);
+  }
+  if ((message->msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) return -1;
+  return length;
+}
+
+// The argument vector of a request: NUL-terminated strings, at least one.
+bool SplitArguments(std::vector<char>& buffer, size_t length, std::vector<char*>* argv) {
+  if (length == 0 || buffer[length - 1] != '\0') return false;
+  argv->clear();
+  for (size_t start = 0; start < length; start += std::strlen(&buffer[start]) + 1) {
+    argv->push_back(&buffer[start]);
+  }
+  return true;
+}
+
+char Convert(std::vector<char*>& argv) {
+  gAllocationRefused.store(false);
+  const int result = RunFrontEnd(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr);
+  if (gAllocationRefused.load()) return engine::kFrontEndAnswerOutOfMemory;
+  return result == 0 ? engine::kFrontEndAnswerConverted : engine::kFrontEndAnswerFailed;
 }
 
 }  // namespace
@@ -75,15 +140,29 @@ void* __wrap_calloc(size_t count, size_t size) {
 int main(int argc, char** argv) {
   // Should the program die, its front end goes too.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // The next document reuses the heap the last one faulted in.
+  platform::KeepLargeBlocksOnTheHeap();
   unsigned long long memoryBytes = 0;
   unsigned long long cpuSeconds = 0;
-  if (argc <= kArgumentsBeforeVector || !ParseCount(argv[1], &memoryBytes) ||
-      !ParseCount(argv[2], &cpuSeconds) || !LimitResources(memoryBytes, cpuSeconds)) {
+  if (argc != kArguments || !ParseCount(argv[1], &memoryBytes) ||
+      !ParseCount(argv[2], &cpuSeconds) || !LimitMemory(memoryBytes) ||
+      fcntl(engine::kFrontEndChannelDescriptor, F_SETFD, FD_CLOEXEC) != 0) {
     _exit(engine::kFrontEndHelperUnusable);
   }
-  const int result =
-      RunFrontEnd(argc - kArgumentsBeforeVector, argv + kArgumentsBeforeVector, nullptr, nullptr);
-  // At once: nothing of the process is needed any more.
-  if (gAllocationRefused.load()) _exit(engine::kFrontEndHelperOutOfMemory);
-  _exit(result == 0 ? engine::kFrontEndHelperConverted : engine::kFrontEndHelperFailed);
+  std::vector<char> buffer(engine::kFrontEndRequestLimit);
+  std::vector<char*> arguments;
+  while (true) {
+    const ssize_t length = ReceiveRequest(buffer);
+    // At once: nothing of the process is needed any more.
+    if (length == 0) _exit(0);
+    if (length < 0 || !SplitArguments(buffer, static_cast<size_t>(length), &arguments) ||
+        !LimitProcessorTime(cpuSeconds)) {
+      _exit(engine::kFrontEndHelperUnusable);
+    }
+    const char answer = Convert(arguments);
+    close(engine::kFrontEndSourceDescriptor);
+    if (send(engine::kFrontEndChannelDescriptor, &answer, 1, MSG_NOSIGNAL) != 1) {
+      _exit(engine::kFrontEndHelperUnusable);
+    }
+  }
 }

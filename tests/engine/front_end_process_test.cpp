@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <thread>
 
 #include "engine/list_run.h"
@@ -58,6 +65,47 @@ std::string EntriesOf(const std::string& log, const std::string& path) {
   const size_t start = log.find(LoggedEntry("[Input]", path));
   if (start == std::string::npos) return std::string();
   return log.substr(start, log.find("[Input]", start + 1) - start);
+}
+
+// Whether process `pid` is gone and reaped: a zombie still takes a signal.
+bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Waits until process `pid` has ended: its descriptors are closed then, and
+// it waits to be reaped.
+bool AwaitZombie(pid_t pid) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  for (int tries = 0; tries < 500; ++tries) {
+    const std::string text = ReadFile(stat);
+    const size_t close = text.rfind(')');
+    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z')
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The processor time process `pid` has used, in seconds.
+double ProcessorSeconds(pid_t pid) {
+  const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  // utime and stime are the 14th and 15th fields; the state is the 3rd.
+  for (int skip = 3; skip < 14; ++skip) fields >> field;
+  long long user = 0;
+  long long system = 0;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+size_t OpenDescriptors() { return FolderEntries("/proc/self/fd/").size(); }
+
+// The pages of a PDF as poppler reads them; -1 when it cannot.
+int PdfPages(const std::string& path) {
+  int status = -1;
+  const std::string info = testsupport::RunCommand({"pdfinfo", path}, &status);
+  const size_t at = info.find("Pages:");
+  if (status != 0 || at == std::string::npos) return -1;
+  return std::atoi(info.c_str() + at + 6);
 }
 
 class IsolatedListTest : public enginetest::RunTest<enginetest::ListPage> {
@@ -117,6 +165,28 @@ TEST_F(IsolatedListTest, HostileDocumentsFailWithinTheLimitsAndTheNextDocumentCo
       << log;
 }
 
+TEST_F(IsolatedListTest, TheDocumentsOfARunShareOneHelperThatEndsWithTheRun) {
+  const size_t descriptors = OpenDescriptors();
+  for (const char* name : {"a.xps", "b.xps", "c.xps"}) Add(name, InchPagesXps(1));
+  // The helper of the document before, seen as each later one starts.
+  std::vector<pid_t> helpers;
+  page_.view.onEvent = [&](const std::string& event) {
+    if (event == "cell 1 2 1" || event == "cell 2 2 1") {
+      helpers.push_back(page_.run.frontEndHelper().pid());
+    }
+  };
+  Batch();
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(page_.view.Statuses(row).back(), "Completed") << row;
+  ASSERT_EQ(helpers.size(), 2u);
+  EXPECT_NE(helpers[0], 0);
+  EXPECT_EQ(helpers[1], helpers[0]);
+  // Nothing of it outlives the run: no process, not even one left to reap,
+  // and no descriptor.
+  EXPECT_EQ(page_.run.frontEndHelper().pid(), 0);
+  EXPECT_TRUE(ProcessGone(helpers[0]));
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
 TEST_F(IsolatedListTest, AFrontEndThatRunsTooLongIsEndedByTheWallClock) {
   page_.run.frontEndLimits = {uint64_t{768} << 20, 60, 1};
   Add("endless.xps", EndlessGlyphsXps());
@@ -152,13 +222,146 @@ TEST_F(IsolatedListTest, StopEndsARunningFrontEndWithinASecond) {
   EXPECT_FALSE(FileExists(src_ + "good.png"));
 }
 
+// One helper, driven document by document as a run drives it.
+class FrontEndHelperTest : public ::testing::Test {
+ protected:
+  // Writes document `name` and converts it to `name`.pdf.
+  engine::FrontEndOutcome Convert(engine::FrontEndHelper& helper, const std::string& name,
+                                  const std::string& bytes,
+                                  const engine::FrontEndLimits& limits = TestLimits()) {
+    WriteFile(dir_ / (name + ".xps"), bytes);
+    return helper.Run({"xps", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                       "-sOutputFile=" + dir_ / (name + ".pdf"), engine::kFrontEndSourcePath},
+                      dir_ / (name + ".xps"), limits, stop_);
+  }
+  int Pages(const std::string& name) { return PdfPages(dir_ / (name + ".pdf")); }
+
+  testsupport::TempDir dir_;
+  std::atomic<int> stop_{0};
+};
+
+TEST_F(FrontEndHelperTest, OneHelperServesDocumentAfterDocumentAndEndsWithoutATrace) {
+  const size_t descriptors = OpenDescriptors();
+  engine::FrontEndHelper helper(engine::DefaultFrontEndHelperPath());
+  pid_t pid = 0;
+  for (int pages = 1; pages <= 3; ++pages) {
+    const std::string name = "doc" + std::to_string(pages);
+    const engine::FrontEndOutcome outcome = Convert(helper, name, InchPagesXps(pages));
+    EXPECT_EQ(outcome.end, engine::FrontEndEnd::kConverted) << outcome.reason;
+    // Each PDF is its own document, read through the descriptor it came with.
+    EXPECT_EQ(Pages(name), pages);
+    if (pid == 0) pid = helper.pid();
+    EXPECT_EQ(helper.pid(), pid);
+  }
+  ASSERT_NE(pid, 0);
+  helper.End();
+  EXPECT_EQ(helper.pid(), 0);
+  EXPECT_TRUE(ProcessGone(pid));
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
+
+// However a document ended other than converted, its helper goes with it:
+// the next document gets a fresh one and converts.
+TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
+  ASSERT_FALSE(ReadFile(kTrueTypeFont).empty()) << kTrueTypeFont;
+  using Spoil = std::function<engine::FrontEndOutcome(engine::FrontEndHelper&)>;
+  const engine::FrontEndLimits oneSecond{uint64_t{768} << 20, 1, 60};
+  // Sends `signal` to the helper after `delay` while it converts the
+  // endless document.
+  const auto signalWhileRunning = [&](engine::FrontEndHelper& helper, int signal) {
+    const pid_t pid = helper.pid();
+    std::thread sender([pid, signal] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      kill(pid, signal);
+    });
+    const engine::FrontEndOutcome outcome = Convert(helper, "endless", EndlessGlyphsXps());
+    sender.join();
+    return outcome;
+  };
+  struct Case {
+    const char* what;
+    Spoil spoil;
+    engine::FrontEndEnd end;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a document that failed",
+       [&](engine::FrontEndHelper& helper) {
+         return Convert(helper, "malformed", enginetest::MalformedPageXps());
+       },
+       engine::FrontEndEnd::kFailed, ""},
+      {"a crash",
+       [&](engine::FrontEndHelper& helper) { return signalWhileRunning(helper, SIGSEGV); },
+       engine::FrontEndEnd::kFailed, "The front end ended with signal 11 (Segmentation fault)"},
+      {"a spin ended by the processor-time limit",
+       [&](engine::FrontEndHelper& helper) {
+         return Convert(helper, "endless", EndlessGlyphsXps(), oneSecond);
+       },
+       engine::FrontEndEnd::kFailed, "The front end used up its 1 s of processor time"},
+      {"Stop",
+       [&](engine::FrontEndHelper& helper) {
+         std::thread presser([&] {
+           std::this_thread::sleep_for(std::chrono::milliseconds(300));
+           stop_ = 1;
+         });
+         const engine::FrontEndOutcome outcome = Convert(helper, "endless", EndlessGlyphsXps());
+         presser.join();
+         stop_ = 0;
+         return outcome;
+       },
+       engine::FrontEndEnd::kStopped, ""},
+      {"a kill while it waited for the next document",
+       [&](engine::FrontEndHelper& helper) {
+         const pid_t pid = helper.pid();
+         kill(pid, SIGKILL);
+         EXPECT_TRUE(AwaitZombie(pid));
+         return engine::FrontEndOutcome{engine::FrontEndEnd::kConverted, ""};
+       },
+       engine::FrontEndEnd::kConverted, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::FrontEndHelper helper(engine::DefaultFrontEndHelperPath());
+    ASSERT_EQ(Convert(helper, "first", InchPagesXps(1)).end, engine::FrontEndEnd::kConverted);
+    const pid_t first = helper.pid();
+    const engine::FrontEndOutcome spoilt = c.spoil(helper);
+    EXPECT_EQ(spoilt.end, c.end);
+    EXPECT_EQ(spoilt.reason, c.reason);
+    const engine::FrontEndOutcome next = Convert(helper, "next", InchPagesXps(2));
+    EXPECT_EQ(next.end, engine::FrontEndEnd::kConverted) << next.reason;
+    EXPECT_EQ(Pages("next"), 2);
+    EXPECT_NE(helper.pid(), first);
+    EXPECT_TRUE(ProcessGone(first));
+  }
+}
+
+TEST_F(FrontEndHelperTest, EachDocumentOfALongLivedHelperGetsItsWholeProcessorTime) {
+  const engine::FrontEndLimits oneSecond{uint64_t{768} << 20, 1, 60};
+  engine::FrontEndHelper helper(engine::DefaultFrontEndHelperPath());
+  // A page part that inflates to 20 MB takes GhostPDL a fraction of a
+  // second to read: documents follow until they have used more than one
+  // budget together, which a limit counted from the helper's start refuses.
+  const std::string busy = testsupport::XpsWithInflatingPage(uint64_t{20} << 20);
+  pid_t pid = 0;
+  double used = 0;
+  for (int document = 0; document < 20 && used < 1.3; ++document) {
+    const engine::FrontEndOutcome outcome = Convert(helper, "busy", busy, oneSecond);
+    ASSERT_EQ(outcome.end, engine::FrontEndEnd::kConverted) << document << ": " << outcome.reason;
+    if (pid == 0) pid = helper.pid();
+    ASSERT_EQ(helper.pid(), pid) << document;
+    used = ProcessorSeconds(pid);
+  }
+  EXPECT_GE(used, 1.3);
+}
+
 TEST(FrontEndProcess, AHelperThatCannotBeStartedFailsWithItsReason) {
   testsupport::TempDir dir;
   WriteFile(dir / "a.xps", InchPagesXps(1));
   const std::atomic<int> stop{0};
-  const engine::FrontEndOutcome outcome = engine::RunFrontEndProcess(
-      dir / "missing-helper", {"xps", "-sOutputFile=" + dir / "a.pdf", engine::kFrontEndSourcePath},
-      dir / "a.xps", TestLimits(), stop);
+  engine::FrontEndHelper helper(dir / "missing-helper");
+  const engine::FrontEndOutcome outcome =
+      helper.Run({"xps", "-sOutputFile=" + dir / "a.pdf", engine::kFrontEndSourcePath},
+                 dir / "a.xps", TestLimits(), stop);
   EXPECT_EQ(outcome.end, engine::FrontEndEnd::kFailed);
   EXPECT_EQ(outcome.reason, "The front end " + dir / "missing-helper" +
                                 " could not be started: No such file or directory");
@@ -179,6 +382,27 @@ class IsolatedMonitorTest : public enginetest::RunTest<enginetest::MonitorPage> 
   const std::string in_ = dir_ / "in/";
   const std::string out_ = dir_ / "out/";
 };
+
+TEST_F(IsolatedMonitorTest, NoHelperWaitsThroughThePauseBetweenPassesOrOutlivesTheRun) {
+  const size_t descriptors = OpenDescriptors();
+  WriteFile(in_ + "a.xps", InchPagesXps(1));
+  WriteFile(in_ + "b.xps", InchPagesXps(1));
+  page_.run.interval = 1;
+  page_.run.intervalSeconds = 1;
+  page_.run.stopInSleep = 2;  // after the second pass
+  pid_t helper = 0;
+  std::vector<pid_t> inSleeps;
+  page_.view.onEvent = [&](const std::string& event) {
+    if (event == "status Current: " + in_ + "b.xps") helper = page_.run.frontEndHelper().pid();
+  };
+  page_.run.onSleep = [&] { inSleeps.push_back(page_.run.frontEndHelper().pid()); };
+  page_.run.RunMonitorToEnd();
+  EXPECT_EQ(FolderEntries(out_), (Strings{"a.png", "b.png"}));
+  EXPECT_NE(helper, 0);
+  EXPECT_EQ(inSleeps, (std::vector<pid_t>{0, 0}));
+  EXPECT_TRUE(ProcessGone(helper));
+  EXPECT_EQ(OpenDescriptors(), descriptors);
+}
 
 // GhostPDL drops a byte of a name that is not UTF-8 and would read another
 // file; the run hands the front end the file it opened.

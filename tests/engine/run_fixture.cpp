@@ -18,6 +18,7 @@ std::vector<std::string> RecordingListView::Statuses(int row) const {
 
 void CountingMonitorRun::SleepMilliseconds(int milliseconds) {
   ++sleeps;
+  if (onSleep) onSleep();
   if (sleeps == stopInSleep) stop = 1;
 }
 

@@ -84,7 +84,8 @@ class CountingMonitorRun : public engine::MonitorRun {
  public:
   using engine::MonitorRun::MonitorRun;
   int sleeps = 0;
-  int stopInSleep = 0;  // 1-based; 0: never
+  int stopInSleep = 0;            // 1-based; 0: never
+  std::function<void()> onSleep;  // called in each sleep
 
  protected:
   void SleepMilliseconds(int milliseconds) override;
