@@ -71,14 +71,21 @@ std::string EntriesOf(const std::string& log, const std::string& path) {
 bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Waits until process `pid` has ended: its descriptors are closed then, and
-// it waits to be reaped.
+// it waits to be reaped. A helper with threads (the sanitizer's build has
+// one) shows its first thread as a zombie while another thread still holds
+// the descriptors, so every other thread must have gone too.
 bool AwaitZombie(pid_t pid) {
   const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  const std::string threads = "/proc/" + std::to_string(pid) + "/task";
   for (int tries = 0; tries < 500; ++tries) {
     const std::string text = ReadFile(stat);
     const size_t close = text.rfind(')');
-    if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z')
-      return true;
+    const bool zombie =
+        close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+    std::error_code error;
+    const auto left = std::distance(std::filesystem::directory_iterator(threads, error),
+                                    std::filesystem::directory_iterator());
+    if (zombie && !error && left == 1) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
@@ -268,6 +275,13 @@ TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
   const engine::FrontEndLimits oneSecond{uint64_t{768} << 20, 1, 60};
   // Sends `signal` to the helper after `delay` while it converts the
   // endless document.
+  // The address sanitizer turns a SIGSEGV into its own report and an exit
+  // status, so its build crashes the helper with an abort instead.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kCrashSignal = SIGABRT;
+#else
+  constexpr int kCrashSignal = SIGSEGV;
+#endif
   const auto signalWhileRunning = [&](engine::FrontEndHelper& helper, int signal) {
     const pid_t pid = helper.pid();
     std::thread sender([pid, signal] {
@@ -291,8 +305,10 @@ TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
        },
        engine::FrontEndEnd::kFailed, ""},
       {"a crash",
-       [&](engine::FrontEndHelper& helper) { return signalWhileRunning(helper, SIGSEGV); },
-       engine::FrontEndEnd::kFailed, "The front end ended with signal 11 (Segmentation fault)"},
+       [&](engine::FrontEndHelper& helper) { return signalWhileRunning(helper, kCrashSignal); },
+       engine::FrontEndEnd::kFailed,
+       std::string("The front end ended with signal ") + std::to_string(kCrashSignal) + " (" +
+           strsignal(kCrashSignal) + ")"},
       {"a spin ended by the processor-time limit",
        [&](engine::FrontEndHelper& helper) {
          return Convert(helper, "endless", EndlessGlyphsXps(), oneSecond);
