@@ -36,13 +36,6 @@ PageRenderOutcome RenderPageOn(PageRenderer& renderer, int page, const RenderPar
   return renderer.RenderPage(page) ? PageRenderOutcome::kDrawn : PageRenderOutcome::kNotDrawn;
 }
 
-int64_t PageRenderMemory(int width, int height) {
-  if (width <= 0 || height <= 0) return 0;
-  const int rowSize = PageBitmap::RowSizeFor(width, kPageBgr8);
-  const int64_t rowBytes = (static_cast<int64_t>(rowSize) + 3) / 4 * 4;
-  return (rowBytes + width) * height;
-}
-
 RenderAhead::RenderAhead(PageRenderer& first) : first_(first), idle_(&first) {}
 
 RenderAhead::~RenderAhead() { Close(); }

@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "rastello/render/page_bitmap.h"
 #include "rastello/render/page_renderer.h"
 
 namespace rastello {
@@ -43,10 +44,6 @@ PageRenderOutcome RenderPageOn(PageRenderer& renderer, int page, const RenderPar
 // rendered ahead never holds more page memory than that page alone does,
 // and enough for two A4 or Letter pages at 300 dpi (35 MB each).
 constexpr int64_t kRenderAheadBudget = int64_t{96} << 20;
-
-// The memory the engine takes to render a page of `width` x `height`: its
-// 24-bit rows and, while drawing, an alpha plane.
-int64_t PageRenderMemory(int width, int height);
 
 class RenderAhead {
  public:

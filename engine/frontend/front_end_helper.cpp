@@ -7,7 +7,7 @@
 //
 // It serves the documents that come over its channel (descriptor
 // kFrontEndChannelDescriptor) one at a time, answers each with one of the
-// kFrontEnd... answers of engine/front_end_process.h, and exits when the
+// kFrontEnd... answers of engine/front_end_channel.h, and exits when the
 // program closes the channel.
 #include <fcntl.h>
 #include <signal.h>
@@ -24,7 +24,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/front_end_process.h"
+#include "engine/front_end_channel.h"
 #include "engine/frontend/front_end.h"
 #include "platform/heap_tuning.h"
 

@@ -51,11 +51,9 @@ SplashColor kWhitePaper = {255, 255, 255, 0};
 // speed depends on it: memory that comes from elsewhere is drawn the same.
 void OfferHugePagesFor(int width, int height) {
   constexpr uintptr_t kHugePage = 2u << 20;
-  const int rowSize = PageBitmap::RowSizeFor(width, kPageBgr8);
-  if (rowSize <= 0 || height <= 0) return;
-  const size_t bytes =
-      (static_cast<size_t>(rowSize) + static_cast<size_t>(width)) * static_cast<size_t>(height);
-  if (bytes < kHugePage) return;
+  const int64_t memory = PageRenderMemory(width, height);
+  if (memory < static_cast<int64_t>(kHugePage)) return;
+  const auto bytes = static_cast<size_t>(memory);
   void* block = std::malloc(bytes);
   if (block == nullptr) return;
   const auto first = reinterpret_cast<uintptr_t>(block);

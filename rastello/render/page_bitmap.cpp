@@ -171,4 +171,10 @@ void PageBitmap::WriteBmpHeader(uint8_t* start, int bitCount, int width, int hei
   Put32(start + 50, 0);
 }
 
+int64_t PageRenderMemory(int width, int height) {
+  const int rowSize = PageBitmap::RowSizeFor(width, kPageBgr8);
+  if (rowSize <= 0 || height <= 0) return 0;
+  return (static_cast<int64_t>(rowSize) + width) * height;
+}
+
 }  // namespace rastello

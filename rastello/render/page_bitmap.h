@@ -89,4 +89,8 @@ class PageBitmap {
   uint8_t adoptedHeader_[kBmpHeaderSize] = {};
 };
 
+// The memory the raster engine takes to draw a page of `width` x `height`:
+// its 24-bit rows and, while drawing, an alpha plane; 0 for no page.
+int64_t PageRenderMemory(int width, int height);
+
 }  // namespace rastello

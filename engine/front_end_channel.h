@@ -1,0 +1,55 @@
+// What the program and its front-end helper say to each other: the
+// descriptors the helper is given, one request per document (the argument
+// vector and the document's descriptor) and one answer.
+#pragma once
+
+#include <sys/socket.h>
+
+#include <cstddef>
+
+namespace engine {
+
+// Each document reaches the helper as an open descriptor, installed there as
+// this one, and the front end reads it by this path: whatever bytes the
+// document's own name holds, the front end reads exactly the file the run
+// opened.
+inline constexpr int kFrontEndSourceDescriptor = 3;
+inline constexpr char kFrontEndSourcePath[] = "/dev/fd/3";
+
+// The helper's end of its channel to the program: a sequenced-packet socket
+// that carries one request (the argument vector, NUL-terminated strings, and
+// the document's descriptor) and one answer (one byte) per document.
+inline constexpr int kFrontEndChannelDescriptor = 4;
+inline constexpr size_t kFrontEndRequestLimit = 64 * 1024;
+
+// A request of the channel as sendmsg and recvmsg take it: the payload
+// `data` and room for the one descriptor it carries.
+class FrontEndRequestMessage {
+ public:
+  FrontEndRequestMessage(void* data, size_t size) : payload_{data, size} {
+    message_.msg_iov = &payload_;
+    message_.msg_iovlen = 1;
+    message_.msg_control = control_;
+    message_.msg_controllen = sizeof control_;
+  }
+  FrontEndRequestMessage(const FrontEndRequestMessage&) = delete;
+  FrontEndRequestMessage& operator=(const FrontEndRequestMessage&) = delete;
+  msghdr* message() { return &message_; }
+
+ private:
+  iovec payload_;
+  alignas(cmsghdr) char control_[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message_{};
+};
+
+// The helper's answer to a request.
+inline constexpr char kFrontEndAnswerConverted = 0;  // RunFrontEnd gave 0
+inline constexpr char kFrontEndAnswerFailed = 1;     // RunFrontEnd failed
+// GhostPDL was refused memory by the limit: it leaves out what it cannot
+// hold (a huge image) and finishes a PDF that is not the document.
+inline constexpr char kFrontEndAnswerOutOfMemory = 3;
+// The helper's exit status when its arguments, its limits or a request could
+// not be taken. At the end of its channel it exits with 0.
+inline constexpr int kFrontEndHelperUnusable = 2;
+
+}  // namespace engine
