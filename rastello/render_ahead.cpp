@@ -26,14 +26,16 @@ std::optional<std::string> Kept(const char* text) {
 
 }  // namespace
 
-PageRenderOutcome RenderPageOn(PageRenderer& renderer, int page, const RenderParams& params) {
+PageRenderOutcome RenderPageOn(PageRenderer& renderer, int page, const RenderParams& params,
+                               int firstRow, int endRow) {
   renderer.SetParam(params);
   int width = 0;
   int height = 0;
   if (!renderer.PagePixelSize(page, &width, &height) || !ImageWriter::CanTakePage(width, height)) {
     return PageRenderOutcome::kRefused;
   }
-  return renderer.RenderPage(page) ? PageRenderOutcome::kDrawn : PageRenderOutcome::kNotDrawn;
+  return renderer.RenderPageRows(page, firstRow, endRow) ? PageRenderOutcome::kDrawn
+                                                         : PageRenderOutcome::kNotDrawn;
 }
 
 RenderAhead::RenderAhead(PageRenderer& first) : first_(first), idle_(&first) {}
@@ -137,6 +139,51 @@ PageRenderer& RenderAhead::Other() {
   return *second_;
 }
 
+bool RenderAhead::OpenOnWorker(PageRenderer& renderer, bool opens) {
+  if (!opens) return true;
+  // The second renderer reads the file the first one opened.
+  const int copy = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+  secondOpen_ = copy >= 0 && renderer.OpenDescriptor(copy, OrNull(ownerPassword_),
+                                                     OrNull(userPassword_)) == OpenResult::Opened;
+  secondFailed_ = !secondOpen_;
+  return secondOpen_;
+}
+
+bool RenderAhead::DrawsInBands(int page, const RenderParams& params, int* height) {
+  if (given_ || held_ || budget_ <= 0 || descriptor_ < 0 || secondFailed_) return false;
+  PageRenderer& caller = *idle_;
+  caller.SetParam(params);
+  int width = 0;
+  if (!caller.PagePixelSize(page, &width, height) || !ImageWriter::CanTakePage(width, *height)) {
+    return false;
+  }
+  const int64_t memory = PageRenderMemory(width, *height);
+  return *height >= 2 && memory >= kBandsFrom && 2 * memory <= budget_;
+}
+
+PageRenderOutcome RenderAhead::Render(int page, const RenderParams& params) {
+  PageRenderer& caller = *idle_;
+  int height = 0;
+  if (!DrawsInBands(page, params, &height)) return RenderPageOn(caller, page, params);
+  PageRenderer& other = Other();
+  const bool opens = &other == second_.get() && !secondOpen_;
+  if (opens) ++secondOpens_;
+  const int middle = height / 2;
+  PageRenderOutcome lower = PageRenderOutcome::kNotDrawn;
+  const bool lent = Give([this, &other, opens, page, params, middle, height, &lower] {
+    if (OpenOnWorker(other, opens)) lower = RenderPageOn(other, page, params, middle, height);
+  });
+  if (!lent) return RenderPageOn(caller, page, params);
+  const PageRenderOutcome upper = RenderPageOn(caller, page, params, 0, middle);
+  Wait();
+  const bool whole = upper == PageRenderOutcome::kDrawn && lower == PageRenderOutcome::kDrawn &&
+                     caller.CopyRowsFrom(other, middle, height);
+  other.DropPage();
+  if (!whole) return RenderPageOn(caller, page, params);
+  ++banded_;
+  return PageRenderOutcome::kDrawn;
+}
+
 void RenderAhead::Start(int page, const RenderParams& params, int heldWidth, int heldHeight) {
   // The caller rendered it already.
   if (held_ && held_->page == page && SameParams(held_->params, params)) return;
@@ -164,16 +211,7 @@ void RenderAhead::Start(int page, const RenderParams& params, int heldWidth, int
   const bool opens = &renderer == second_.get() && !secondOpen_;
   if (opens) ++secondOpens_;
   given_ = Give([this, &renderer, opens, page, params] {
-    if (opens) {
-      // The second renderer reads the file the first one opened.
-      const int copy = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
-      secondOpen_ = copy >= 0 &&
-                    renderer.OpenDescriptor(copy, OrNull(ownerPassword_), OrNull(userPassword_)) ==
-                        OpenResult::Opened;
-      secondFailed_ = !secondOpen_;
-      if (!secondOpen_) return;
-    }
-    aheadOutcome_ = RenderPageOn(renderer, page, params);
+    if (OpenOnWorker(renderer, opens)) aheadOutcome_ = RenderPageOn(renderer, page, params);
   });
 }
 

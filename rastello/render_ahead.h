@@ -9,9 +9,13 @@
 // next call takes it.
 //
 // A page asked for that was not rendered ahead is rendered by the caller as
-// before; a page rendered ahead that is not asked for is dropped. Nothing is
-// opened and no thread is started until a document of several pages asks
-// for a page that has a next one.
+// before; a page rendered ahead that is not asked for is dropped. When the
+// caller renders a page while the worker has nothing to do (the only page
+// of a document, or a page without a next one), the two renderers draw it
+// in two bands at once, and the caller's renderer then holds the whole
+// page, pixel for pixel as one renderer draws it. Nothing is opened and no
+// thread is started until a page is asked for that has a next one or that
+// is drawn in bands.
 #pragma once
 
 #include <condition_variable>
@@ -37,13 +41,20 @@ enum class PageRenderOutcome {
 
 // Renders `page` on `renderer` at `params`, refusing first a page that no
 // writer could take in.
-PageRenderOutcome RenderPageOn(PageRenderer& renderer, int page, const RenderParams& params);
+// With `endRow` above `firstRow` only the rows [firstRow, endRow) of the
+// page are drawn.
+PageRenderOutcome RenderPageOn(PageRenderer& renderer, int page, const RenderParams& params,
+                               int firstRow = 0, int endRow = 0);
 
 // The memory two pages rendered side by side may take together: less than
 // the one bitmap of an A4 page at 600 dpi (104 MB), so that a document
 // rendered ahead never holds more page memory than that page alone does,
 // and enough for two A4 or Letter pages at 300 dpi (35 MB each).
 constexpr int64_t kRenderAheadBudget = int64_t{96} << 20;
+
+// Pages that take less memory than this are drawn whole: the second
+// renderer and the thread would cost more than a second band saves.
+constexpr int64_t kBandsFrom = int64_t{1} << 20;
 
 class RenderAhead {
  public:
@@ -73,6 +84,13 @@ class RenderAhead {
   // by the next call. Otherwise drops what was rendered ahead, makes the
   // first renderer Idle() and returns nothing: the caller renders the page.
   std::optional<PageRenderOutcome> Take(int page, const RenderParams& params);
+  // Renders `page` at `params` on Idle() for the caller, in two bands at
+  // once when nothing is rendered ahead or held, the second renderer opens,
+  // the page takes at least kBandsFrom and two of it fit the budget: the
+  // upper band on Idle(), the lower one by the worker on the other
+  // renderer, whose rows are then copied over and whose page memory goes.
+  // Otherwise, and when a band is not drawn, the page is rendered whole.
+  PageRenderOutcome Render(int page, const RenderParams& params);
   // Lends the renderer other than Idle() to the worker to render `page` at
   // `params` (those Idle() was last given), when the page exists and it
   // fits the budget beside the page of `heldWidth` x `heldHeight` the
@@ -86,6 +104,7 @@ class RenderAhead {
   // Pages handed over by Take, those of them the caller had rendered, and
   // opens of the second renderer. For tests.
   int pagesHandedOver() const { return handedOver_; }
+  int pagesDrawnInBands() const { return banded_; }
   int pagesRenderedByCaller() const { return renderedByCaller_; }
   int secondOpens() const { return secondOpens_; }
 
@@ -103,6 +122,10 @@ class RenderAhead {
   void Serve();
   // The renderer that is not Idle(); the second is made on first use.
   PageRenderer& Other();
+  // Opens `renderer` when it is the second and not open yet; run by the
+  // worker. False when it stays closed.
+  bool OpenOnWorker(PageRenderer& renderer, bool opens);
+  bool DrawsInBands(int page, const RenderParams& params, int* height);
   void CloseSecond();
 
   PageRenderer& first_;
@@ -146,6 +169,7 @@ class RenderAhead {
   std::optional<PageRenderOutcome> aheadOutcome_;
   int handedOver_ = 0;
   int secondOpens_ = 0;
+  int banded_ = 0;
 };
 
 }  // namespace rastello

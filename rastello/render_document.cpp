@@ -70,8 +70,8 @@ int RenderDocument::Open(const char* pdfPath, const char* ownerPassword, const c
   // The file as it is now, for a second renderer to open later.
   const int descriptor = open(full.c_str(), O_RDONLY | O_CLOEXEC);
   const OpenResult opened = renderer_->Open(full.c_str(), ownerPassword, userPassword);
-  // Only a document of several pages has a next page to render ahead.
-  if (opened == OpenResult::Opened && descriptor >= 0 && renderer_->GetPageCount() > 1) {
+  // Every document may render ahead or draw a page in two bands.
+  if (opened == OpenResult::Opened && descriptor >= 0) {
     ahead_->SetSource(descriptor, ownerPassword, userPassword);
   } else if (descriptor >= 0) {
     close(descriptor);
@@ -100,6 +100,7 @@ void RenderDocument::SetCallerAlwaysRendersAhead(bool always) {
 }
 int RenderDocument::pagesRenderedAhead() const { return ahead_->pagesHandedOver(); }
 int RenderDocument::pagesRenderedByCaller() const { return ahead_->pagesRenderedByCaller(); }
+int RenderDocument::pagesDrawnInBands() const { return ahead_->pagesDrawnInBands(); }
 int RenderDocument::secondRendererOpens() const { return ahead_->secondOpens(); }
 
 bool RenderDocument::EndMultiPageTiff() { return persistentWriter_->CloseMultiPageTiff(); }
@@ -212,7 +213,7 @@ bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
   // A page no writer could take in is refused before it is rendered. A
   // page the engine does not draw (an empty crop box) would leave the
   // previous page's picture in the bitmap; it gets no file.
-  const PageRenderOutcome outcome = ahead ? *ahead : RenderPageOn(renderer, page, params);
+  const PageRenderOutcome outcome = ahead ? *ahead : ahead_->Render(page, params);
   if (outcome == PageRenderOutcome::kRefused) return false;
   const bool drawn = outcome == PageRenderOutcome::kDrawn;
   const BmpImage image = renderer.GetBmpImage();

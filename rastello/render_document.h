@@ -70,6 +70,8 @@ class RenderDocument {
   // while it waited, and opens of the second renderer.
   int pagesRenderedAhead() const;
   int pagesRenderedByCaller() const;
+  // Pages the caller rendered in two bands at once.
+  int pagesDrawnInBands() const;
   int secondRendererOpens() const;
 
   // Read access for tests.

@@ -1,10 +1,12 @@
 #include "rastello/render/bmp_splash_output_dev.h"
 
 #include <GfxState.h>
+#include <splash/Splash.h>
 #include <splash/SplashBitmap.h>
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -96,6 +98,20 @@ void BmpSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xrefA) {
   }
   OfferHugePagesFor(wantedWidth_, wantedHeight_);
   SplashOutputDev::startPage(pageNum, state, xrefA);
+  Splash* drawing = getSplash();
+  if (endRow_ > firstRow_ && drawing != nullptr) {
+    // Whole rows at whole-pixel edges. The engine draws the first and last
+    // row of a fill's clipped range apart from the rows between (a shading
+    // fill leaves its edge correction out there), so the band reaches one
+    // row further on each side than the rows it must get right.
+    drawing->clipToRect(0, std::max(0, firstRow_ - 1), wantedWidth_,
+                        std::min(wantedHeight_, endRow_ + 1));
+  }
+}
+
+void BmpSplashOutputDev::DropPage() {
+  page_ = MakePageBitmap(1, 1);
+  pageTaken_ = false;
 }
 
 void BmpSplashOutputDev::endPage() {

@@ -34,7 +34,22 @@ class BmpSplashOutputDev : public SplashOutputDev {
   void startPage(int pageNum, GfxState* state, XRef* xrefA) override;
   void endPage() override;
 
+  // Limits the drawing of the next pages to the rows [first, end) of the
+  // page (top row 0), and the row next to each end; rows further out keep
+  // the paper colour. The engine draws every pixel of those rows as it
+  // draws it on the whole page: the band is a clip of the engine's drawing
+  // object alone, while the page state the content is interpreted against
+  // (its clip box, which sizes shadings, patterns and groups) stays the
+  // whole page's. end <= first draws the whole page.
+  void SetDrawnRows(int first, int end) {
+    firstRow_ = first;
+    endRow_ = end;
+  }
+
   const PageBitmap& GetPageBitmap() const { return *page_; }
+  // Lets the page bitmap's memory go: it becomes an empty 1 x 1 page, and
+  // IsPageTaken() false.
+  void DropPage();
   // Whether the page drawn last reached the page bitmap. When it did not
   // (the engine could not draw it at its full size, or the bitmap could not
   // be made) the page bitmap is an empty 1 x 1 page: the one before was
@@ -49,6 +64,8 @@ class BmpSplashOutputDev : public SplashOutputDev {
   int wantedWidth_ = 1;
   int wantedHeight_ = 1;
   bool pageTaken_ = false;
+  int firstRow_ = 0;
+  int endRow_ = 0;
 };
 
 }  // namespace rastello

@@ -8,6 +8,7 @@
 #include <goo/gfile.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -133,7 +134,9 @@ bool PageRenderer::PagePixelSize(int page, int* width, int* height) const {
   return DevicePageSize(*box, pdfPage->getRotate(), HorizontalDpi(), VerticalDpi(), width, height);
 }
 
-bool PageRenderer::RenderPage(int page) {
+bool PageRenderer::RenderPage(int page) { return RenderPageRows(page, 0, 0); }
+
+bool PageRenderer::RenderPageRows(int page, int first, int end) {
   if (!document_ || !device_) return false;
   // A page too large for a BmpImage is refused before the engine tries it.
   int width = 0;
@@ -141,12 +144,39 @@ bool PageRenderer::RenderPage(int page) {
   if (!PagePixelSize(page, &width, &height)) return false;
   const double hDpi = HorizontalDpi();
   const double vDpi = VerticalDpi();
+  device_->SetDrawnRows(first, end);
   document_->displayPage(device_.get(), page, hDpi, vDpi, 0, /*useMediaBox=*/false,
                          /*crop=*/true, /*printing=*/true);
   if (!device_->IsPageTaken()) return false;
   lastWidth_ = device_->GetPageBitmap().GetWidth();
   lastHeight_ = device_->GetPageBitmap().GetHeight();
   return true;
+}
+
+bool PageRenderer::CopyRowsFrom(const PageRenderer& other, int first, int end) {
+  if (!device_ || !other.device_ || !device_->IsPageTaken() || !other.device_->IsPageTaken()) {
+    return false;
+  }
+  const PageBitmap& to = device_->GetPageBitmap();
+  const PageBitmap& from = other.device_->GetPageBitmap();
+  const int height = to.GetHeight();
+  if (from.GetWidth() != to.GetWidth() || from.GetHeight() != height ||
+      from.GetRowSize() != to.GetRowSize() || to.GetRowSize() >= 0 || first < 0 || end > height || first >= end) {
+    return false;
+  }
+  // Rows are stored bottom-up: the page's rows [first, end) are the
+  // memory rows [height - end, height - first), one run of bytes.
+  const BmpImage into = to.GetBmpImage();
+  const BmpImage source = from.GetBmpImage();
+  const auto rowBytes = static_cast<size_t>(-to.GetRowSize());
+  std::memcpy(into.rows + rowBytes * static_cast<size_t>(height - end),
+              source.rows + rowBytes * static_cast<size_t>(height - end),
+              rowBytes * static_cast<size_t>(end - first));
+  return true;
+}
+
+void PageRenderer::DropPage() {
+  if (device_) device_->DropPage();
 }
 
 BmpImage PageRenderer::GetBmpImage() const {

@@ -45,6 +45,18 @@ class PageRenderer {
   bool SetParam(const RenderParams& params);
   // True when the page was drawn.
   bool RenderPage(int page);
+  // The same, drawing only the rows [first, end) of the page (top row 0)
+  // and the row next to each end: the rows [first, end) come out exactly as
+  // RenderPage draws them, the rows further out are paper. Two renderers of
+  // one document draw a page in two bands at once.
+  bool RenderPageRows(int page, int first, int end);
+  // Copies the rows [first, end) (top row 0) of the page `other` drew last
+  // into this one's; false, and nothing is copied, unless both drew pages
+  // of one size and the rows lie within them.
+  bool CopyRowsFrom(const PageRenderer& other, int first, int end);
+  // Lets the memory of the page drawn last go; the bitmap is then an empty
+  // 1 x 1 page.
+  void DropPage();
   // The size in pixels RenderPage would draw the page at with the current
   // parameters; false when it would not draw it (no such page, an empty
   // crop box, a page too large for a BmpImage).

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "rastello/render_document.h"
 #include "tests/rastello/image_readers.h"
 #include "tests/rastello/tiff_readers.h"
+#include "tests/support/band_fixture.h"
 #include "tests/support/image_files.h"
 #include "tests/support/pdf_maker.h"
 #include "tests/support/test_files.h"
@@ -359,6 +361,89 @@ TEST(RenderAhead, TheSecondRendererOpensAnEncryptedDocumentWithItsPassword) {
   for (int page = 1; page <= 3; ++page) EXPECT_EQ(document.ConvertPageNumbered(page), ResultOk);
   EXPECT_EQ(document.pagesRenderedAhead(), 2);
   EXPECT_EQ(testsupport::FolderEntries(dir / "out/"), Numbered({1, 2, 3}));
+}
+
+// One page of the band fixture at 150 dpi: 625 x 625 pixels.
+constexpr int kFixturePixels = 625;
+
+struct BandCase {
+  const char* name;
+  int type;
+  bool multiPage;
+  int64_t budget;
+  int drawnInBands;
+};
+
+TEST(RenderAhead, ALonePageIsDrawnInTwoBandsAsOneRendererDrawsIt) {
+  testsupport::TempDir dir;
+  const std::string pdf = dir / "one.pdf";
+  testsupport::WriteFile(pdf, testsupport::MakePdf({testsupport::BandFixturePage(90)}));
+  const int64_t page = rastello::PageRenderMemory(kFixturePixels, kFixturePixels);
+  ASSERT_GE(page, rastello::kBandsFrom);
+  // The first case of each type draws the page whole; the others must
+  // write its pixels.
+  const BandCase cases[] = {
+      {"PNG, one renderer", OutputPng, false, 0, 0},
+      {"PNG in bands", OutputPng, false, rastello::kRenderAheadBudget, 1},
+      {"PNG, two pages do not fit the budget", OutputPng, false, 2 * page - 1, 0},
+      {"G4 TIFF, one renderer", OutputTiff, true, 0, 0},
+      {"G4 TIFF in bands", OutputTiff, true, rastello::kRenderAheadBudget, 1},
+  };
+  std::map<int, std::vector<std::string>> whole;
+  for (const BandCase& band : cases) {
+    SCOPED_TRACE(band.name);
+    const std::string out = dir / (std::string(band.name) + "/");
+    {
+      RenderDocument document;
+      document.SetRenderAheadBudget(band.budget);
+      WritePngPages(document, out);
+      document.SetDpiX(150);
+      document.SetDpiY(150);
+      document.SetOutputType(band.type);
+      if (band.multiPage) {
+        document.SetMultiPage(1);
+        document.SetBitDepth(1);
+        document.SetCompression(4);
+      }
+      ASSERT_EQ(document.Open(pdf.c_str(), nullptr, nullptr), ResultOk);
+      EXPECT_EQ(document.ConvertPageSet(), ResultOk);
+      EXPECT_EQ(document.pagesDrawnInBands(), band.drawnInBands);
+      EXPECT_EQ(document.secondRendererOpens(), band.drawnInBands);
+      document.CloseRenderer();
+    }
+    const std::vector<std::string> pages = DecodedPages(out);
+    ASSERT_EQ(pages.size(), 1u);
+    if (!whole.contains(band.type)) {
+      whole[band.type] = pages;
+      continue;
+    }
+    EXPECT_TRUE(pages == whole[band.type]);
+  }
+}
+
+TEST(RenderAhead, TheBandRendererOpensAnEncryptedDocumentWithItsPassword) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "plain.pdf", testsupport::MakePdf({testsupport::BandFixturePage()}));
+  int status = -1;
+  testsupport::RunCommand({"qpdf", "--encrypt", "user-pw", "owner-pw", "256", "--",
+                           dir / "plain.pdf", dir / "locked.pdf"},
+                          &status);
+  ASSERT_EQ(status, 0) << "qpdf could not encrypt the fixture";
+  std::vector<std::string> pages[2];
+  for (const int64_t budget : {int64_t{0}, rastello::kRenderAheadBudget}) {
+    const std::string out = dir / ("out" + std::to_string(budget) + "/");
+    RenderDocument document;
+    document.SetRenderAheadBudget(budget);
+    WritePngPages(document, out);
+    document.SetDpiX(150);
+    document.SetDpiY(150);
+    ASSERT_EQ(document.Open((dir / "locked.pdf").c_str(), nullptr, "user-pw"), ResultOk);
+    EXPECT_EQ(document.ConvertPageNumbered(1), ResultOk);
+    EXPECT_EQ(document.pagesDrawnInBands(), budget > 0 ? 1 : 0);
+    pages[budget > 0 ? 1 : 0] = DecodedPages(out);
+  }
+  ASSERT_EQ(pages[0].size(), 1u);
+  EXPECT_TRUE(pages[0] == pages[1]);
 }
 
 // A document of three numbered pages, open, writing PNG files at 72 dpi.

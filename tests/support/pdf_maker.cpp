@@ -54,6 +54,20 @@ std::string Stream(const std::string& dictionary, const std::string& data) {
          "\nendstream";
 }
 
+// `text` with every "@k" replaced by a reference to objects[k], the larger
+// numbers first so that "@1" does not take the start of "@12".
+std::string WithReferences(std::string text, const std::vector<int>& objects) {
+  for (size_t k = objects.size(); k-- > 0;) {
+    const std::string token = "@" + std::to_string(k);
+    const std::string reference = std::to_string(objects[k]) + " 0 R";
+    for (size_t at = text.find(token); at != std::string::npos;
+         at = text.find(token, at + reference.size())) {
+      text.replace(at, token.size(), reference);
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string MakePdf(const std::vector<PdfPage>& pages) {
@@ -72,6 +86,10 @@ std::string MakePdf(const std::vector<PdfPage>& pages) {
           std::string(image.rgb.begin(), image.rgb.end())));
       xobjects = " /XObject << /Im1 " + std::to_string(imageObject) + " 0 R >>";
     }
+    std::vector<int> streams;
+    for (const PdfStream& stream : page.streams) {
+      streams.push_back(pdf.Add(Stream(WithReferences(stream.dictionary, streams), stream.data)));
+    }
     const int content = pdf.Add(Stream("", page.content));
     std::string dictionary = "<< /Type /Page /Parent " + std::to_string(pagesNode) +
                              " 0 R /MediaBox [0 0 " + Number(page.width) + " " +
@@ -83,7 +101,8 @@ std::string MakePdf(const std::vector<PdfPage>& pages) {
     }
     if (page.rotate != 0) dictionary += " /Rotate " + std::to_string(page.rotate);
     dictionary += " /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >>" + xobjects +
-                  " >> /Contents " + std::to_string(content) + " 0 R >>";
+                  " " + WithReferences(page.resources, streams) + " >> /Contents " +
+                  std::to_string(content) + " 0 R >>";
     kids += std::to_string(pdf.Add(dictionary)) + " 0 R ";
   }
   pdf.Set(pagesNode,

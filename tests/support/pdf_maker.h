@@ -16,6 +16,12 @@ struct PdfImage {
   std::vector<uint8_t> rgb;  // width * height * 3 bytes, top row first
 };
 
+// A stream object of a page's own, such as a pattern, a form or a soft mask.
+struct PdfStream {
+  std::string dictionary;  // its entries, without << >> and /Length
+  std::string data;
+};
+
 struct PdfPage {
   double width = 612;
   double height = 792;
@@ -25,6 +31,12 @@ struct PdfPage {
   int rotate = 0;  // /Rotate entry; 0 writes none
   std::optional<std::array<double, 4>> cropBox;
   std::optional<PdfImage> image;  // available to the content as /Im1
+  // More entries of the page's resource dictionary, e.g.
+  // "/Shading << /Sh1 << ... >> >>". "@0", "@1", ... in them stand for
+  // references to the page's streams; a stream's dictionary may refer to
+  // the streams before it the same way.
+  std::string resources;
+  std::vector<PdfStream> streams;
 };
 
 // A complete PDF file with the given pages.
