@@ -15,10 +15,13 @@ void KeepLargeBlocksOnTheHeap() {
   // Either setting failing leaves glibc's defaults: slower, not wrong.
   mallopt(M_MMAP_THRESHOLD, kMapThresholdBytes);
   mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
-  // Every thread allocates from the one heap: a thread's heap of its own
-  // holds at most 64 MiB, too little for two pages at 300 dpi, and the
-  // library's render-ahead thread would fault a new one in for every page.
-  mallopt(M_ARENA_MAX, 1);
+  // Two heaps: the thread that writes pages and the library's render-ahead
+  // thread draw at the same time, and the engine allocates and frees small
+  // blocks all the while. Sharing one heap, they waited on its lock
+  // thousands of times a page; with one each, they do not. The second heap
+  // keeps its freed memory as the first does (a page at 300 dpi fits the
+  // 64 MiB a thread's heap may hold), and further threads share the two.
+  mallopt(M_ARENA_MAX, 2);
 }
 
 }  // namespace platform
