@@ -6,9 +6,11 @@
 //   G4 multi-page TIFF, 300  next to  GhostPDL's gxps to PDF, then
 //                                      gs -sDEVICE=tiffg4 -r300
 //
-// The direct run splits its time into the front end (XPS to PDF), rendering
-// (the library's renderer alone, timed on the same PDFs) and the rest of the
-// library's work (taking the page in, reducing and encoding it).
+// The direct run splits its time into the front end (XPS to PDF) and the
+// library's work (drawing, taking the page in, reducing and encoding it).
+// Beside them stands one renderer drawing the same pages alone in one
+// thread: the library draws on two threads while it writes, so that time is
+// not a part of the library's but what its drawing would take without them.
 //
 //   bench_monitor_pass [--runs N] [--copies N] [file.xps]
 //
@@ -322,10 +324,9 @@ int main(int argc, char** argv) {
                 engineTime / directTime);
     std::printf("    front end (XPS to PDF)          %9.0f  %4.0f%%\n", front,
                 100 * front / directTime);
-    std::printf("    rendering                       %9.0f  %4.0f%%\n", render,
-                100 * render / directTime);
-    std::printf("    taking in, reducing, encoding   %9.0f  %4.0f%%\n", library - render,
-                100 * (library - render) / directTime);
+    std::printf("    library (drawing to writing)    %9.0f  %4.0f%%\n", library,
+                100 * library / directTime);
+    std::printf("  one renderer alone, one thread    %9.0f  (drawing only)\n", render);
     if (job.settings.type == engine::kImagePng) {
       std::printf("  mutool draw -r 150 (processes)    %9.0f  engine / mutool = %.2f\n", reference,
                   engineTime / reference);
