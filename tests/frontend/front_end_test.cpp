@@ -154,6 +154,34 @@ TEST_F(FrontEndTest, DrawsGlyphsWithTheirEmbeddedFont) {
   EXPECT_EQ(inked(0, 0, 612, 120) + inked(0, 160, 612, 792), 0);
 }
 
+// Characters whose codes share their low bits ('"' U+0022 and the bullet
+// U+2022, the not sign U+00AC and the euro U+20AC), among others, in a
+// TrueType font: each is drawn with its own glyph, which the text of the PDF
+// names again, also when the same characters come back later in the text.
+TEST_F(FrontEndTest, DrawsEveryCharacterWithItsOwnGlyph) {
+  const std::string fontFile = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  const std::string font = ReadFile(fontFile);
+  ASSERT_FALSE(font.empty()) << fontFile;
+  const std::string line = "A&quot;\u2022B\u00ac\u20acC\u2022&quot;\u20ac\u00ac";
+  const std::string text = "A\"\u2022B\u00ac\u20acC\u2022\"\u20ac\u00ac";
+  const std::string xps = Write(
+      "collide.xps", MakeXps({XpsPage{816, 1056,
+                                      XpsGlyphs("/Resources/sans.ttf", line, 96, 200, 24) +
+                                          XpsGlyphs("/Resources/sans.ttf", line, 96, 300, 24)}},
+                             {{"Resources/sans.ttf", font}}));
+  ASSERT_EQ(Convert(xps, pdf).result, 0) << FrontEndMessages();
+  int status = -1;
+  const std::string extracted =
+      testsupport::RunCommand({"pdftotext", "-enc", "UTF-8", "-nopgbrk", pdf, "-"}, &status);
+  ASSERT_EQ(status, 0);
+  // The lines of the text, without the empty ones between them.
+  std::string lines;
+  for (size_t at = 0; at < extracted.size(); ++at) {
+    if (extracted[at] != '\n' || (!lines.empty() && lines.back() != '\n')) lines += extracted[at];
+  }
+  EXPECT_EQ(lines, text + "\n" + text + "\n");
+}
+
 TEST_F(FrontEndTest, LeavesJpegXrImagesOutAndKeepsThePage) {
   // An image brush over a JPEG-XR part, then a rectangle drawn after it.
   const std::string jxr = std::string("II\xBC\x01", 4) + std::string(60, '\x01');
