@@ -14,6 +14,20 @@
 
 namespace {
 
+// A 24 MiB page bitmap, drawn into and freed, comes from the heap of the
+// calling thread and leaves that heap as large as it was with the page.
+void ExpectAPageStaysOnTheHeap() {
+  const size_t mappedBefore = mallinfo2().hblkhd;
+  const size_t pageBytes = 24u << 20;
+  void* page = std::malloc(pageBytes);
+  ASSERT_NE(page, nullptr);
+  std::memset(page, 1, pageBytes);
+  EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
+  const size_t heapWithPage = mallinfo2().arena;
+  std::free(page);
+  EXPECT_EQ(mallinfo2().arena, heapWithPage);
+}
+
 // A page bitmap at 150 to 300 dpi comes from the heap and stays there once
 // freed; a 600 dpi page is still a mapping of its own, returned when freed.
 TEST(HeapTuningTest, KeepsPageSizedBlocksOnTheHeapAndMapsLargerOnes) {
@@ -23,14 +37,7 @@ TEST(HeapTuningTest, KeepsPageSizedBlocksOnTheHeapAndMapsLargerOnes) {
   platform::KeepLargeBlocksOnTheHeap();
   const size_t mappedBefore = mallinfo2().hblkhd;
 
-  const size_t pageBytes = 24u << 20;
-  void* page = std::malloc(pageBytes);
-  ASSERT_NE(page, nullptr);
-  std::memset(page, 1, pageBytes);
-  EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
-  const size_t heapWithPage = mallinfo2().arena;
-  std::free(page);
-  EXPECT_EQ(mallinfo2().arena, heapWithPage);
+  ExpectAPageStaysOnTheHeap();
 
   const size_t largeBytes = 104u << 20;
   void* large = std::malloc(largeBytes);
@@ -77,17 +84,7 @@ TEST(HeapTuningTest, ThreadsAllocateFromTwoHeapsThatKeepTheirPages) {
   EXPECT_EQ(HeapCount(), 2);
 
   std::thread pages([] {
-    const size_t mappedBefore = mallinfo2().hblkhd;
-    const size_t pageBytes = 24u << 20;
-    for (int page = 0; page < 3; ++page) {
-      void* block = std::malloc(pageBytes);
-      ASSERT_NE(block, nullptr);
-      std::memset(block, 1, pageBytes);
-      EXPECT_EQ(mallinfo2().hblkhd, mappedBefore);
-      const size_t heapWithPage = mallinfo2().arena;
-      std::free(block);
-      EXPECT_EQ(mallinfo2().arena, heapWithPage);
-    }
+    for (int page = 0; page < 3; ++page) ExpectAPageStaysOnTheHeap();
   });
   pages.join();
 }
