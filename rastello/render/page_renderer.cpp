@@ -161,7 +161,8 @@ bool PageRenderer::CopyRowsFrom(const PageRenderer& other, int first, int end) {
   const PageBitmap& from = other.device_->GetPageBitmap();
   const int height = to.GetHeight();
   if (from.GetWidth() != to.GetWidth() || from.GetHeight() != height ||
-      from.GetRowSize() != to.GetRowSize() || to.GetRowSize() >= 0 || first < 0 || end > height || first >= end) {
+      from.GetRowSize() != to.GetRowSize() || to.GetRowSize() >= 0 || first < 0 || end > height ||
+      first >= end) {
     return false;
   }
   // Rows are stored bottom-up: the page's rows [first, end) are the

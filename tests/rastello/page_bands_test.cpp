@@ -26,14 +26,14 @@ class PageBandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_ / "bands.pdf";
-    testsupport::WriteFile(path_, testsupport::MakePdf({testsupport::BandFixturePage(0),
-                                                        testsupport::BandFixturePage(90),
-                                                        testsupport::BandFixturePage(180),
-                                                        testsupport::BandFixturePage(270)}));
+    testsupport::WriteFile(
+        path_, testsupport::MakePdf(
+                   {testsupport::BandFixturePage(0), testsupport::BandFixturePage(90),
+                    testsupport::BandFixturePage(180), testsupport::BandFixturePage(270)}));
     for (PageRenderer* renderer : {&whole_, &upper_, &lower_}) {
       ASSERT_EQ(renderer->Open(path_.c_str(), nullptr, nullptr), OpenResult::Opened);
-      ASSERT_TRUE(renderer->SetParam(RenderParams{.zoom = 100, .resolutionX = 150,
-                                                  .resolutionY = 150}));
+      ASSERT_TRUE(
+          renderer->SetParam(RenderParams{.zoom = 100, .resolutionX = 150, .resolutionY = 150}));
     }
   }
 
