@@ -139,6 +139,12 @@ PageRenderer& RenderAhead::Other() {
   return *second_;
 }
 
+bool RenderAhead::OpensOnWorker(PageRenderer& renderer) {
+  const bool opens = &renderer == second_.get() && !secondOpen_;
+  if (opens) ++secondOpens_;
+  return opens;
+}
+
 bool RenderAhead::OpenOnWorker(PageRenderer& renderer, bool opens) {
   if (!opens) return true;
   // The second renderer reads the file the first one opened.
@@ -166,8 +172,7 @@ PageRenderOutcome RenderAhead::Render(int page, const RenderParams& params) {
   int height = 0;
   if (!DrawsInBands(page, params, &height)) return RenderPageOn(caller, page, params);
   PageRenderer& other = Other();
-  const bool opens = &other == second_.get() && !secondOpen_;
-  if (opens) ++secondOpens_;
+  const bool opens = OpensOnWorker(other);
   const int middle = height / 2;
   PageRenderOutcome lower = PageRenderOutcome::kNotDrawn;
   const bool lent = Give([this, &other, opens, page, params, middle, height, &lower] {
@@ -208,8 +213,7 @@ void RenderAhead::Start(int page, const RenderParams& params, int heldWidth, int
   aheadPage_ = page;
   aheadParams_ = params;
   aheadOutcome_.reset();
-  const bool opens = &renderer == second_.get() && !secondOpen_;
-  if (opens) ++secondOpens_;
+  const bool opens = OpensOnWorker(renderer);
   given_ = Give([this, &renderer, opens, page, params] {
     if (OpenOnWorker(renderer, opens)) aheadOutcome_ = RenderPageOn(renderer, page, params);
   });

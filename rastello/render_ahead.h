@@ -122,8 +122,11 @@ class RenderAhead {
   void Serve();
   // The renderer that is not Idle(); the second is made on first use.
   PageRenderer& Other();
-  // Opens `renderer` when it is the second and not open yet; run by the
-  // worker. False when it stays closed.
+  // Whether the worker must open `renderer` before it draws on it (it is
+  // the second and not open yet); counts the open.
+  bool OpensOnWorker(PageRenderer& renderer);
+  // Opens `renderer` when `opens`; run by the worker. False when it stays
+  // closed.
   bool OpenOnWorker(PageRenderer& renderer, bool opens);
   bool DrawsInBands(int page, const RenderParams& params, int* height);
   void CloseSecond();
