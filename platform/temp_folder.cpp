@@ -19,39 +19,37 @@ namespace {
 // "brackenfold-<process id>-<what mkdtemp chose>".
 constexpr char kFolderPrefix[] = "brackenfold-";
 
-// The folder the processes' folders go into, ending with '/', or empty with
-// the reason it was refused.
-struct BaseFolder {
-  std::string path;
-  std::string refusal;
-};
-
-std::string Refusal(const std::string& folder, const std::string& why) {
-  return "The temporary folder " + folder + " " + why;
+// The folder the processes' folders go into, ending with '/': $TMPDIR, or
+// /tmp. A shared folder such as /tmp belongs to no one user: only the folder
+// made in it is checked. Never the runtime folder ($XDG_RUNTIME_DIR): on a
+// desktop that is a small tmpfs meant for sockets, and a temporary PDF can
+// take gigabytes.
+std::string BaseFolder() {
+  const char* temporary = std::getenv("TMPDIR");
+  std::string folder = temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
-BaseFolder FindBaseFolder() {
+// Where earlier versions of the program made their folders when
+// $XDG_RUNTIME_DIR was set, ending with '/'; empty when it is not set, or
+// when it is not the user's own folder closed to everyone else (a link is
+// never followed).
+std::string OldRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || runtime[0] == '\0') {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string folder = temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp";
-    if (folder.back() != '/') folder += '/';
-    // A shared folder such as /tmp belongs to no one user: only the folder
-    // made in it is checked.
-    return {folder, ""};
-  }
-  // The runtime folder itself is looked at, never what a link points to.
+  if (runtime == nullptr || runtime[0] == '\0') return std::string();
   std::string folder = runtime;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   struct stat info;
-  if (lstat(folder.c_str(), &info) != 0) {
-    return {"", Refusal(folder, std::string("cannot be used: ") + std::strerror(errno))};
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+      (info.st_mode & 077) != 0) {
+    return std::string();
   }
-  if (S_ISLNK(info.st_mode)) return {"", Refusal(folder, "is a link")};
-  if (!S_ISDIR(info.st_mode)) return {"", Refusal(folder, "is not a folder")};
-  if (info.st_uid != getuid()) return {"", Refusal(folder, "belongs to another user")};
-  if ((info.st_mode & 077) != 0) return {"", Refusal(folder, "is open to other users")};
-  return {folder + "/", ""};
+  return folder + "/";
+}
+
+std::string Refusal(const std::string& folder, const std::string& why) {
+  return "The temporary folder " + folder + " " + why;
 }
 
 // The process id in the name of a process's folder; 0 for any other name.
@@ -160,49 +158,9 @@ bool StillPrivate(const std::string& folder) {
   return lstat(folder.substr(0, folder.size() - 1).c_str(), &info) == 0 && IsPrivateFolder(info);
 }
 
-// The folder found or made last, and by which process (a child of a fork
-// gets a folder of its own).
-std::mutex gMutex;
-std::string gFolder;
-pid_t gFolderProcess = 0;
-
-}  // namespace
-
-std::string UserTempFolder(std::string* refusal) {
-  const BaseFolder base = FindBaseFolder();
-  if (base.path.empty()) {
-    if (refusal != nullptr) *refusal = base.refusal;
-    return std::string();
-  }
-  std::lock_guard<std::mutex> lock(gMutex);
-  const bool inBase = gFolder.compare(0, base.path.size(), base.path) == 0 &&
-                      gFolder.find('/', base.path.size()) == gFolder.size() - 1;
-  if (gFolderProcess == getpid() && inBase && StillPrivate(gFolder)) return gFolder;
-  std::string folder = FindProcessFolder(base.path);
-  if (folder.empty()) folder = MakeProcessFolder(base.path, refusal);
-  gFolder = folder;
-  gFolderProcess = getpid();
-  return folder;
-}
-
-void RemoveUserTempFolder() {
-  const BaseFolder base = FindBaseFolder();
-  if (base.path.empty()) return;
-  std::lock_guard<std::mutex> lock(gMutex);
-  gFolder.clear();
-  const int fd = OpenFolder(base.path);
-  if (fd < 0) return;
-  const pid_t self = getpid();
-  ForEachProcessFolder(fd, [&](const char* name, pid_t pid, const struct stat& info) {
-    if (pid == self && IsOwnFolder(info)) RemoveFolderAt(fd, name, info);
-  });
-  close(fd);
-}
-
-void RemoveStaleTempFolders() {
-  const BaseFolder base = FindBaseFolder();
-  if (base.path.empty()) return;
-  const int fd = OpenFolder(base.path);
+// Removes the folders of `base` that processes of this user left behind.
+void RemoveStaleFoldersIn(const std::string& base) {
+  const int fd = OpenFolder(base);
   if (fd < 0) return;
   const pid_t self = getpid();
   ForEachProcessFolder(fd, [&](const char* name, pid_t pid, const struct stat& info) {
@@ -212,6 +170,47 @@ void RemoveStaleTempFolders() {
     RemoveFolderAt(fd, name, info);
   });
   close(fd);
+}
+
+// The folder found or made last, and by which process (a child of a fork
+// gets a folder of its own).
+std::mutex gMutex;
+std::string gFolder;
+pid_t gFolderProcess = 0;
+
+}  // namespace
+
+std::string UserTempFolder(std::string* refusal) {
+  const std::string base = BaseFolder();
+  std::lock_guard<std::mutex> lock(gMutex);
+  const bool inBase = gFolder.compare(0, base.size(), base) == 0 &&
+                      gFolder.find('/', base.size()) == gFolder.size() - 1;
+  if (gFolderProcess == getpid() && inBase && StillPrivate(gFolder)) return gFolder;
+  std::string folder = FindProcessFolder(base);
+  if (folder.empty()) folder = MakeProcessFolder(base, refusal);
+  gFolder = folder;
+  gFolderProcess = getpid();
+  return folder;
+}
+
+void RemoveUserTempFolder() {
+  const std::string base = BaseFolder();
+  std::lock_guard<std::mutex> lock(gMutex);
+  gFolder.clear();
+  const int fd = OpenFolder(base);
+  if (fd < 0) return;
+  const pid_t self = getpid();
+  ForEachProcessFolder(fd, [&](const char* name, pid_t pid, const struct stat& info) {
+    if (pid == self && IsOwnFolder(info)) RemoveFolderAt(fd, name, info);
+  });
+  close(fd);
+}
+
+void RemoveStaleTempFolders() {
+  RemoveStaleFoldersIn(BaseFolder());
+  // Folders of earlier versions can be large, and the runtime folder small.
+  const std::string old = OldRuntimeFolder();
+  if (!old.empty()) RemoveStaleFoldersIn(old);
 }
 
 }  // namespace platform

@@ -128,7 +128,7 @@ TEST_P(PlantedFolderTest, DoesNotBlockConversion) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PlantedFolderTest, testing::Values("link", "file", "others"));
 
-// A runtime folder that is not safe to use fails every document with the
+// A temporary folder that cannot be made fails every document with the
 // reason in the log, before its "[State]".
 struct RefusedFolder {
   const char* name;
@@ -139,8 +139,40 @@ class RefusedFolderTest : public enginetest::RunTest<enginetest::ListPage>,
                           public testing::WithParamInterface<RefusedFolder> {};
 
 TEST_P(RefusedFolderTest, IsReportedWithItsReason) {
+  const std::string base = dir_ / "tmp";
+  if (std::string(GetParam().name) == "File") testsupport::WriteFile(base, "x");
+  testsupport::ScopedEnvironment environment("TMPDIR", base.c_str());
+  testsupport::WriteFile(dir_ / "a.xps", enginetest::InchPagesXps(1));
+  page_.run.records.push_back(engine::FileRecord{dir_ / "a.xps", "1 KB", 0});
+  page_.run.converting = 1;
+  page_.run.RunBatch();
+  EXPECT_EQ(page_.view.Statuses(0).back(), "Failed");
+  EXPECT_FALSE(FileExists(dir_ / "a.png"));
+  const std::string log = ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
+  EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", dir_ / "a.xps") +
+                     enginetest::LoggedEntry("[Note]", "The temporary folder cannot be made in " +
+                                                           base + "/: " + GetParam().reason) +
+                     enginetest::LoggedEntry("[State]", "Failed")),
+            std::string::npos)
+      << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RefusedFolderTest,
+                         testing::Values(RefusedFolder{"File", "Not a directory"},
+                                         RefusedFolder{"Missing", "No such file or directory"}),
+                         [](const testing::TestParamInfo<RefusedFolder>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The runtime folder plays no part: whatever stands there, the document
+// converts through a folder under $TMPDIR and nothing is put in it.
+class RuntimeFolderTest : public enginetest::RunTest<enginetest::ListPage>,
+                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(RuntimeFolderTest, IsNotUsed) {
+  TemporaryFolder temporary;
   const std::string runtime = dir_ / "run";
-  const std::string kind = GetParam().name;
+  const std::string kind = GetParam();
   if (kind == "Link") {
     ASSERT_EQ(mkdir((dir_ / "elsewhere").c_str(), 0700), 0);
     ASSERT_EQ(symlink((dir_ / "elsewhere").c_str(), runtime.c_str()), 0);
@@ -155,29 +187,20 @@ TEST_P(RefusedFolderTest, IsReportedWithItsReason) {
     }
   }
   testsupport::ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.c_str());
+  EXPECT_EQ(engine::TemporaryPdfPath().rfind(temporary.dir() / "brackenfold-", 0), 0u);
   testsupport::WriteFile(dir_ / "a.xps", enginetest::InchPagesXps(1));
   page_.run.records.push_back(engine::FileRecord{dir_ / "a.xps", "1 KB", 0});
   page_.run.converting = 1;
   page_.run.RunBatch();
-  EXPECT_EQ(page_.view.Statuses(0).back(), "Failed");
-  EXPECT_FALSE(FileExists(dir_ / "a.png"));
-  const std::string log = ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
-  EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", dir_ / "a.xps") +
-                     enginetest::LoggedEntry(
-                         "[Note]", "The temporary folder " + runtime + " " + GetParam().reason) +
-                     enginetest::LoggedEntry("[State]", "Failed")),
-            std::string::npos)
-      << log;
+  EXPECT_EQ(page_.view.Statuses(0).back(), "Completed");
+  EXPECT_TRUE(FileExists(dir_ / "a.png"));
+  if (kind == "Private" || kind == "OpenToOthers" || kind == "OtherUsers") {
+    EXPECT_EQ(FolderEntries(runtime + "/"), Strings{});
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, RefusedFolderTest,
-    testing::Values(RefusedFolder{"Link", "is a link"}, RefusedFolder{"File", "is not a folder"},
-                    RefusedFolder{"OpenToOthers", "is open to other users"},
-                    RefusedFolder{"OtherUsers", "belongs to another user"},
-                    RefusedFolder{"Missing", "cannot be used: No such file or directory"}),
-    [](const testing::TestParamInfo<RefusedFolder>& param) {
-      return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, RuntimeFolderTest,
+                         testing::Values("Private", "Link", "File", "OpenToOthers", "OtherUsers",
+                                         "Missing"));
 
 }  // namespace
