@@ -196,16 +196,23 @@ FrontEndHelper::~FrontEndHelper() { End(); }
 FrontEndOutcome FrontEndHelper::Run(const std::vector<std::string>& argv, const std::string& source,
                                     const FrontEndLimits& limits, const std::atomic<int>& stop) {
   if (stop.load() != 0) return {FrontEndEnd::kStopped, ""};
+  const int sourceFd = OpenSource(source);
+  const FrontEndOutcome outcome = Run(argv, sourceFd, limits, stop);
+  if (sourceFd >= 0) close(sourceFd);
+  return outcome;
+}
+
+FrontEndOutcome FrontEndHelper::Run(const std::vector<std::string>& argv, int source,
+                                    const FrontEndLimits& limits, const std::atomic<int>& stop) {
+  if (stop.load() != 0) return {FrontEndEnd::kStopped, ""};
   const std::string request = RequestOf(argv);
   if (request.size() > kFrontEndRequestLimit) return {FrontEndEnd::kFailed, ""};
   // A document that cannot be opened fails as the front end fails on it.
-  const int sourceFd = OpenSource(source);
-  if (sourceFd < 0) return {FrontEndEnd::kFailed, ""};
+  if (source < 0) return {FrontEndEnd::kFailed, ""};
   FrontEndOutcome outcome;
-  const bool sent = Deliver(request, sourceFd, limits, &outcome);
-  // The helper holds its own copy now.
-  close(sourceFd);
-  return sent ? Await(limits, stop) : outcome;
+  // The helper gets its own copy of the descriptor.
+  if (!Deliver(request, source, limits, &outcome)) return outcome;
+  return Await(limits, stop);
 }
 
 bool FrontEndHelper::Deliver(const std::string& request, int source, const FrontEndLimits& limits,

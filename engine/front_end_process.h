@@ -56,12 +56,17 @@ class FrontEndHelper {
   FrontEndHelper& operator=(const FrontEndHelper&) = delete;
 
   // Runs the front end over `argv` (laid out as for RunFrontEnd; argv[0] is
-  // the program-name slot) with `source` opened here (regular files only,
-  // without waiting on a pipe) and handed over as kFrontEndSourceDescriptor:
-  // `argv` names it as kFrontEndSourcePath. A helper started with other
-  // limits is replaced first, and one found dead is replaced once. Waits for
-  // the answer, checking `stop` at least every 100 ms; with `stop` already
-  // set, sends nothing.
+  // the program-name slot) with the document `source`, a descriptor of a
+  // regular file that the caller holds open, handed over as
+  // kFrontEndSourceDescriptor: `argv` names it as kFrontEndSourcePath. A
+  // source of -1 fails as a document the front end cannot read. A helper
+  // started with other limits is replaced first, and one found dead is
+  // replaced once. Waits for the answer, checking `stop` at least every
+  // 100 ms; with `stop` already set, sends nothing.
+  FrontEndOutcome Run(const std::vector<std::string>& argv, int source,
+                      const FrontEndLimits& limits, const std::atomic<int>& stop);
+  // The same with the document opened here by its name (regular files only,
+  // without waiting on a pipe).
   FrontEndOutcome Run(const std::vector<std::string>& argv, const std::string& source,
                       const FrontEndLimits& limits, const std::atomic<int>& stop);
 

@@ -434,4 +434,21 @@ TEST_F(IsolatedMonitorTest, ANameThatIsNotUtf8ConvertsItsOwnFileBesideTheOneItLo
   EXPECT_EQ(FolderEntries(in_), Strings{});
 }
 
+// The monitor converts the file it holds: one put in its place after the
+// claim, before the front end opens the document, is not converted in its
+// place, and is not taken away either.
+TEST_F(IsolatedMonitorTest, AFileSwappedInAfterTheClaimIsNotConvertedInItsPlace) {
+  WriteFile(in_ + "a.xps", InchPagesXps(1));
+  const std::string swapped = InchPagesXps(3);
+  WriteFile(dir_ / "swapped.xps", swapped);
+  page_.run.deleteSource = 1;
+  page_.run.beforeFrontEnd = [&](const std::string& source) {
+    std::filesystem::rename(dir_ / "swapped.xps", source);
+  };
+  page_.run.RunMonitorToEnd();
+  EXPECT_EQ(FolderEntries(out_), Strings{"a.png"});
+  EXPECT_EQ(testsupport::ReadImageSize(out_ + "a.png"), (testsupport::ImageSize{72, 72}));
+  EXPECT_EQ(ReadFile(in_ + "a.xps"), swapped);
+}
+
 }  // namespace
