@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/paths.h"
+#include "platform/temp_folder.h"
 
 extern char** environ;
 
@@ -29,6 +30,8 @@ constexpr int kEndMilliseconds = 1000;
 // The helper's end of the channel is moved above the descriptors the helper
 // gets before the hand-over, so that no hand-over overwrites it.
 constexpr int kFirstFreeDescriptor = 10;
+// The start of the name of each helper's folder in the temporary folder.
+constexpr char kHelperFolderPrefix[] = "frontend-";
 
 // Moves `fd` above the helper's fixed descriptors, keeping close-on-exec.
 int MoveUp(int fd) {
@@ -64,14 +67,19 @@ int WaitFor(pid_t pid) {
   return status;
 }
 
-// The helper's environment: the program's own. AddressSanitizer reserves far
-// more address space than any limit, so a sanitizer build's helper cannot
-// limit its address space; the sanitizer's own memory limits stand in.
-std::vector<std::string> HelperEnvironment(const FrontEndLimits& limits) {
+// The helper's environment: the program's own, with `folder` as TMPDIR, so
+// that GhostPDL's work files go where the helper's end removes them, and no
+// end of the helper leaves them in the shared temporary folder.
+// AddressSanitizer reserves far more address space than any limit, so a
+// sanitizer build's helper cannot limit its address space; the sanitizer's
+// own memory limits stand in.
+std::vector<std::string> HelperEnvironment(const FrontEndLimits& limits,
+                                           const std::string& folder) {
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
+    if (std::strncmp(*entry, "TMPDIR=", 7) != 0) environment.emplace_back(*entry);
   }
+  environment.push_back("TMPDIR=" + folder);
 #if defined(__SANITIZE_ADDRESS__)
   const std::string megabytes = std::to_string(limits.memoryBytes >> 20);
   const std::string options = "hard_rss_limit_mb=" + megabytes +
@@ -96,10 +104,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Starts the helper with `channel` as kFrontEndChannelDescriptor; 0 with
-// *pid set, or an errno value.
+// Starts the helper with `channel` as kFrontEndChannelDescriptor and
+// `folder` as its temporary folder; 0 with *pid set, or an errno value.
 int Spawn(const std::string& helper, std::vector<std::string>& arguments,
-          const FrontEndLimits& limits, int channel, pid_t* pid) {
+          const FrontEndLimits& limits, const std::string& folder, int channel, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -125,7 +133,7 @@ int Spawn(const std::string& helper, std::vector<std::string>& arguments,
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
-  std::vector<std::string> environment = HelperEnvironment(limits);
+  std::vector<std::string> environment = HelperEnvironment(limits, folder);
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
   const int error =
@@ -239,23 +247,31 @@ bool FrontEndHelper::Deliver(const std::string& request, int source, const Front
 }
 
 std::string FrontEndHelper::Start(const FrontEndLimits& limits) {
+  std::string refusal;
+  const std::string folder = platform::MakeUserTempSubfolder(kHelperFolderPrefix, &refusal);
+  if (folder.empty()) return refusal;
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-    return std::string("The front end could not be started: ") + std::strerror(errno);
+    const int error = errno;
+    platform::RemoveUserTempSubfolder(folder);
+    return std::string("The front end could not be started: ") + std::strerror(error);
   }
   const int helperEnd = MoveUp(ends[1]);
   std::vector<std::string> arguments{path_, std::to_string(limits.memoryBytes),
                                      std::to_string(limits.cpuSeconds)};
   pid_t pid = 0;
-  const int error = helperEnd < 0 ? EMFILE : Spawn(path_, arguments, limits, helperEnd, &pid);
+  const int error =
+      helperEnd < 0 ? EMFILE : Spawn(path_, arguments, limits, folder, helperEnd, &pid);
   if (helperEnd >= 0) close(helperEnd);
   if (error != 0) {
     close(ends[0]);
+    platform::RemoveUserTempSubfolder(folder);
     return "The front end " + path_ + " could not be started: " + std::strerror(error);
   }
   pid_ = pid;
   channel_ = ends[0];
   limits_ = limits;
+  folder_ = folder;
   return std::string();
 }
 
@@ -313,8 +329,11 @@ int FrontEndHelper::Kill() {
 int FrontEndHelper::Reap() {
   const int status = WaitFor(pid_);
   close(channel_);
+  // Whatever GhostPDL left there, however the helper ended.
+  platform::RemoveUserTempSubfolder(folder_);
   pid_ = 0;
   channel_ = -1;
+  folder_.clear();
   return status;
 }
 

@@ -8,7 +8,9 @@
 // document costs neither a start of the large GhostPDL program nor a fresh
 // heap. A helper whose document did not convert is ended, and the next
 // document gets a fresh one: what a failing document left in GhostPDL never
-// reaches another.
+// reaches another. Each helper has a temporary folder of its own inside the
+// program's private one, removed with whatever is in it when the helper has
+// ended, however it ended.
 #pragma once
 
 #include <sys/types.h>
@@ -90,13 +92,17 @@ class FrontEndHelper {
   FrontEndOutcome TakeAnswer(const FrontEndLimits& limits);
   // Ends the helper at once and reaps it; its exit status.
   int Kill();
-  // Reaps a helper that has ended or is ending; its exit status.
+  // Reaps a helper that has ended or is ending and removes its folder; its
+  // exit status.
   int Reap();
 
   std::string path_;
   pid_t pid_ = 0;
   int channel_ = -1;
   FrontEndLimits limits_;  // the limits the running helper was started with
+  // The running helper's temporary folder, inside the program's private one:
+  // GhostPDL's work files go there.
+  std::string folder_;
 };
 
 // The helper beside the running executable.

@@ -94,10 +94,14 @@ void ForEachProcessFolder(
   closedir(folder);
 }
 
-// Removes the folder `name` of `base`, seen as `seen`, with the files in it.
-// Only that very folder: a link, or a folder put in its place since, is left.
-// A folder inside it (none of ours makes one) keeps it in place.
-void RemoveFolderAt(int base, const char* name, const struct stat& seen) {
+// A process's folder holds the folders of its helpers, and nothing deeper.
+constexpr int kNestedFolders = 1;
+
+// Removes the folder `name` of `base`, seen as `seen`, with the files in it
+// and, `depth` levels down, the folders in it. Only that very folder: a
+// link, or a folder put in its place since, is left. A folder deeper down
+// (none of ours makes one) keeps it in place.
+void RemoveFolderAt(int base, const char* name, const struct stat& seen, int depth) {
   const int fd = openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   struct stat opened;
@@ -113,7 +117,11 @@ void RemoveFolderAt(int base, const char* name, const struct stat& seen) {
   while (const dirent* entry = readdir(folder)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     // Removes a link itself, never what it points to.
-    unlinkat(fd, entry->d_name, 0);
+    if (unlinkat(fd, entry->d_name, 0) == 0 || errno != EISDIR || depth == 0) continue;
+    struct stat inner;
+    if (fstatat(fd, entry->d_name, &inner, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(inner.st_mode)) {
+      RemoveFolderAt(fd, entry->d_name, inner, depth - 1);
+    }
   }
   closedir(folder);
   unlinkat(base, name, AT_REMOVEDIR);
@@ -167,7 +175,7 @@ void RemoveStaleFoldersIn(const std::string& base) {
     if (pid == self || !IsOwnFolder(info)) return;
     // A process that runs, this user's or another's, keeps its folder.
     if (kill(pid, 0) == 0 || errno != ESRCH) return;
-    RemoveFolderAt(fd, name, info);
+    RemoveFolderAt(fd, name, info, kNestedFolders);
   });
   close(fd);
 }
@@ -201,8 +209,36 @@ void RemoveUserTempFolder() {
   if (fd < 0) return;
   const pid_t self = getpid();
   ForEachProcessFolder(fd, [&](const char* name, pid_t pid, const struct stat& info) {
-    if (pid == self && IsOwnFolder(info)) RemoveFolderAt(fd, name, info);
+    if (pid == self && IsOwnFolder(info)) RemoveFolderAt(fd, name, info, kNestedFolders);
   });
+  close(fd);
+}
+
+std::string MakeUserTempSubfolder(const std::string& prefix, std::string* refusal) {
+  const std::string folder = UserTempFolder(refusal);
+  if (folder.empty()) return std::string();
+  std::string name = folder + prefix + "XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) {
+    if (refusal != nullptr) {
+      *refusal = "The temporary folder cannot be made in " + folder + ": " + std::strerror(errno);
+    }
+    return std::string();
+  }
+  return name + "/";
+}
+
+void RemoveUserTempSubfolder(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  const int fd = OpenFolder(path.substr(0, slash + 1));
+  if (fd < 0) return;
+  const std::string name = path.substr(slash + 1);
+  struct stat info;
+  if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnFolder(info)) {
+    RemoveFolderAt(fd, name.c_str(), info, 0);
+  }
   close(fd);
 }
 

@@ -18,14 +18,26 @@ namespace platform {
 std::string UserTempFolder(std::string* refusal = nullptr);
 
 // Removes this process's temporary folder and the files in it, if it has
-// one. Never follows a link.
+// one, and the folders MakeUserTempSubfolder made in it. Never follows a
+// link.
 void RemoveUserTempFolder();
+
+// A folder of its own inside this process's temporary folder, for the files
+// of a helper process: "<prefix>XXXXXX" made by mkdtemp (mode 0700), ending
+// with '/'. Empty when refused; *refusal (when given) then says why, in a
+// sentence that names the folder.
+std::string MakeUserTempSubfolder(const std::string& prefix, std::string* refusal = nullptr);
+
+// Removes a folder made by MakeUserTempSubfolder with the files in it; never
+// follows a link.
+void RemoveUserTempSubfolder(const std::string& folder);
 
 // Removes the temporary folders that processes of this user left behind in
 // the base folder of UserTempFolder, and in $XDG_RUNTIME_DIR, where earlier
 // versions made them (when it is the user's own folder closed to others and
 // not a link): only real folders (a link is left as it is, and so is its
-// target) that belong to the user and whose process no longer runs.
+// target) that belong to the user and whose process no longer runs, with
+// their helpers' folders.
 void RemoveStaleTempFolders();
 
 }  // namespace platform

@@ -52,8 +52,12 @@ TEST_F(UserTempFolderTest, MakesAPrivateFolderNoOneCanNameInAdvance) {
   EXPECT_EQ(info.st_uid, getuid());
   EXPECT_EQ(platform::UserTempFolder(), folder);  // a second call finds it again
 
-  // Removed with the files in it; the next call makes a new one.
+  // Removed with the files in it and its helpers' folders; the next call
+  // makes a new one.
   WriteFile(folder + "twk_temp.pdf", "%PDF");
+  const std::string helpers = platform::MakeUserTempSubfolder("frontend-");
+  EXPECT_EQ(helpers.rfind(folder + "frontend-", 0), 0u) << helpers;
+  WriteFile(helpers + "gs_abcdef", "x");
   platform::RemoveUserTempFolder();
   EXPECT_EQ(FolderEntries(base_.path()), Strings{});
   EXPECT_EQ(platform::UserTempFolder().rfind(base_ / prefix, 0), 0u);
@@ -95,6 +99,23 @@ TEST_F(UserTempFolderTest, IgnoresWhatOthersPutAtNamesTheyCanGuess) {
     EXPECT_NE(folder, base_ / FolderName(getpid(), planted));
 }
 
+TEST_F(UserTempFolderTest, AHelpersFolderGoesWithItsFilesAndNothingElse) {
+  const std::string helpers = platform::MakeUserTempSubfolder("frontend-");
+  ASSERT_FALSE(helpers.empty());
+  struct stat info;
+  ASSERT_EQ(lstat(helpers.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  const std::string target = base_ / "target/";
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  WriteFile(target + "kept", "x");
+  WriteFile(helpers + "gs_abcdef", "x");
+  ASSERT_EQ(symlink(target.c_str(), (helpers + "linked").c_str()), 0);
+  platform::RemoveUserTempSubfolder(helpers);
+  EXPECT_FALSE(FileExists(helpers));
+  EXPECT_TRUE(FileExists(target + "kept"));
+  EXPECT_TRUE(FileExists(platform::UserTempFolder()));
+}
+
 TEST_F(UserTempFolderTest, ReportsWhyAFolderCannotBeMade) {
   testsupport::ScopedEnvironment environment("TMPDIR", (base_ / "missing").c_str());
   std::string refusal;
@@ -109,6 +130,9 @@ TEST_F(UserTempFolderTest, RemovesOnlyTheStaleFoldersOfThisUser) {
   const std::string stale = base_ / FolderName(ended);
   ASSERT_EQ(mkdir(stale.c_str(), 0700), 0);
   WriteFile(stale + "/twk_temp.pdf", "%PDF");
+  // With what its helper, killed with it, left in its own folder.
+  ASSERT_EQ(mkdir((stale + "/frontend-abcdef").c_str(), 0700), 0);
+  WriteFile(stale + "/frontend-abcdef/gs_abcdef", "x");
   // A running process's folder, this process's own, another user's of an
   // ended process, a link named as an ended process's folder and whatever
   // else lies there: all kept, and what the link points to too.
