@@ -53,7 +53,8 @@ ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
   const std::string source = records[index].path;
   std::string refusal;
   const std::string pdf = TemporaryPdfPath(&refusal);
-  const std::string outputFile = "-sOutputFile=" + pdf;
+  // GhostPDL would read a '%' of the folder's path as a format.
+  const std::string outputFile = "-sOutputFile=" + LiteralOutputFile(pdf);
   if (!AppendLogEntry(logBuffer, kLogInputTag, source) || !FitsRunBuffer(source) ||
       !FitsRunBuffer(outputFile)) {
     return DocumentEnd::kPathTooLong;

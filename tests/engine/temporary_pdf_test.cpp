@@ -11,6 +11,7 @@
 #include "engine/monitor_run.h"
 #include "engine/run_log.h"
 #include "tests/engine/run_fixture.h"
+#include "tests/support/image_files.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -202,5 +203,31 @@ TEST_P(RuntimeFolderTest, IsNotUsed) {
 INSTANTIATE_TEST_SUITE_P(Kinds, RuntimeFolderTest,
                          testing::Values("Private", "Link", "File", "OpenToOthers", "OtherUsers",
                                          "Missing"));
+
+// GhostPDL reads the name after "-sOutputFile=" as a format: whatever '%'
+// the temporary folder's path holds, the PDF goes there and the document
+// converts.
+class PercentFolderTest : public enginetest::RunTest<enginetest::ListPage>,
+                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(PercentFolderTest, ServesAsAnyOther) {
+  const std::string base = dir_ / GetParam();
+  ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+  testsupport::ScopedEnvironment environment("TMPDIR", base.c_str());
+  EXPECT_EQ(engine::TemporaryPdfPath().rfind(base + "/brackenfold-", 0), 0u);
+  testsupport::WriteFile(dir_ / "a.xps", enginetest::InchPagesXps(2));
+  page_.run.records.push_back(engine::FileRecord{dir_ / "a.xps", "1 KB", 0});
+  page_.run.converting = 1;
+  page_.run.RunBatch();
+  EXPECT_EQ(page_.view.Statuses(0).back(), "Completed");
+  for (const char* image : {"a0001.png", "a0002.png"}) {
+    EXPECT_EQ(testsupport::ReadImageSize(dir_ / image), (testsupport::ImageSize{72, 72})) << image;
+  }
+  engine::RemoveTemporaryPdf();
+  EXPECT_EQ(FolderEntries(base), Strings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PercentFolderTest,
+                         testing::Values("t%d", "t%s", "t%%", "t%", "%stdout%", "t%08ld"));
 
 }  // namespace
