@@ -169,12 +169,23 @@ int SendRequest(int channel, const std::string& request, int source) {
 }
 
 bool SameLimits(const FrontEndLimits& a, const FrontEndLimits& b) {
-  return a.memoryBytes == b.memoryBytes && a.cpuSeconds == b.cpuSeconds;
+  return a.memoryBytes == b.memoryBytes && a.cpuSeconds == b.cpuSeconds &&
+         a.fileBytes == b.fileBytes;
 }
 
 std::string MemoryReason(const FrontEndLimits& limits) {
   return "The front end needed more than its " + std::to_string(limits.memoryBytes >> 20) +
          " MiB of memory";
+}
+
+// Why a document failed whose files the file system refused room (the
+// errno value `error`) in the helper's `folder`: the folder named is the
+// program's temporary folder, the one the helper's folder lies in.
+std::string NoSpaceReason(const std::string& folder, unsigned char error) {
+  std::string temporary = folder;
+  while (!temporary.empty() && temporary.back() == '/') temporary.pop_back();
+  temporary.erase(temporary.rfind('/') + 1);
+  return "The temporary folder " + temporary + " has no space left (" + std::strerror(error) + ")";
 }
 
 // How a helper that ended during a document ended it.
@@ -258,7 +269,8 @@ std::string FrontEndHelper::Start(const FrontEndLimits& limits) {
   }
   const int helperEnd = MoveUp(ends[1]);
   std::vector<std::string> arguments{path_, std::to_string(limits.memoryBytes),
-                                     std::to_string(limits.cpuSeconds)};
+                                     std::to_string(limits.cpuSeconds),
+                                     std::to_string(limits.fileBytes)};
   pid_t pid = 0;
   const int error =
       helperEnd < 0 ? EMFILE : Spawn(path_, arguments, limits, folder, helperEnd, &pid);
@@ -294,16 +306,21 @@ FrontEndOutcome FrontEndHelper::Await(const FrontEndLimits& limits, const std::a
 }
 
 FrontEndOutcome FrontEndHelper::TakeAnswer(const FrontEndLimits& limits) {
-  char answer = kFrontEndAnswerFailed;
+  char answer[kFrontEndAnswerLimit] = {kFrontEndAnswerFailed};
   ssize_t length;
-  while ((length = recv(channel_, &answer, 1, 0)) < 0 && errno == EINTR) {
+  while ((length = recv(channel_, answer, sizeof answer, 0)) < 0 && errno == EINTR) {
   }
-  if (length != 1) return DeathOf(Reap(), limits);
-  if (answer == kFrontEndAnswerConverted) return {FrontEndEnd::kConverted, ""};
+  if (length < 1) return DeathOf(Reap(), limits);
+  if (answer[0] == kFrontEndAnswerConverted) return {FrontEndEnd::kConverted, ""};
+  // Named before the helper's folder goes with it.
+  const std::string full =
+      answer[0] == kFrontEndAnswerNoSpace && length == 2 ? NoSpaceReason(folder_, answer[1]) : "";
   // Whatever the failing document left in GhostPDL goes with its helper.
   Kill();
-  if (answer == kFrontEndAnswerOutOfMemory) return {FrontEndEnd::kFailed, MemoryReason(limits)};
-  return {FrontEndEnd::kFailed, ""};
+  if (answer[0] == kFrontEndAnswerOutOfMemory) {
+    return {FrontEndEnd::kFailed, MemoryReason(limits)};
+  }
+  return {FrontEndEnd::kFailed, full};
 }
 
 void FrontEndHelper::End() {

@@ -32,6 +32,9 @@ struct FrontEndLimits {
   uint64_t memoryBytes = uint64_t{2} << 30;  // address space of the helper
   int cpuSeconds = 60;                       // processor time of one document
   int wallSeconds = 180;                     // time from request to answer
+  // The largest file the helper may write; 0: no limit. A file that would
+  // grow beyond it fails as a full temporary folder does (tests lower it).
+  uint64_t fileBytes = 0;
 };
 
 enum class FrontEndEnd {

@@ -10,6 +10,7 @@
 #include "engine/list_run.h"
 #include "engine/monitor_run.h"
 #include "engine/run_log.h"
+#include "platform/temp_folder.h"
 #include "tests/engine/run_fixture.h"
 #include "tests/support/image_files.h"
 #include "tests/support/test_files.h"
@@ -229,5 +230,76 @@ TEST_P(PercentFolderTest, ServesAsAnyOther) {
 
 INSTANTIATE_TEST_SUITE_P(Names, PercentFolderTest,
                          testing::Values("t%d", "t%s", "t%%", "t%", "%stdout%", "t%08ld"));
+
+// A document that fails because the temporary folder is full says so in the
+// log, and the next documents convert once there is room again. A limit on
+// the size of the helper's files stands in for the full folder.
+constexpr uint64_t kFullAfterBytes = 2048;
+
+// The log's note of a full temporary folder, as a file-size limit makes it.
+std::string FullFolderNote() {
+  return enginetest::LoggedEntry("[Note]", "The temporary folder " + platform::UserTempFolder() +
+                                               " has no space left (File too large)");
+}
+
+class FullFolderListTest : public enginetest::RunTest<enginetest::ListPage> {};
+
+TEST_F(FullFolderListTest, SaysSoAndTheNextDocumentConvertsOnceThereIsRoom) {
+  TemporaryFolder temporary;
+  for (const char* name : {"a.xps", "b.xps"}) {
+    testsupport::WriteFile(dir_ / name, enginetest::InchPagesXps(3));
+    page_.run.records.push_back(engine::FileRecord{dir_ / name, "1 KB", 0});
+  }
+  page_.run.frontEndLimits.fileBytes = kFullAfterBytes;
+  page_.view.onEvent = [&](const std::string& event) {
+    if (event == "cell 1 2 1") page_.run.frontEndLimits.fileBytes = 0;
+  };
+  page_.run.converting = 1;
+  page_.run.RunBatch();
+  EXPECT_EQ(page_.view.Statuses(0).back(), "Failed");
+  EXPECT_EQ(page_.view.Statuses(1).back(), "Completed");
+  const std::string log = ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
+  EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", dir_ / "a.xps") + FullFolderNote() +
+                     enginetest::LoggedEntry("[State]", "Failed") +
+                     enginetest::LoggedEntry("[Input]", dir_ / "b.xps") +
+                     enginetest::LoggedEntry("[Output]", dir_.path()) +
+                     enginetest::LoggedEntry("[State]", "Succeed")),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(FolderEntries(dir_.path()),
+            (Strings{"a.xps", "b.xps", "b0001.png", "b0002.png", "b0003.png", "logs"}));
+}
+
+class FullFolderMonitorTest : public enginetest::RunTest<enginetest::MonitorPage> {};
+
+TEST_F(FullFolderMonitorTest, SaysSoAndTheNextPassConvertsOnceThereIsRoom) {
+  TemporaryFolder temporary;
+  const std::string in = dir_ / "in/";
+  const std::string out = dir_ / "out/";
+  std::filesystem::create_directories(in);
+  std::filesystem::create_directories(out);
+  testsupport::WriteFile(in + "a.xps", enginetest::InchPagesXps(3));
+  page_.run.inputFolder = in;
+  page_.run.outputFolder = out;
+  page_.run.interval = 1;
+  page_.run.intervalSeconds = 1;
+  page_.run.stopInSleep = 2;  // after the second pass
+  page_.run.running = 1;
+  page_.run.frontEndLimits.fileBytes = kFullAfterBytes;
+  page_.run.onSleep = [&] { page_.run.frontEndLimits.fileBytes = 0; };
+  page_.run.RunMonitorToEnd();
+  const std::string log = ReadFile(enginetest::TodaysLog(logs_, engine::kMonitorLogPrefix));
+  EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", in + "a.xps") + FullFolderNote() +
+                     enginetest::LoggedEntry("[State]", "Failed")),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", in + "a.xps") +
+                     enginetest::LoggedEntry("[Output]", out) +
+                     enginetest::LoggedEntry("[State]", "Succeed")),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(FolderEntries(out), (Strings{"a0001.png", "a0002.png", "a0003.png"}));
+  EXPECT_TRUE(FileExists(in + "_converted/a.xps"));
+}
 
 }  // namespace
