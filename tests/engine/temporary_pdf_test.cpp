@@ -130,6 +130,23 @@ TEST_P(PlantedFolderTest, DoesNotBlockConversion) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PlantedFolderTest, testing::Values("link", "file", "others"));
 
+// A list run over documents the test makes.
+class ListDocumentsTest : public enginetest::RunTest<enginetest::ListPage> {
+ protected:
+  // Writes the document `name` of `pages` pages into dir_ and lists it.
+  void Add(const std::string& name, int pages) {
+    testsupport::WriteFile(dir_ / name, enginetest::InchPagesXps(pages));
+    page_.run.records.push_back(engine::FileRecord{dir_ / name, "1 KB", 0});
+  }
+  void Batch() {
+    page_.run.converting = 1;
+    page_.run.RunBatch();
+  }
+  std::string Log() const {
+    return ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
+  }
+};
+
 // A temporary folder that cannot be made fails every document with the
 // reason in the log, before its "[State]".
 struct RefusedFolder {
@@ -137,20 +154,18 @@ struct RefusedFolder {
   const char* reason;
 };
 
-class RefusedFolderTest : public enginetest::RunTest<enginetest::ListPage>,
+class RefusedFolderTest : public ListDocumentsTest,
                           public testing::WithParamInterface<RefusedFolder> {};
 
 TEST_P(RefusedFolderTest, IsReportedWithItsReason) {
   const std::string base = dir_ / "tmp";
   if (std::string(GetParam().name) == "File") testsupport::WriteFile(base, "x");
   testsupport::ScopedEnvironment environment("TMPDIR", base.c_str());
-  testsupport::WriteFile(dir_ / "a.xps", enginetest::InchPagesXps(1));
-  page_.run.records.push_back(engine::FileRecord{dir_ / "a.xps", "1 KB", 0});
-  page_.run.converting = 1;
-  page_.run.RunBatch();
+  Add("a.xps", 1);
+  Batch();
   EXPECT_EQ(page_.view.Statuses(0).back(), "Failed");
   EXPECT_FALSE(FileExists(dir_ / "a.png"));
-  const std::string log = ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
+  const std::string log = Log();
   EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", dir_ / "a.xps") +
                      enginetest::LoggedEntry("[Note]", "The temporary folder cannot be made in " +
                                                            base + "/: " + GetParam().reason) +
@@ -168,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, RefusedFolderTest,
 
 // The runtime folder plays no part: whatever stands there, the document
 // converts through a folder under $TMPDIR and nothing is put in it.
-class RuntimeFolderTest : public enginetest::RunTest<enginetest::ListPage>,
+class RuntimeFolderTest : public ListDocumentsTest,
                           public testing::WithParamInterface<const char*> {};
 
 TEST_P(RuntimeFolderTest, IsNotUsed) {
@@ -190,10 +205,8 @@ TEST_P(RuntimeFolderTest, IsNotUsed) {
   }
   testsupport::ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.c_str());
   EXPECT_EQ(engine::TemporaryPdfPath().rfind(temporary.dir() / "brackenfold-", 0), 0u);
-  testsupport::WriteFile(dir_ / "a.xps", enginetest::InchPagesXps(1));
-  page_.run.records.push_back(engine::FileRecord{dir_ / "a.xps", "1 KB", 0});
-  page_.run.converting = 1;
-  page_.run.RunBatch();
+  Add("a.xps", 1);
+  Batch();
   EXPECT_EQ(page_.view.Statuses(0).back(), "Completed");
   EXPECT_TRUE(FileExists(dir_ / "a.png"));
   if (kind == "Private" || kind == "OpenToOthers" || kind == "OtherUsers") {
@@ -208,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RuntimeFolderTest,
 // GhostPDL reads the name after "-sOutputFile=" as a format: whatever '%'
 // the temporary folder's path holds, the PDF goes there and the document
 // converts.
-class PercentFolderTest : public enginetest::RunTest<enginetest::ListPage>,
+class PercentFolderTest : public ListDocumentsTest,
                           public testing::WithParamInterface<const char*> {};
 
 TEST_P(PercentFolderTest, ServesAsAnyOther) {
@@ -216,10 +229,8 @@ TEST_P(PercentFolderTest, ServesAsAnyOther) {
   ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
   testsupport::ScopedEnvironment environment("TMPDIR", base.c_str());
   EXPECT_EQ(engine::TemporaryPdfPath().rfind(base + "/brackenfold-", 0), 0u);
-  testsupport::WriteFile(dir_ / "a.xps", enginetest::InchPagesXps(2));
-  page_.run.records.push_back(engine::FileRecord{dir_ / "a.xps", "1 KB", 0});
-  page_.run.converting = 1;
-  page_.run.RunBatch();
+  Add("a.xps", 2);
+  Batch();
   EXPECT_EQ(page_.view.Statuses(0).back(), "Completed");
   for (const char* image : {"a0001.png", "a0002.png"}) {
     EXPECT_EQ(testsupport::ReadImageSize(dir_ / image), (testsupport::ImageSize{72, 72})) << image;
@@ -242,23 +253,20 @@ std::string FullFolderNote() {
                                                " has no space left (File too large)");
 }
 
-class FullFolderListTest : public enginetest::RunTest<enginetest::ListPage> {};
+using FullFolderListTest = ListDocumentsTest;
 
 TEST_F(FullFolderListTest, SaysSoAndTheNextDocumentConvertsOnceThereIsRoom) {
   TemporaryFolder temporary;
-  for (const char* name : {"a.xps", "b.xps"}) {
-    testsupport::WriteFile(dir_ / name, enginetest::InchPagesXps(3));
-    page_.run.records.push_back(engine::FileRecord{dir_ / name, "1 KB", 0});
-  }
+  Add("a.xps", 3);
+  Add("b.xps", 3);
   page_.run.frontEndLimits.fileBytes = kFullAfterBytes;
   page_.view.onEvent = [&](const std::string& event) {
     if (event == "cell 1 2 1") page_.run.frontEndLimits.fileBytes = 0;
   };
-  page_.run.converting = 1;
-  page_.run.RunBatch();
+  Batch();
   EXPECT_EQ(page_.view.Statuses(0).back(), "Failed");
   EXPECT_EQ(page_.view.Statuses(1).back(), "Completed");
-  const std::string log = ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
+  const std::string log = Log();
   EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", dir_ / "a.xps") + FullFolderNote() +
                      enginetest::LoggedEntry("[State]", "Failed") +
                      enginetest::LoggedEntry("[Input]", dir_ / "b.xps") +
