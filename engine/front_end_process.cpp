@@ -313,14 +313,14 @@ FrontEndOutcome FrontEndHelper::TakeAnswer(const FrontEndLimits& limits) {
   if (length < 1) return DeathOf(Reap(), limits);
   if (answer[0] == kFrontEndAnswerConverted) return {FrontEndEnd::kConverted, ""};
   // Named before the helper's folder goes with it.
-  const std::string full =
+  const std::string noSpace =
       answer[0] == kFrontEndAnswerNoSpace && length == 2 ? NoSpaceReason(folder_, answer[1]) : "";
   // Whatever the failing document left in GhostPDL goes with its helper.
   Kill();
   if (answer[0] == kFrontEndAnswerOutOfMemory) {
     return {FrontEndEnd::kFailed, MemoryReason(limits)};
   }
-  return {FrontEndEnd::kFailed, full};
+  return {FrontEndEnd::kFailed, noSpace};
 }
 
 void FrontEndHelper::End() {
