@@ -53,7 +53,8 @@ ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
   const std::string source = records[index].path;
   std::string refusal;
   const std::string pdf = TemporaryPdfPath(&refusal);
-  const std::string outputFile = "-sOutputFile=" + pdf;
+  // GhostPDL would read a '%' of the folder's path as a format.
+  const std::string outputFile = "-sOutputFile=" + LiteralOutputFile(pdf);
   if (!AppendLogEntry(logBuffer, kLogInputTag, source) || !FitsRunBuffer(source) ||
       !FitsRunBuffer(outputFile)) {
     return DocumentEnd::kPathTooLong;
@@ -68,11 +69,14 @@ ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
   // The PDF of the previous document must never stand in for this one.
   unlink(pdf.c_str());
   // The front end reads the document through the descriptor the helper is
-  // given, never by its name, which GhostPDL might read as another file's.
+  // given, never by its name, which GhostPDL might read as another file's;
+  // a run that holds the document hands over the descriptor it holds.
   const std::vector<std::string> argv = {
       "xps",      "-dNOPAUSE",        "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
       outputFile, kFrontEndSourcePath};
-  const FrontEndOutcome frontEnd = frontEnd_.Run(argv, source, frontEndLimits, stop);
+  const std::optional<int> held = HeldSource();
+  const FrontEndOutcome frontEnd = held ? frontEnd_.Run(argv, *held, frontEndLimits, stop)
+                                        : frontEnd_.Run(argv, source, frontEndLimits, stop);
   if (frontEnd.end == FrontEndEnd::kStopped) return DocumentEnd::kAborted;
   if (frontEnd.end != FrontEndEnd::kConverted) {
     if (!frontEnd.reason.empty()) AppendLogEntry(logBuffer, kLogNoteTag, frontEnd.reason);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ class ConversionRun {
   // hooks below are where the two differ.
   void ConvertDocument(int index);
 
+  // The descriptor the run holds the document by, for the front end to read
+  // that very file whatever its name leads to by then (the monitor's claim;
+  // -1 when it holds none: the document then fails as an unreadable one).
+  // Empty: the document is opened by its name.
+  virtual std::optional<int> HeldSource() const { return std::nullopt; }
   // False when the run could not dispose of the source after converting it,
   // so it is better left unconverted (the monitor's repeated passes).
   virtual bool CanTakeSourceAway(const std::string& source) { return true; }

@@ -42,12 +42,18 @@ class FrontEndRequestMessage {
   msghdr message_{};
 };
 
-// The helper's answer to a request.
+// The helper's answer to a request: one byte, and for some answers a second
+// one.
+inline constexpr size_t kFrontEndAnswerLimit = 2;
 inline constexpr char kFrontEndAnswerConverted = 0;  // RunFrontEnd gave 0
 inline constexpr char kFrontEndAnswerFailed = 1;     // RunFrontEnd failed
 // GhostPDL was refused memory by the limit: it leaves out what it cannot
 // hold (a huge image) and finishes a PDF that is not the document.
 inline constexpr char kFrontEndAnswerOutOfMemory = 3;
+// A file GhostPDL wrote was refused room (GhostPDL itself may still report
+// success). The second byte is the errno value of the refusal: ENOSPC,
+// EDQUOT or EFBIG.
+inline constexpr char kFrontEndAnswerNoSpace = 4;
 // The helper's exit status when its arguments, its limits or a request could
 // not be taken. At the end of its channel it exits with 0.
 inline constexpr int kFrontEndHelperUnusable = 2;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/paths.h"
+#include "platform/temp_folder.h"
 
 extern char** environ;
 
@@ -29,6 +30,8 @@ constexpr int kEndMilliseconds = 1000;
 // The helper's end of the channel is moved above the descriptors the helper
 // gets before the hand-over, so that no hand-over overwrites it.
 constexpr int kFirstFreeDescriptor = 10;
+// The start of the name of each helper's folder in the temporary folder.
+constexpr char kHelperFolderPrefix[] = "frontend-";
 
 // Moves `fd` above the helper's fixed descriptors, keeping close-on-exec.
 int MoveUp(int fd) {
@@ -64,14 +67,19 @@ int WaitFor(pid_t pid) {
   return status;
 }
 
-// The helper's environment: the program's own. AddressSanitizer reserves far
-// more address space than any limit, so a sanitizer build's helper cannot
-// limit its address space; the sanitizer's own memory limits stand in.
-std::vector<std::string> HelperEnvironment(const FrontEndLimits& limits) {
+// The helper's environment: the program's own, with `folder` as TMPDIR, so
+// that GhostPDL's work files go where the helper's end removes them, and no
+// end of the helper leaves them in the shared temporary folder.
+// AddressSanitizer reserves far more address space than any limit, so a
+// sanitizer build's helper cannot limit its address space; the sanitizer's
+// own memory limits stand in.
+std::vector<std::string> HelperEnvironment(const FrontEndLimits& limits,
+                                           const std::string& folder) {
   std::vector<std::string> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
+    if (std::strncmp(*entry, "TMPDIR=", 7) != 0) environment.emplace_back(*entry);
   }
+  environment.push_back("TMPDIR=" + folder);
 #if defined(__SANITIZE_ADDRESS__)
   const std::string megabytes = std::to_string(limits.memoryBytes >> 20);
   const std::string options = "hard_rss_limit_mb=" + megabytes +
@@ -96,10 +104,10 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Starts the helper with `channel` as kFrontEndChannelDescriptor; 0 with
-// *pid set, or an errno value.
+// Starts the helper with `channel` as kFrontEndChannelDescriptor and
+// `folder` as its temporary folder; 0 with *pid set, or an errno value.
 int Spawn(const std::string& helper, std::vector<std::string>& arguments,
-          const FrontEndLimits& limits, int channel, pid_t* pid) {
+          const FrontEndLimits& limits, const std::string& folder, int channel, pid_t* pid) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -125,7 +133,7 @@ int Spawn(const std::string& helper, std::vector<std::string>& arguments,
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
 
-  std::vector<std::string> environment = HelperEnvironment(limits);
+  std::vector<std::string> environment = HelperEnvironment(limits, folder);
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
   const int error =
@@ -161,12 +169,23 @@ int SendRequest(int channel, const std::string& request, int source) {
 }
 
 bool SameLimits(const FrontEndLimits& a, const FrontEndLimits& b) {
-  return a.memoryBytes == b.memoryBytes && a.cpuSeconds == b.cpuSeconds;
+  return a.memoryBytes == b.memoryBytes && a.cpuSeconds == b.cpuSeconds &&
+         a.fileBytes == b.fileBytes;
 }
 
 std::string MemoryReason(const FrontEndLimits& limits) {
   return "The front end needed more than its " + std::to_string(limits.memoryBytes >> 20) +
          " MiB of memory";
+}
+
+// Why a document failed whose files the file system refused room (the
+// errno value `error`) in the helper's `folder`: the folder named is the
+// program's temporary folder, the one the helper's folder lies in.
+std::string NoSpaceReason(const std::string& folder, unsigned char error) {
+  std::string temporary = folder;
+  while (!temporary.empty() && temporary.back() == '/') temporary.pop_back();
+  temporary.erase(temporary.rfind('/') + 1);
+  return "The temporary folder " + temporary + " has no space left (" + std::strerror(error) + ")";
 }
 
 // How a helper that ended during a document ended it.
@@ -196,16 +215,23 @@ FrontEndHelper::~FrontEndHelper() { End(); }
 FrontEndOutcome FrontEndHelper::Run(const std::vector<std::string>& argv, const std::string& source,
                                     const FrontEndLimits& limits, const std::atomic<int>& stop) {
   if (stop.load() != 0) return {FrontEndEnd::kStopped, ""};
+  const int sourceFd = OpenSource(source);
+  const FrontEndOutcome outcome = Run(argv, sourceFd, limits, stop);
+  if (sourceFd >= 0) close(sourceFd);
+  return outcome;
+}
+
+FrontEndOutcome FrontEndHelper::Run(const std::vector<std::string>& argv, int source,
+                                    const FrontEndLimits& limits, const std::atomic<int>& stop) {
+  if (stop.load() != 0) return {FrontEndEnd::kStopped, ""};
   const std::string request = RequestOf(argv);
   if (request.size() > kFrontEndRequestLimit) return {FrontEndEnd::kFailed, ""};
   // A document that cannot be opened fails as the front end fails on it.
-  const int sourceFd = OpenSource(source);
-  if (sourceFd < 0) return {FrontEndEnd::kFailed, ""};
+  if (source < 0) return {FrontEndEnd::kFailed, ""};
   FrontEndOutcome outcome;
-  const bool sent = Deliver(request, sourceFd, limits, &outcome);
-  // The helper holds its own copy now.
-  close(sourceFd);
-  return sent ? Await(limits, stop) : outcome;
+  // The helper gets its own copy of the descriptor.
+  if (!Deliver(request, source, limits, &outcome)) return outcome;
+  return Await(limits, stop);
 }
 
 bool FrontEndHelper::Deliver(const std::string& request, int source, const FrontEndLimits& limits,
@@ -232,23 +258,32 @@ bool FrontEndHelper::Deliver(const std::string& request, int source, const Front
 }
 
 std::string FrontEndHelper::Start(const FrontEndLimits& limits) {
+  std::string refusal;
+  const std::string folder = platform::MakeUserTempSubfolder(kHelperFolderPrefix, &refusal);
+  if (folder.empty()) return refusal;
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-    return std::string("The front end could not be started: ") + std::strerror(errno);
+    const int error = errno;
+    platform::RemoveUserTempSubfolder(folder);
+    return std::string("The front end could not be started: ") + std::strerror(error);
   }
   const int helperEnd = MoveUp(ends[1]);
   std::vector<std::string> arguments{path_, std::to_string(limits.memoryBytes),
-                                     std::to_string(limits.cpuSeconds)};
+                                     std::to_string(limits.cpuSeconds),
+                                     std::to_string(limits.fileBytes)};
   pid_t pid = 0;
-  const int error = helperEnd < 0 ? EMFILE : Spawn(path_, arguments, limits, helperEnd, &pid);
+  const int error =
+      helperEnd < 0 ? EMFILE : Spawn(path_, arguments, limits, folder, helperEnd, &pid);
   if (helperEnd >= 0) close(helperEnd);
   if (error != 0) {
     close(ends[0]);
+    platform::RemoveUserTempSubfolder(folder);
     return "The front end " + path_ + " could not be started: " + std::strerror(error);
   }
   pid_ = pid;
   channel_ = ends[0];
   limits_ = limits;
+  folder_ = folder;
   return std::string();
 }
 
@@ -271,16 +306,21 @@ FrontEndOutcome FrontEndHelper::Await(const FrontEndLimits& limits, const std::a
 }
 
 FrontEndOutcome FrontEndHelper::TakeAnswer(const FrontEndLimits& limits) {
-  char answer = kFrontEndAnswerFailed;
+  char answer[kFrontEndAnswerLimit] = {kFrontEndAnswerFailed};
   ssize_t length;
-  while ((length = recv(channel_, &answer, 1, 0)) < 0 && errno == EINTR) {
+  while ((length = recv(channel_, answer, sizeof answer, 0)) < 0 && errno == EINTR) {
   }
-  if (length != 1) return DeathOf(Reap(), limits);
-  if (answer == kFrontEndAnswerConverted) return {FrontEndEnd::kConverted, ""};
+  if (length < 1) return DeathOf(Reap(), limits);
+  if (answer[0] == kFrontEndAnswerConverted) return {FrontEndEnd::kConverted, ""};
+  // Named before the helper's folder goes with it.
+  const std::string noSpace =
+      answer[0] == kFrontEndAnswerNoSpace && length == 2 ? NoSpaceReason(folder_, answer[1]) : "";
   // Whatever the failing document left in GhostPDL goes with its helper.
   Kill();
-  if (answer == kFrontEndAnswerOutOfMemory) return {FrontEndEnd::kFailed, MemoryReason(limits)};
-  return {FrontEndEnd::kFailed, ""};
+  if (answer[0] == kFrontEndAnswerOutOfMemory) {
+    return {FrontEndEnd::kFailed, MemoryReason(limits)};
+  }
+  return {FrontEndEnd::kFailed, noSpace};
 }
 
 void FrontEndHelper::End() {
@@ -306,8 +346,11 @@ int FrontEndHelper::Kill() {
 int FrontEndHelper::Reap() {
   const int status = WaitFor(pid_);
   close(channel_);
+  // Whatever GhostPDL left there, however the helper ended.
+  platform::RemoveUserTempSubfolder(folder_);
   pid_ = 0;
   channel_ = -1;
+  folder_.clear();
   return status;
 }
 

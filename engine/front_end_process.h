@@ -8,7 +8,9 @@
 // document costs neither a start of the large GhostPDL program nor a fresh
 // heap. A helper whose document did not convert is ended, and the next
 // document gets a fresh one: what a failing document left in GhostPDL never
-// reaches another.
+// reaches another. Each helper has a temporary folder of its own inside the
+// program's private one, removed with whatever is in it when the helper has
+// ended, however it ended.
 #pragma once
 
 #include <sys/types.h>
@@ -30,6 +32,9 @@ struct FrontEndLimits {
   uint64_t memoryBytes = uint64_t{2} << 30;  // address space of the helper
   int cpuSeconds = 60;                       // processor time of one document
   int wallSeconds = 180;                     // time from request to answer
+  // The largest file the helper may write; 0: no limit. A file that would
+  // grow beyond it fails as a full temporary folder does (tests lower it).
+  uint64_t fileBytes = 0;
 };
 
 enum class FrontEndEnd {
@@ -56,12 +61,17 @@ class FrontEndHelper {
   FrontEndHelper& operator=(const FrontEndHelper&) = delete;
 
   // Runs the front end over `argv` (laid out as for RunFrontEnd; argv[0] is
-  // the program-name slot) with `source` opened here (regular files only,
-  // without waiting on a pipe) and handed over as kFrontEndSourceDescriptor:
-  // `argv` names it as kFrontEndSourcePath. A helper started with other
-  // limits is replaced first, and one found dead is replaced once. Waits for
-  // the answer, checking `stop` at least every 100 ms; with `stop` already
-  // set, sends nothing.
+  // the program-name slot) with the document `source`, a descriptor of a
+  // regular file that the caller holds open, handed over as
+  // kFrontEndSourceDescriptor: `argv` names it as kFrontEndSourcePath. A
+  // source of -1 fails as a document the front end cannot read. A helper
+  // started with other limits is replaced first, and one found dead is
+  // replaced once. Waits for the answer, checking `stop` at least every
+  // 100 ms; with `stop` already set, sends nothing.
+  FrontEndOutcome Run(const std::vector<std::string>& argv, int source,
+                      const FrontEndLimits& limits, const std::atomic<int>& stop);
+  // The same with the document opened here by its name (regular files only,
+  // without waiting on a pipe).
   FrontEndOutcome Run(const std::vector<std::string>& argv, const std::string& source,
                       const FrontEndLimits& limits, const std::atomic<int>& stop);
 
@@ -85,13 +95,17 @@ class FrontEndHelper {
   FrontEndOutcome TakeAnswer(const FrontEndLimits& limits);
   // Ends the helper at once and reaps it; its exit status.
   int Kill();
-  // Reaps a helper that has ended or is ending; its exit status.
+  // Reaps a helper that has ended or is ending and removes its folder; its
+  // exit status.
   int Reap();
 
   std::string path_;
   pid_t pid_ = 0;
   int channel_ = -1;
   FrontEndLimits limits_;  // the limits the running helper was started with
+  // The running helper's temporary folder, inside the program's private one:
+  // GhostPDL's work files go there.
+  std::string folder_;
 };
 
 // The helper beside the running executable.

@@ -152,7 +152,7 @@ void MonitorRun::ConvertMonitorFile(int index) {
     case SourceClaim::Outcome::kBusy:  // another monitor converts it
     case SourceClaim::Outcome::kGone:  // taken away since the scan
       return;
-    case SourceClaim::Outcome::kUnreadable:  // the front end reports it, as always
+    case SourceClaim::Outcome::kUnreadable:  // fails as the front end fails on it
       break;
     case SourceClaim::Outcome::kTaken:
       if (convertedNotTakenAway_.count(claim_.identity()) != 0) {

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -64,6 +65,8 @@ class MonitorRun : public ConversionRun {
                               // below 1 a pass waits 1 second
 
  protected:
+  // The claim's descriptor: the file claimed is the file converted.
+  std::optional<int> HeldSource() const override { return claim_.descriptor(); }
   bool CanTakeSourceAway(const std::string& source) override;
   bool ChooseOutputFolder(const std::string& source, std::string* folder) override;
   std::string ResolveOutputPath(const std::string& candidate) override;

@@ -49,6 +49,9 @@ class SourceClaim {
   void Release();
 
   bool held() const { return fd_ >= 0; }
+  // The open descriptor of the claimed file, or -1: the file to read, which
+  // the name may no longer lead to.
+  int descriptor() const { return fd_; }
   // The file as it was when the claim was taken.
   const FileIdentity& identity() const { return identity_; }
   // Whether `info`, a stat of some name, is the claimed file unchanged.

@@ -10,6 +10,15 @@ std::string TemporaryPdfPath(std::string* refusal) {
   return folder + kTemporaryPdfName;
 }
 
+std::string LiteralOutputFile(const std::string& path) {
+  std::string literal;
+  for (const char c : path) {
+    if (c == '%') literal += '%';
+    literal += c;
+  }
+  return literal;
+}
+
 // The folder goes with the PDF and any file the library left in it.
 void RemoveTemporaryPdf() { platform::RemoveUserTempFolder(); }
 

@@ -19,39 +19,37 @@ namespace {
 // "brackenfold-<process id>-<what mkdtemp chose>".
 constexpr char kFolderPrefix[] = "brackenfold-";
 
-// The folder the processes' folders go into, ending with '/', or empty with
-// the reason it was refused.
-struct BaseFolder {
-  std::string path;
-  std::string refusal;
-};
-
-std::string Refusal(const std::string& folder, const std::string& why) {
-  return "The temporary folder " + folder + " " + why;
+// The folder the processes' folders go into, ending with '/': $TMPDIR, or
+// /tmp. A shared folder such as /tmp belongs to no one user: only the folder
+// made in it is checked. Never the runtime folder ($XDG_RUNTIME_DIR): on a
+// desktop that is a small tmpfs meant for sockets, and a temporary PDF can
+// take gigabytes.
+std::string BaseFolder() {
+  const char* temporary = std::getenv("TMPDIR");
+  std::string folder = temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp";
+  if (folder.back() != '/') folder += '/';
+  return folder;
 }
 
-BaseFolder FindBaseFolder() {
+// Where earlier versions of the program made their folders when
+// $XDG_RUNTIME_DIR was set, ending with '/'; empty when it is not set, or
+// when it is not the user's own folder closed to everyone else (a link is
+// never followed).
+std::string OldRuntimeFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || runtime[0] == '\0') {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string folder = temporary != nullptr && temporary[0] != '\0' ? temporary : "/tmp";
-    if (folder.back() != '/') folder += '/';
-    // A shared folder such as /tmp belongs to no one user: only the folder
-    // made in it is checked.
-    return {folder, ""};
-  }
-  // The runtime folder itself is looked at, never what a link points to.
+  if (runtime == nullptr || runtime[0] == '\0') return std::string();
   std::string folder = runtime;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   struct stat info;
-  if (lstat(folder.c_str(), &info) != 0) {
-    return {"", Refusal(folder, std::string("cannot be used: ") + std::strerror(errno))};
+  if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+      (info.st_mode & 077) != 0) {
+    return std::string();
   }
-  if (S_ISLNK(info.st_mode)) return {"", Refusal(folder, "is a link")};
-  if (!S_ISDIR(info.st_mode)) return {"", Refusal(folder, "is not a folder")};
-  if (info.st_uid != getuid()) return {"", Refusal(folder, "belongs to another user")};
-  if ((info.st_mode & 077) != 0) return {"", Refusal(folder, "is open to other users")};
-  return {folder + "/", ""};
+  return folder + "/";
+}
+
+std::string Refusal(const std::string& folder, const std::string& why) {
+  return "The temporary folder " + folder + " " + why;
 }
 
 // The process id in the name of a process's folder; 0 for any other name.
@@ -96,10 +94,14 @@ void ForEachProcessFolder(
   closedir(folder);
 }
 
-// Removes the folder `name` of `base`, seen as `seen`, with the files in it.
-// Only that very folder: a link, or a folder put in its place since, is left.
-// A folder inside it (none of ours makes one) keeps it in place.
-void RemoveFolderAt(int base, const char* name, const struct stat& seen) {
+// A process's folder holds the folders of its helpers, and nothing deeper.
+constexpr int kNestedFolders = 1;
+
+// Removes the folder `name` of `base`, seen as `seen`, with the files in it
+// and, `depth` levels down, the folders in it. Only that very folder: a
+// link, or a folder put in its place since, is left. A folder deeper down
+// (none of ours makes one) keeps it in place.
+void RemoveFolderAt(int base, const char* name, const struct stat& seen, int depth) {
   const int fd = openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   struct stat opened;
@@ -115,7 +117,11 @@ void RemoveFolderAt(int base, const char* name, const struct stat& seen) {
   while (const dirent* entry = readdir(folder)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     // Removes a link itself, never what it points to.
-    unlinkat(fd, entry->d_name, 0);
+    if (unlinkat(fd, entry->d_name, 0) == 0 || errno != EISDIR || depth == 0) continue;
+    struct stat inner;
+    if (fstatat(fd, entry->d_name, &inner, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(inner.st_mode)) {
+      RemoveFolderAt(fd, entry->d_name, inner, depth - 1);
+    }
   }
   closedir(folder);
   unlinkat(base, name, AT_REMOVEDIR);
@@ -160,6 +166,20 @@ bool StillPrivate(const std::string& folder) {
   return lstat(folder.substr(0, folder.size() - 1).c_str(), &info) == 0 && IsPrivateFolder(info);
 }
 
+// Removes the folders of `base` that processes of this user left behind.
+void RemoveStaleFoldersIn(const std::string& base) {
+  const int fd = OpenFolder(base);
+  if (fd < 0) return;
+  const pid_t self = getpid();
+  ForEachProcessFolder(fd, [&](const char* name, pid_t pid, const struct stat& info) {
+    if (pid == self || !IsOwnFolder(info)) return;
+    // A process that runs, this user's or another's, keeps its folder.
+    if (kill(pid, 0) == 0 || errno != ESRCH) return;
+    RemoveFolderAt(fd, name, info, kNestedFolders);
+  });
+  close(fd);
+}
+
 // The folder found or made last, and by which process (a child of a fork
 // gets a folder of its own).
 std::mutex gMutex;
@@ -169,49 +189,64 @@ pid_t gFolderProcess = 0;
 }  // namespace
 
 std::string UserTempFolder(std::string* refusal) {
-  const BaseFolder base = FindBaseFolder();
-  if (base.path.empty()) {
-    if (refusal != nullptr) *refusal = base.refusal;
-    return std::string();
-  }
+  const std::string base = BaseFolder();
   std::lock_guard<std::mutex> lock(gMutex);
-  const bool inBase = gFolder.compare(0, base.path.size(), base.path) == 0 &&
-                      gFolder.find('/', base.path.size()) == gFolder.size() - 1;
+  const bool inBase = gFolder.compare(0, base.size(), base) == 0 &&
+                      gFolder.find('/', base.size()) == gFolder.size() - 1;
   if (gFolderProcess == getpid() && inBase && StillPrivate(gFolder)) return gFolder;
-  std::string folder = FindProcessFolder(base.path);
-  if (folder.empty()) folder = MakeProcessFolder(base.path, refusal);
+  std::string folder = FindProcessFolder(base);
+  if (folder.empty()) folder = MakeProcessFolder(base, refusal);
   gFolder = folder;
   gFolderProcess = getpid();
   return folder;
 }
 
 void RemoveUserTempFolder() {
-  const BaseFolder base = FindBaseFolder();
-  if (base.path.empty()) return;
+  const std::string base = BaseFolder();
   std::lock_guard<std::mutex> lock(gMutex);
   gFolder.clear();
-  const int fd = OpenFolder(base.path);
+  const int fd = OpenFolder(base);
   if (fd < 0) return;
   const pid_t self = getpid();
   ForEachProcessFolder(fd, [&](const char* name, pid_t pid, const struct stat& info) {
-    if (pid == self && IsOwnFolder(info)) RemoveFolderAt(fd, name, info);
+    if (pid == self && IsOwnFolder(info)) RemoveFolderAt(fd, name, info, kNestedFolders);
   });
   close(fd);
 }
 
-void RemoveStaleTempFolders() {
-  const BaseFolder base = FindBaseFolder();
-  if (base.path.empty()) return;
-  const int fd = OpenFolder(base.path);
+std::string MakeUserTempSubfolder(const std::string& prefix, std::string* refusal) {
+  const std::string folder = UserTempFolder(refusal);
+  if (folder.empty()) return std::string();
+  std::string name = folder + prefix + "XXXXXX";
+  if (mkdtemp(name.data()) == nullptr) {
+    if (refusal != nullptr) {
+      *refusal = "The temporary folder cannot be made in " + folder + ": " + std::strerror(errno);
+    }
+    return std::string();
+  }
+  return name + "/";
+}
+
+void RemoveUserTempSubfolder(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  const int fd = OpenFolder(path.substr(0, slash + 1));
   if (fd < 0) return;
-  const pid_t self = getpid();
-  ForEachProcessFolder(fd, [&](const char* name, pid_t pid, const struct stat& info) {
-    if (pid == self || !IsOwnFolder(info)) return;
-    // A process that runs, this user's or another's, keeps its folder.
-    if (kill(pid, 0) == 0 || errno != ESRCH) return;
-    RemoveFolderAt(fd, name, info);
-  });
+  const std::string name = path.substr(slash + 1);
+  struct stat info;
+  if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && IsOwnFolder(info)) {
+    RemoveFolderAt(fd, name.c_str(), info, 0);
+  }
   close(fd);
+}
+
+void RemoveStaleTempFolders() {
+  RemoveStaleFoldersIn(BaseFolder());
+  // Folders of earlier versions can be large, and the runtime folder small.
+  const std::string old = OldRuntimeFolder();
+  if (!old.empty()) RemoveStaleFoldersIn(old);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // only this process down.
 //
 //   brackenfold-frontend <memory bytes> <processor seconds per document>
+//                        <largest file in bytes, 0 for no limit>
 //
 // It serves the documents that come over its channel (descriptor
 // kFrontEndChannelDescriptor) one at a time, answers each with one of the
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -30,7 +32,7 @@
 
 namespace {
 
-constexpr int kArguments = 3;
+constexpr int kArguments = 4;
 
 // Set when an allocation of GhostPDL's (or of ours) was refused. The link
 // routes the calls of the code linked into this program (GhostPDL's
@@ -42,11 +44,30 @@ void* Noted(void* block, size_t size) {
   return block;
 }
 
-bool ParseCount(const char* text, unsigned long long* value) {
+// The errno value of the last write of the document's files that the file
+// system refused for want of room, or 0. GhostPDL reports such a write
+// inside and may still finish "successfully" with a broken PDF; the link
+// routes its calls of the stdio functions that write through the wrappers
+// below, which note the refusal.
+std::atomic<int> gSpaceRefused{0};
+
+void NoteWriteFailure() {
+  const int error = errno;
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+    gSpaceRefused.store(error, std::memory_order_relaxed);
+  }
+  errno = error;
+}
+
+bool ParseNumber(const char* text, unsigned long long* value) {
   char* end = nullptr;
   errno = 0;
   *value = std::strtoull(text, &end, 10);
-  return errno == 0 && end != text && *end == '\0' && *value > 0;
+  return errno == 0 && end != text && *end == '\0' && text[0] != '-';
+}
+
+bool ParseCount(const char* text, unsigned long long* value) {
+  return ParseNumber(text, value) && *value > 0;
 }
 
 bool SetLimit(int resource, rlim_t soft, rlim_t hard) {
@@ -63,6 +84,14 @@ bool LimitMemory(unsigned long long memoryBytes) {
   if (!SetLimit(RLIMIT_AS, memoryBytes, memoryBytes)) return false;
 #endif
   return true;
+}
+
+// A file that would grow beyond `fileBytes` (0: no limit) is refused as a
+// full disk refuses it, with an error of the write (EFBIG), never with the
+// signal that would end the helper.
+bool LimitFiles(unsigned long long fileBytes) {
+  if (signal(SIGXFSZ, SIG_IGN) == SIG_ERR) return false;
+  return fileBytes == 0 || SetLimit(RLIMIT_FSIZE, fileBytes, fileBytes);
 }
 
 // Gives the next document `seconds` of processor time from now: SIGXCPU
@@ -117,11 +146,21 @@ bool SplitArguments(std::vector<char>& buffer, size_t length, std::vector<char*>
   return true;
 }
 
-char Convert(std::vector<char*>& argv) {
+// Runs the document; the answer's bytes and their number.
+size_t Convert(std::vector<char*>& argv, char (&answer)[engine::kFrontEndAnswerLimit]) {
   gAllocationRefused.store(false);
+  gSpaceRefused.store(0);
   const int result = RunFrontEnd(static_cast<int>(argv.size()), argv.data(), nullptr, nullptr);
-  if (gAllocationRefused.load()) return engine::kFrontEndAnswerOutOfMemory;
-  return result == 0 ? engine::kFrontEndAnswerConverted : engine::kFrontEndAnswerFailed;
+  if (gAllocationRefused.load()) {
+    answer[0] = engine::kFrontEndAnswerOutOfMemory;
+  } else if (const int error = gSpaceRefused.load(); error != 0) {
+    answer[0] = engine::kFrontEndAnswerNoSpace;
+    answer[1] = static_cast<char>(error);
+    return 2;
+  } else {
+    answer[0] = result == 0 ? engine::kFrontEndAnswerConverted : engine::kFrontEndAnswerFailed;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -135,6 +174,43 @@ void* __wrap_realloc(void* block, size_t size) { return Noted(__real_realloc(blo
 void* __wrap_calloc(size_t count, size_t size) {
   return Noted(__real_calloc(count, size), count * size);
 }
+
+size_t __real_fwrite(const void* data, size_t size, size_t count, FILE* file);
+int __real_fputc(int c, FILE* file);
+int __real_fflush(FILE* file);
+int __real_fclose(FILE* file);
+FILE* __real_fopen64(const char* path, const char* mode);
+int __real_mkstemp64(char* name);
+size_t __wrap_fwrite(const void* data, size_t size, size_t count, FILE* file) {
+  const size_t written = __real_fwrite(data, size, count, file);
+  if (written < count && size != 0) NoteWriteFailure();
+  return written;
+}
+int __wrap_fputc(int c, FILE* file) {
+  const int result = __real_fputc(c, file);
+  if (result == EOF) NoteWriteFailure();
+  return result;
+}
+int __wrap_fflush(FILE* file) {
+  const int result = __real_fflush(file);
+  if (result == EOF) NoteWriteFailure();
+  return result;
+}
+int __wrap_fclose(FILE* file) {
+  const int result = __real_fclose(file);
+  if (result == EOF) NoteWriteFailure();
+  return result;
+}
+FILE* __wrap_fopen64(const char* path, const char* mode) {
+  FILE* file = __real_fopen64(path, mode);
+  if (file == nullptr) NoteWriteFailure();
+  return file;
+}
+int __wrap_mkstemp64(char* name) {
+  const int fd = __real_mkstemp64(name);
+  if (fd < 0) NoteWriteFailure();
+  return fd;
+}
 }
 
 int main(int argc, char** argv) {
@@ -144,8 +220,10 @@ int main(int argc, char** argv) {
   platform::KeepLargeBlocksOnTheHeap();
   unsigned long long memoryBytes = 0;
   unsigned long long cpuSeconds = 0;
+  unsigned long long fileBytes = 0;
   if (argc != kArguments || !ParseCount(argv[1], &memoryBytes) ||
-      !ParseCount(argv[2], &cpuSeconds) || !LimitMemory(memoryBytes) ||
+      !ParseCount(argv[2], &cpuSeconds) || !ParseNumber(argv[3], &fileBytes) ||
+      !LimitMemory(memoryBytes) || !LimitFiles(fileBytes) ||
       fcntl(engine::kFrontEndChannelDescriptor, F_SETFD, FD_CLOEXEC) != 0) {
     _exit(engine::kFrontEndHelperUnusable);
   }
@@ -159,9 +237,11 @@ int main(int argc, char** argv) {
         !LimitProcessorTime(cpuSeconds)) {
       _exit(engine::kFrontEndHelperUnusable);
     }
-    const char answer = Convert(arguments);
+    char answer[engine::kFrontEndAnswerLimit] = {};
+    const size_t answered = Convert(arguments, answer);
     close(engine::kFrontEndSourceDescriptor);
-    if (send(engine::kFrontEndChannelDescriptor, &answer, 1, MSG_NOSIGNAL) != 1) {
+    if (send(engine::kFrontEndChannelDescriptor, answer, answered, MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(answered)) {
       _exit(engine::kFrontEndHelperUnusable);
     }
   }

@@ -301,6 +301,28 @@ TEST_F(ProgramRun, RepeatedPassesMoveSourcesAndTakeNewDocuments) {
   EXPECT_TRUE(FileExists(in_ + "other.xpsx"));
 }
 
+// GhostPDL reads its output file's name as a format: a '%' in the path of
+// the temporary folder must reach it as a plain character.
+TEST_F(ProgramRun, ATemporaryFolderWithAPercentSignInItsPathServesAsAnyOther) {
+  for (const char* name : {"t%d", "t%s", "t%%", "t%"}) {
+    PutSources();
+    WriteSettings(Settings(0));
+    // The program's TMPDIR is the folder "tmp" in there.
+    const std::string session = root_ / (std::string(name) + "/");
+    e2e::ProgramProcess program(app_ + "brackenfold", session);
+    ASSERT_EQ(program.temporaryFolder(), session + "tmp/");
+    ASSERT_EQ(RunToExit(program), 0) << name << "\n" << program.Output();
+    EXPECT_EQ(FileNames(out_), ExpectedImages()) << name;
+    for (const std::string& image : ExpectedImages()) ExpectRedAndWhiteHalves(out_ + image);
+    ExpectLogStates(ReadFile(logs_ + e2e::TodaysLogName("Monitor_")), in_);
+    EXPECT_EQ(FileNames(program.temporaryFolder()), std::set<std::string>{}) << name;
+
+    fs::remove_all(in_);
+    fs::remove_all(out_);
+    fs::remove_all(logs_);
+  }
+}
+
 // The regular files left anywhere below `folder`.
 std::vector<std::string> FilesBelow(const std::string& folder) {
   std::vector<std::string> files;

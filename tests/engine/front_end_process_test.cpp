@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,8 @@
 #include "engine/list_run.h"
 #include "engine/monitor_run.h"
 #include "engine/run_log.h"
+#include "engine/temporary_pdf.h"
+#include "platform/temp_folder.h"
 #include "tests/engine/run_fixture.h"
 #include "tests/support/image_files.h"
 #include "tests/support/xps_maker.h"
@@ -102,6 +105,29 @@ double ProcessorSeconds(pid_t pid) {
   long long system = 0;
   fields >> user >> system;
   return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The regular files anywhere below `folder`.
+Strings FilesBelow(const std::string& folder) {
+  Strings files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error)) files.push_back(entry.path().string());
+  }
+  return files;
+}
+
+// Waits, at most 30 s, until GhostPDL's PDF writer has made its work files
+// ("gs_...") somewhere below `folder`, and returns every file there then.
+Strings AwaitWorkFiles(const std::string& folder) {
+  for (int tries = 0; tries < 3000; ++tries) {
+    const Strings files = FilesBelow(folder);
+    for (const std::string& file : files) {
+      if (std::filesystem::path(file).filename().string().rfind("gs_", 0) == 0) return files;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return Strings{};
 }
 
 size_t OpenDescriptors() { return FolderEntries("/proc/self/fd/").size(); }
@@ -232,6 +258,9 @@ TEST_F(IsolatedListTest, StopEndsARunningFrontEndWithinASecond) {
 // One helper, driven document by document as a run drives it.
 class FrontEndHelperTest : public ::testing::Test {
  protected:
+  // The helpers' folders go inside the process's private one.
+  void TearDown() override { engine::RemoveTemporaryPdf(); }
+
   // Writes document `name` and converts it to `name`.pdf.
   engine::FrontEndOutcome Convert(engine::FrontEndHelper& helper, const std::string& name,
                                   const std::string& bytes,
@@ -351,6 +380,63 @@ TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
   }
 }
 
+// GhostPDL's work files go into the helper's own folder inside the private
+// temporary folder, which goes with the helper however it ends: a helper
+// killed mid-document leaves nothing behind, anywhere.
+TEST_F(FrontEndHelperTest, AHelperEndedMidDocumentLeavesNoWorkFileBehind) {
+  testsupport::TempDir outer;
+  testsupport::ScopedEnvironment temporary("TMPDIR", outer.path().c_str());
+  engine::FrontEndHelper helper(engine::DefaultFrontEndHelperPath());
+  ASSERT_EQ(Convert(helper, "first", InchPagesXps(1)).end, engine::FrontEndEnd::kConverted);
+  EXPECT_EQ(FilesBelow(outer.path()), Strings{});
+  const pid_t pid = helper.pid();
+  Strings seen;
+  std::thread killer([&] {
+    seen = AwaitWorkFiles(outer.path());
+    kill(pid, SIGKILL);
+  });
+  const engine::FrontEndOutcome outcome = Convert(helper, "endless", EndlessGlyphsXps());
+  killer.join();
+  EXPECT_EQ(outcome.end, engine::FrontEndEnd::kFailed);
+  ASSERT_FALSE(seen.empty());
+  const std::string mine = platform::UserTempFolder();
+  for (const std::string& file : seen) EXPECT_EQ(file.rfind(mine + "frontend-", 0), 0u) << file;
+  EXPECT_EQ(FilesBelow(outer.path()), Strings{});
+  // A fresh helper converts the next document.
+  EXPECT_EQ(Convert(helper, "next", InchPagesXps(2)).end, engine::FrontEndEnd::kConverted);
+  EXPECT_EQ(Pages("next"), 2);
+  helper.End();
+  engine::RemoveTemporaryPdf();
+  EXPECT_EQ(FolderEntries(outer.path()), Strings{});
+}
+
+// A program killed while its helper converts takes the helper with it; the
+// work files stay in the program's private folder, and the clean-up at the
+// next start removes that folder whole.
+TEST_F(FrontEndHelperTest, AProgramKilledMidDocumentLeavesItsWorkFilesToTheNextStart) {
+  testsupport::TempDir outer;
+  testsupport::ScopedEnvironment temporary("TMPDIR", outer.path().c_str());
+  WriteFile(dir_ / "endless.xps", EndlessGlyphsXps());
+  const pid_t program = fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    engine::FrontEndHelper helper(engine::DefaultFrontEndHelperPath());
+    const std::atomic<int> never{0};
+    helper.Run({"xps", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                "-sOutputFile=" + dir_ / "endless.pdf", engine::kFrontEndSourcePath},
+               dir_ / "endless.xps", engine::FrontEndLimits{}, never);
+    _exit(0);
+  }
+  const Strings seen = AwaitWorkFiles(outer.path());
+  kill(program, SIGKILL);
+  waitpid(program, nullptr, 0);
+  ASSERT_FALSE(seen.empty());
+  const std::string theirs = outer / ("brackenfold-" + std::to_string(program) + "-");
+  for (const std::string& file : seen) EXPECT_EQ(file.rfind(theirs, 0), 0u) << file;
+  platform::RemoveStaleTempFolders();
+  EXPECT_EQ(FolderEntries(outer.path()), Strings{});
+}
+
 TEST_F(FrontEndHelperTest, EachDocumentOfALongLivedHelperGetsItsWholeProcessorTime) {
   const engine::FrontEndLimits oneSecond{uint64_t{768} << 20, 1, 60};
   engine::FrontEndHelper helper(engine::DefaultFrontEndHelperPath());
@@ -381,6 +467,9 @@ TEST(FrontEndProcess, AHelperThatCannotBeStartedFailsWithItsReason) {
   EXPECT_EQ(outcome.end, engine::FrontEndEnd::kFailed);
   EXPECT_EQ(outcome.reason, "The front end " + dir / "missing-helper" +
                                 " could not be started: No such file or directory");
+  // Nothing of the helper stays in the temporary folder.
+  EXPECT_EQ(FolderEntries(platform::UserTempFolder()), Strings{});
+  engine::RemoveTemporaryPdf();
 }
 
 class IsolatedMonitorTest : public enginetest::RunTest<enginetest::MonitorPage> {
@@ -432,6 +521,23 @@ TEST_F(IsolatedMonitorTest, ANameThatIsNotUtf8ConvertsItsOwnFileBesideTheOneItLo
             (Strings{"report0001.png", "report0002.png", "report0003.png", latin1 + ".png"}));
   // Both converted completely, so both were taken away.
   EXPECT_EQ(FolderEntries(in_), Strings{});
+}
+
+// The monitor converts the file it holds: one put in its place after the
+// claim, before the front end opens the document, is not converted in its
+// place, and is not taken away either.
+TEST_F(IsolatedMonitorTest, AFileSwappedInAfterTheClaimIsNotConvertedInItsPlace) {
+  WriteFile(in_ + "a.xps", InchPagesXps(1));
+  const std::string swapped = InchPagesXps(3);
+  WriteFile(dir_ / "swapped.xps", swapped);
+  page_.run.deleteSource = 1;
+  page_.run.beforeFrontEnd = [&](const std::string& source) {
+    std::filesystem::rename(dir_ / "swapped.xps", source);
+  };
+  page_.run.RunMonitorToEnd();
+  EXPECT_EQ(FolderEntries(out_), Strings{"a.png"});
+  EXPECT_EQ(testsupport::ReadImageSize(out_ + "a.png"), (testsupport::ImageSize{72, 72}));
+  EXPECT_EQ(ReadFile(in_ + "a.xps"), swapped);
 }
 
 }  // namespace

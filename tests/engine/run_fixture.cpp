@@ -22,6 +22,11 @@ void CountingMonitorRun::SleepMilliseconds(int milliseconds) {
   if (sleeps == stopInSleep) stop = 1;
 }
 
+bool CountingMonitorRun::CanTakeSourceAway(const std::string& source) {
+  if (beforeFrontEnd) beforeFrontEnd(source);
+  return MonitorRun::CanTakeSourceAway(source);
+}
+
 std::string InchPagesXps(int pages) {
   std::vector<testsupport::XpsPage> list;
   for (int i = 0; i < pages; ++i) {

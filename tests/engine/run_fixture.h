@@ -86,9 +86,13 @@ class CountingMonitorRun : public engine::MonitorRun {
   int sleeps = 0;
   int stopInSleep = 0;            // 1-based; 0: never
   std::function<void()> onSleep;  // called in each sleep
+  // Called with a document's path once the run holds it, as the last step
+  // before its front end starts.
+  std::function<void(const std::string&)> beforeFrontEnd;
 
  protected:
   void SleepMilliseconds(int milliseconds) override;
+  bool CanTakeSourceAway(const std::string& source) override;
 };
 
 struct MonitorPage {

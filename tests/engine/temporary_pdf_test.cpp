@@ -10,7 +10,9 @@
 #include "engine/list_run.h"
 #include "engine/monitor_run.h"
 #include "engine/run_log.h"
+#include "platform/temp_folder.h"
 #include "tests/engine/run_fixture.h"
+#include "tests/support/image_files.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -128,19 +130,66 @@ TEST_P(PlantedFolderTest, DoesNotBlockConversion) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PlantedFolderTest, testing::Values("link", "file", "others"));
 
-// A runtime folder that is not safe to use fails every document with the
+// A list run over documents the test makes.
+class ListDocumentsTest : public enginetest::RunTest<enginetest::ListPage> {
+ protected:
+  // Writes the document `name` of `pages` pages into dir_ and lists it.
+  void Add(const std::string& name, int pages) {
+    testsupport::WriteFile(dir_ / name, enginetest::InchPagesXps(pages));
+    page_.run.records.push_back(engine::FileRecord{dir_ / name, "1 KB", 0});
+  }
+  void Batch() {
+    page_.run.converting = 1;
+    page_.run.RunBatch();
+  }
+  std::string Log() const {
+    return ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
+  }
+};
+
+// A temporary folder that cannot be made fails every document with the
 // reason in the log, before its "[State]".
 struct RefusedFolder {
   const char* name;
   const char* reason;
 };
 
-class RefusedFolderTest : public enginetest::RunTest<enginetest::ListPage>,
+class RefusedFolderTest : public ListDocumentsTest,
                           public testing::WithParamInterface<RefusedFolder> {};
 
 TEST_P(RefusedFolderTest, IsReportedWithItsReason) {
+  const std::string base = dir_ / "tmp";
+  if (std::string(GetParam().name) == "File") testsupport::WriteFile(base, "x");
+  testsupport::ScopedEnvironment environment("TMPDIR", base.c_str());
+  Add("a.xps", 1);
+  Batch();
+  EXPECT_EQ(page_.view.Statuses(0).back(), "Failed");
+  EXPECT_FALSE(FileExists(dir_ / "a.png"));
+  const std::string log = Log();
+  EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", dir_ / "a.xps") +
+                     enginetest::LoggedEntry("[Note]", "The temporary folder cannot be made in " +
+                                                           base + "/: " + GetParam().reason) +
+                     enginetest::LoggedEntry("[State]", "Failed")),
+            std::string::npos)
+      << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RefusedFolderTest,
+                         testing::Values(RefusedFolder{"File", "Not a directory"},
+                                         RefusedFolder{"Missing", "No such file or directory"}),
+                         [](const testing::TestParamInfo<RefusedFolder>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The runtime folder plays no part: whatever stands there, the document
+// converts through a folder under $TMPDIR and nothing is put in it.
+class RuntimeFolderTest : public ListDocumentsTest,
+                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(RuntimeFolderTest, IsNotUsed) {
+  TemporaryFolder temporary;
   const std::string runtime = dir_ / "run";
-  const std::string kind = GetParam().name;
+  const std::string kind = GetParam();
   if (kind == "Link") {
     ASSERT_EQ(mkdir((dir_ / "elsewhere").c_str(), 0700), 0);
     ASSERT_EQ(symlink((dir_ / "elsewhere").c_str(), runtime.c_str()), 0);
@@ -155,29 +204,110 @@ TEST_P(RefusedFolderTest, IsReportedWithItsReason) {
     }
   }
   testsupport::ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.c_str());
-  testsupport::WriteFile(dir_ / "a.xps", enginetest::InchPagesXps(1));
-  page_.run.records.push_back(engine::FileRecord{dir_ / "a.xps", "1 KB", 0});
-  page_.run.converting = 1;
-  page_.run.RunBatch();
+  EXPECT_EQ(engine::TemporaryPdfPath().rfind(temporary.dir() / "brackenfold-", 0), 0u);
+  Add("a.xps", 1);
+  Batch();
+  EXPECT_EQ(page_.view.Statuses(0).back(), "Completed");
+  EXPECT_TRUE(FileExists(dir_ / "a.png"));
+  if (kind == "Private" || kind == "OpenToOthers" || kind == "OtherUsers") {
+    EXPECT_EQ(FolderEntries(runtime + "/"), Strings{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RuntimeFolderTest,
+                         testing::Values("Private", "Link", "File", "OpenToOthers", "OtherUsers",
+                                         "Missing"));
+
+// GhostPDL reads the name after "-sOutputFile=" as a format: whatever '%'
+// the temporary folder's path holds, the PDF goes there and the document
+// converts.
+class PercentFolderTest : public ListDocumentsTest,
+                          public testing::WithParamInterface<const char*> {};
+
+TEST_P(PercentFolderTest, ServesAsAnyOther) {
+  const std::string base = dir_ / GetParam();
+  ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
+  testsupport::ScopedEnvironment environment("TMPDIR", base.c_str());
+  EXPECT_EQ(engine::TemporaryPdfPath().rfind(base + "/brackenfold-", 0), 0u);
+  Add("a.xps", 2);
+  Batch();
+  EXPECT_EQ(page_.view.Statuses(0).back(), "Completed");
+  for (const char* image : {"a0001.png", "a0002.png"}) {
+    EXPECT_EQ(testsupport::ReadImageSize(dir_ / image), (testsupport::ImageSize{72, 72})) << image;
+  }
+  engine::RemoveTemporaryPdf();
+  EXPECT_EQ(FolderEntries(base), Strings{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PercentFolderTest,
+                         testing::Values("t%d", "t%s", "t%%", "t%", "%stdout%", "t%08ld"));
+
+// A document that fails because the temporary folder is full says so in the
+// log, and the next documents convert once there is room again. A limit on
+// the size of the helper's files stands in for the full folder.
+constexpr uint64_t kFullAfterBytes = 2048;
+
+// The log's note of a full temporary folder, as a file-size limit makes it.
+std::string FullFolderNote() {
+  return enginetest::LoggedEntry("[Note]", "The temporary folder " + platform::UserTempFolder() +
+                                               " has no space left (File too large)");
+}
+
+using FullFolderListTest = ListDocumentsTest;
+
+TEST_F(FullFolderListTest, SaysSoAndTheNextDocumentConvertsOnceThereIsRoom) {
+  TemporaryFolder temporary;
+  Add("a.xps", 3);
+  Add("b.xps", 3);
+  page_.run.frontEndLimits.fileBytes = kFullAfterBytes;
+  page_.view.onEvent = [&](const std::string& event) {
+    if (event == "cell 1 2 1") page_.run.frontEndLimits.fileBytes = 0;
+  };
+  Batch();
   EXPECT_EQ(page_.view.Statuses(0).back(), "Failed");
-  EXPECT_FALSE(FileExists(dir_ / "a.png"));
-  const std::string log = ReadFile(enginetest::TodaysLog(logs_, engine::ListLogPrefix()));
-  EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", dir_ / "a.xps") +
-                     enginetest::LoggedEntry(
-                         "[Note]", "The temporary folder " + runtime + " " + GetParam().reason) +
+  EXPECT_EQ(page_.view.Statuses(1).back(), "Completed");
+  const std::string log = Log();
+  EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", dir_ / "a.xps") + FullFolderNote() +
+                     enginetest::LoggedEntry("[State]", "Failed") +
+                     enginetest::LoggedEntry("[Input]", dir_ / "b.xps") +
+                     enginetest::LoggedEntry("[Output]", dir_.path()) +
+                     enginetest::LoggedEntry("[State]", "Succeed")),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(FolderEntries(dir_.path()),
+            (Strings{"a.xps", "b.xps", "b0001.png", "b0002.png", "b0003.png", "logs"}));
+}
+
+class FullFolderMonitorTest : public enginetest::RunTest<enginetest::MonitorPage> {};
+
+TEST_F(FullFolderMonitorTest, SaysSoAndTheNextPassConvertsOnceThereIsRoom) {
+  TemporaryFolder temporary;
+  const std::string in = dir_ / "in/";
+  const std::string out = dir_ / "out/";
+  std::filesystem::create_directories(in);
+  std::filesystem::create_directories(out);
+  testsupport::WriteFile(in + "a.xps", enginetest::InchPagesXps(3));
+  page_.run.inputFolder = in;
+  page_.run.outputFolder = out;
+  page_.run.interval = 1;
+  page_.run.intervalSeconds = 1;
+  page_.run.stopInSleep = 2;  // after the second pass
+  page_.run.running = 1;
+  page_.run.frontEndLimits.fileBytes = kFullAfterBytes;
+  page_.run.onSleep = [&] { page_.run.frontEndLimits.fileBytes = 0; };
+  page_.run.RunMonitorToEnd();
+  const std::string log = ReadFile(enginetest::TodaysLog(logs_, engine::kMonitorLogPrefix));
+  EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", in + "a.xps") + FullFolderNote() +
                      enginetest::LoggedEntry("[State]", "Failed")),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find(enginetest::LoggedEntry("[Input]", in + "a.xps") +
+                     enginetest::LoggedEntry("[Output]", out) +
+                     enginetest::LoggedEntry("[State]", "Succeed")),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(FolderEntries(out), (Strings{"a0001.png", "a0002.png", "a0003.png"}));
+  EXPECT_TRUE(FileExists(in + "_converted/a.xps"));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Folders, RefusedFolderTest,
-    testing::Values(RefusedFolder{"Link", "is a link"}, RefusedFolder{"File", "is not a folder"},
-                    RefusedFolder{"OpenToOthers", "is open to other users"},
-                    RefusedFolder{"OtherUsers", "belongs to another user"},
-                    RefusedFolder{"Missing", "cannot be used: No such file or directory"}),
-    [](const testing::TestParamInfo<RefusedFolder>& param) {
-      return std::string(param.param.name);
-    });
 
 }  // namespace

@@ -52,24 +52,36 @@ TEST_F(UserTempFolderTest, MakesAPrivateFolderNoOneCanNameInAdvance) {
   EXPECT_EQ(info.st_uid, getuid());
   EXPECT_EQ(platform::UserTempFolder(), folder);  // a second call finds it again
 
-  // Removed with the files in it; the next call makes a new one.
+  // Removed with the files in it and its helpers' folders; the next call
+  // makes a new one.
   WriteFile(folder + "twk_temp.pdf", "%PDF");
+  const std::string helpers = platform::MakeUserTempSubfolder("frontend-");
+  EXPECT_EQ(helpers.rfind(folder + "frontend-", 0), 0u) << helpers;
+  WriteFile(helpers + "gs_abcdef", "x");
   platform::RemoveUserTempFolder();
   EXPECT_EQ(FolderEntries(base_.path()), Strings{});
   EXPECT_EQ(platform::UserTempFolder().rfind(base_ / prefix, 0), 0u);
 }
 
-TEST_F(UserTempFolderTest, GoesIntoTheRuntimeFolderWhenThereIsOne) {
+TEST_F(UserTempFolderTest, GoesUnderTmpdirEvenWhenThereIsARuntimeFolder) {
+  // The runtime folder is a small tmpfs on a desktop: never the place.
   const std::string runtime = base_ / "run";
   ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
   testsupport::ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.c_str());
   std::string refusal = "unchanged";
   const std::string folder = platform::UserTempFolder(&refusal);
-  EXPECT_EQ(folder.rfind(runtime + "/brackenfold-" + std::to_string(getpid()) + "-", 0), 0u)
+  EXPECT_EQ(folder.rfind(base_ / ("brackenfold-" + std::to_string(getpid()) + "-"), 0), 0u)
       << folder;
   EXPECT_EQ(refusal, "unchanged");
-  platform::RemoveUserTempFolder();
   EXPECT_EQ(FolderEntries(runtime + "/"), Strings{});
+}
+
+TEST_F(UserTempFolderTest, WithoutTmpdirGoesUnderSlashTmp) {
+  testsupport::ScopedEnvironment environment("TMPDIR", nullptr);
+  const std::string folder = platform::UserTempFolder();
+  EXPECT_EQ(folder.rfind("/tmp/brackenfold-" + std::to_string(getpid()) + "-", 0), 0u) << folder;
+  platform::RemoveUserTempFolder();
+  EXPECT_FALSE(FileExists(folder));
 }
 
 TEST_F(UserTempFolderTest, IgnoresWhatOthersPutAtNamesTheyCanGuess) {
@@ -87,6 +99,23 @@ TEST_F(UserTempFolderTest, IgnoresWhatOthersPutAtNamesTheyCanGuess) {
     EXPECT_NE(folder, base_ / FolderName(getpid(), planted));
 }
 
+TEST_F(UserTempFolderTest, AHelpersFolderGoesWithItsFilesAndNothingElse) {
+  const std::string helpers = platform::MakeUserTempSubfolder("frontend-");
+  ASSERT_FALSE(helpers.empty());
+  struct stat info;
+  ASSERT_EQ(lstat(helpers.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  const std::string target = base_ / "target/";
+  ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
+  WriteFile(target + "kept", "x");
+  WriteFile(helpers + "gs_abcdef", "x");
+  ASSERT_EQ(symlink(target.c_str(), (helpers + "linked").c_str()), 0);
+  platform::RemoveUserTempSubfolder(helpers);
+  EXPECT_FALSE(FileExists(helpers));
+  EXPECT_TRUE(FileExists(target + "kept"));
+  EXPECT_TRUE(FileExists(platform::UserTempFolder()));
+}
+
 TEST_F(UserTempFolderTest, ReportsWhyAFolderCannotBeMade) {
   testsupport::ScopedEnvironment environment("TMPDIR", (base_ / "missing").c_str());
   std::string refusal;
@@ -101,6 +130,9 @@ TEST_F(UserTempFolderTest, RemovesOnlyTheStaleFoldersOfThisUser) {
   const std::string stale = base_ / FolderName(ended);
   ASSERT_EQ(mkdir(stale.c_str(), 0700), 0);
   WriteFile(stale + "/twk_temp.pdf", "%PDF");
+  // With what its helper, killed with it, left in its own folder.
+  ASSERT_EQ(mkdir((stale + "/frontend-abcdef").c_str(), 0700), 0);
+  WriteFile(stale + "/frontend-abcdef/gs_abcdef", "x");
   // A running process's folder, this process's own, another user's of an
   // ended process, a link named as an ended process's folder and whatever
   // else lies there: all kept, and what the link points to too.
@@ -125,16 +157,47 @@ TEST_F(UserTempFolderTest, RemovesOnlyTheStaleFoldersOfThisUser) {
   }
 }
 
+// Earlier versions made their folders in the runtime folder: the clean-up
+// at start still removes what they left there, with the same care.
+TEST_F(UserTempFolderTest, RemovesTheStaleFoldersOfEarlierVersionsInTheRuntimeFolder) {
+  const pid_t ended = EndedProcess();
+  const std::string runtime = base_ / "run/";
+  ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+  const std::string stale = runtime + FolderName(ended);
+  ASSERT_EQ(mkdir(stale.c_str(), 0700), 0);
+  WriteFile(stale + "/twk_temp.pdf", "%PDF");
+  const std::string running = runtime + FolderName(getppid());
+  ASSERT_EQ(mkdir(running.c_str(), 0700), 0);
+  const std::string others = runtime + FolderName(ended, "others");
+  ASSERT_EQ(mkdir(others.c_str(), 0700), 0);
+  ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+  const std::string unrelated = runtime + "bus";
+  WriteFile(unrelated, "x");
+  testsupport::ScopedEnvironment environment("XDG_RUNTIME_DIR", runtime.c_str());
+  platform::RemoveStaleTempFolders();
+  EXPECT_FALSE(FileExists(stale));
+  for (const std::string& kept : {running, others, unrelated}) {
+    EXPECT_TRUE(FileExists(kept)) << kept;
+  }
+}
+
 TEST_F(UserTempFolderTest, RemovesNothingThroughARefusedRuntimeFolder) {
   // The runtime folder is a link to a folder holding an ended process's
-  // folder: refused, and nothing behind it is touched.
+  // folder, or a folder open to others: refused, and nothing in it is
+  // touched.
   const pid_t ended = EndedProcess();
   const std::string target = base_ / "target";
   ASSERT_EQ(mkdir(target.c_str(), 0700), 0);
   const std::string stale = target + "/" + FolderName(ended);
   ASSERT_EQ(mkdir(stale.c_str(), 0700), 0);
   ASSERT_EQ(symlink(target.c_str(), (base_ / "run").c_str()), 0);
-  testsupport::ScopedEnvironment environment("XDG_RUNTIME_DIR", (base_ / "run").c_str());
+  {
+    testsupport::ScopedEnvironment environment("XDG_RUNTIME_DIR", (base_ / "run").c_str());
+    platform::RemoveStaleTempFolders();
+    EXPECT_TRUE(FileExists(stale));
+  }
+  ASSERT_EQ(chmod(target.c_str(), 0755), 0);
+  testsupport::ScopedEnvironment environment("XDG_RUNTIME_DIR", target.c_str());
   platform::RemoveStaleTempFolders();
   EXPECT_TRUE(FileExists(stale));
 }
