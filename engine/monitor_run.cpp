@@ -170,7 +170,7 @@ void MonitorRun::ConvertMonitorFile(int index) {
 }
 
 std::string MonitorRun::ResolveMonitorOutputName(const std::string& candidate) {
-  return ResolveOutputName(candidate, existsPolicy, job.type, view_);
+  return ResolveOutputName(candidate, existsPolicy, job.type, view_, logBuffer);
 }
 
 void MonitorRun::ShowMonitorStatus(const std::string& text) {
