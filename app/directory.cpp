@@ -188,7 +188,7 @@ void CDirectory::OnShowWindow(bool show) {
 }
 
 void CDirectory::InitMonitorPage() {
-  bound_ = LoadRenderLibrary();
+  bound_ = LoadRenderLibrary() && FindFrontEndHelper();
   if (!bound_) RequestMainWindowClose();
   ShowStartButton(false);
   statusRect_ = statusLine_->geometry();

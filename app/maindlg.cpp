@@ -48,10 +48,11 @@ CMaindlg::CMaindlg(CConverterDlg* mainWindow, QWidget* parent, const std::string
   setAcceptDrops(true);
   BuildTemplate();
   ConnectHandlers();
-  // Creation (the dialog's initialisation): bind the library, set up the
-  // list and its buttons, load the settings. A failed binding has shown its
-  // message; the main window is asked to close and the page goes on.
-  if (!LoadRenderLibrary()) RequestMainWindowClose();
+  // Creation (the dialog's initialisation): bind the library and find the
+  // front end's helper, set up the list and its buttons, load the settings.
+  // A failure has shown its message; the main window is asked to close and
+  // the page goes on.
+  if (!LoadRenderLibrary() || !FindFrontEndHelper()) RequestMainWindowClose();
   InitListColumns();
   InitListButtons();
   LoadListSettings();
