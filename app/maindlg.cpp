@@ -160,7 +160,7 @@ void CMaindlg::LoadListSettings() {
     output = QDir::homePath().toStdString() + "/" + app::kMakerName + "/" + app::kProductName + "/";
     engine::CreateDirectories(output);
   }
-  destinationEdit_->setText(FromUtf8(output));
+  destinationEdit_->setText(destinationBytes_.Show(output));
   EnableDestination(outMode_ == 1);
 
   SelectByPrefix(xDpiCombo_, std::to_string(settings::Read(path, settings::kXDpi)), true);
@@ -192,7 +192,7 @@ void CMaindlg::LoadListSettings() {
 void CMaindlg::SaveListSettings() {
   const std::string& path = SettingsPath();
   DoDataExchange(true);
-  settings::Write(path, settings::kListOutput, destinationEdit_->text().toStdString());
+  settings::Write(path, settings::kListOutput, DestinationBytes());
   settings::Write(path, settings::kOutputMode, outMode_);
   // The record belongs to a running batch; the values saved are the same.
   engine::JobSettings saved = JobFromWidgets();
@@ -257,8 +257,12 @@ void CMaindlg::OnBrowseDestination() {
   destinationEdit_->setText(folder);
 }
 
+std::string CMaindlg::DestinationBytes() const {
+  return destinationBytes_.BytesOf(destinationEdit_->text());
+}
+
 void CMaindlg::OnOpenDestination() {
-  const std::string target = destinationEdit_->text().toStdString();
+  const std::string target = DestinationBytes();
   // A text that does not fit the page's buffer would open another folder.
   if (target.size() > platform::kMaxTextLength) return;
   platform::ShellOpen(target);
