@@ -315,12 +315,9 @@ TEST_F(ProgramByMouse, ATerminationSignalAnswersAnOpenSaveDialogAsCancel) {
       << "no save dialog came\n"
       << program_->Output();
 
-  program_->Signal(SIGTERM);
-  int status = -1;
-  ASSERT_TRUE(program_->WaitForExit(kRunLimitSeconds, &status))
-      << "the signal did not end the program\n"
+  ASSERT_EQ(program_->EndWithSignal(SIGTERM, kRunLimitSeconds), 0)
+      << "the signal did not end the program, or not with status 0\n"
       << program_->Output();
-  EXPECT_EQ(status, 0) << program_->Output();
   // Answered as Cancel: the numbered name; the run ended and wrote its log.
   EXPECT_EQ(ReadFile(taken), "taken");
   e2e::ExpectRedAndWhiteHalves(out_ + "one001" + Extension());

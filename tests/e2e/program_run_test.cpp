@@ -343,10 +343,8 @@ TEST_F(ProgramRun, ATerminationSignalEndsMonitoringAsTheCloseDoes) {
       return FileExists(in_ + "_converted/one.xps") && FileExists(in_ + "_converted/three.xps") &&
              FileExists(in_ + "_converted/Upper.XPS");
     })) << program.Output();
-    program.Signal(number);
-    int status = -1;
-    ASSERT_TRUE(program.WaitForExit(kRunLimitSeconds, &status)) << number;
-    EXPECT_EQ(status, 0) << number << "\n" << program.Output();
+    ASSERT_EQ(program.EndWithSignal(number, kRunLimitSeconds), 0) << number << "\n"
+                                                                  << program.Output();
 
     // The log of the session was written: every good document succeeded.
     const std::string logText = ReadFile(logs_ + e2e::TodaysLogName("Monitor_"));
@@ -379,10 +377,7 @@ TEST_F(ProgramRun, ATerminationSignalWhileIdleSavesTheSettingsAsTheCloseDoes) {
       program.home() + "Tarnwick/" + (kAllFormats ? "Brackenfold/" : "Corvanel/");
   ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] { return FileExists(destination); }))
       << program.Output();
-  program.Signal(SIGTERM);
-  int status = -1;
-  ASSERT_TRUE(program.WaitForExit(kRunLimitSeconds, &status)) << program.Output();
-  EXPECT_EQ(status, 0) << program.Output();
+  ASSERT_EQ(program.EndWithSignal(SIGTERM, kRunLimitSeconds), 0) << program.Output();
   ExpectSettingsSavedByEveryPage(false);
   const std::string text = ReadFile(app_ + "Settings.ini");
   EXPECT_NE(text.find("\r\nxdpi=120\r\n"), std::string::npos) << text;
@@ -445,10 +440,7 @@ TEST_F(ProgramRun, RepeatedPassesWriteTheLogAsEachPassEnds) {
   EXPECT_TRUE(program.Running()) << program.Output();
   const std::string whileMonitoring = MonitorLogs(logs_);
 
-  program.Signal(SIGTERM);
-  int status = -1;
-  ASSERT_TRUE(program.WaitForExit(kRunLimitSeconds, &status)) << program.Output();
-  EXPECT_EQ(status, 0);
+  ASSERT_EQ(program.EndWithSignal(SIGTERM, kRunLimitSeconds), 0) << program.Output();
   // The end adds to what the passes wrote and writes nothing twice: each
   // good document is logged once.
   const std::string atEnd = MonitorLogs(logs_);
@@ -482,10 +474,7 @@ TEST_F(ProgramRun, FoldersWhoseNamesAreNotUtf8KeepTheirBytes) {
     const auto states = StatesByInput(ParseLog(MonitorLogs(logs)));
     return states.count(in + "one.xps") != 0;
   })) << program.Output();
-  program.Signal(SIGTERM);
-  int status = -1;
-  ASSERT_TRUE(program.WaitForExit(kRunLimitSeconds, &status)) << program.Output();
-  EXPECT_EQ(status, 0) << program.Output();
+  ASSERT_EQ(program.EndWithSignal(SIGTERM, kRunLimitSeconds), 0) << program.Output();
 
   // Monitored: converted into its output folder, moved, logged.
   ExpectRedAndWhiteHalves(out + "one" + Extension());

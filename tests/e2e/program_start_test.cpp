@@ -220,12 +220,9 @@ TEST_F(DesktopStart, ATerminationSignalEndsAStartThatWaitsOnItsMessageBox) {
   for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(number);
     ASSERT_NE(StartWithoutTheLibrary(), "");
-    program_->Signal(number);
-    int status = -1;
-    ASSERT_TRUE(program_->WaitForExit(kStartLimitSeconds, &status))
-        << "the signal did not end the program\n"
+    ASSERT_EQ(program_->EndWithSignal(number, kStartLimitSeconds), 0)
+        << "the signal did not end the program, or not with status 0\n"
         << program_->Output();
-    EXPECT_EQ(status, 0) << program_->Output();
     // Ended as its close ends it: the pages saved their settings.
     EXPECT_NE(testsupport::ReadFile(app_ + "Settings.ini").find("outMode="), std::string::npos);
     ASSERT_EQ(e2e::CopyPortableProgram(app_), "");
