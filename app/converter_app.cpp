@@ -12,10 +12,12 @@ CConverterApp::CConverterApp(int& argc, char** argv) : QApplication(argc, argv) 
 }
 
 bool CConverterApp::InitInstance() {
+  // From here on a termination signal ends the program, also while the main
+  // window is being built.
+  app::WatchTerminationSignals();
   {
     CConverterDlg dialog;
-    app::EndOnTerminationSignals(&dialog);
-    dialog.exec();
+    app::RunMainWindow(&dialog);
   }
   return false;
 }

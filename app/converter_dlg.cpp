@@ -88,15 +88,16 @@ CConverterDlg::CConverterDlg(const std::string& settingsPath, QWidget* parent)
   setFixedSize(dlu::ToPixels(kWindowUnits));
   setMask(RoundedRegion(size(), kCornerEllipse));
   setWindowTitle(QString::fromUtf8(app::kProductName));
+  // Centred before the pages are made: the message boxes of their start (a
+  // missing library, the autorun start's folders) centre on the window.
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - rect().center());
+  }
   BuildSkin();
   CaptureSkinLayout();
   SetTitle();
   CreatePages();
   InitTabImages();
-  // Centred before the autorun start, whose message boxes centre on the window.
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
-  }
   StartAutorun();
   app::SwallowEnterAndEscape(this);
 }

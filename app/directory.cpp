@@ -163,7 +163,11 @@ void CDirectory::DoDataExchange(bool save) {
   }
 }
 
-std::string CDirectory::EditText(const QLineEdit* edit) const { return edit->text().toStdString(); }
+std::string CDirectory::EditText(const QLineEdit* edit) const {
+  if (edit == inputEdit_) return inputBytes_.BytesOf(edit->text());
+  if (edit == outputEdit_) return outputBytes_.BytesOf(edit->text());
+  return edit->text().toStdString();
+}
 
 void CDirectory::OnShowWindow(bool show) {
   if (!show) {
@@ -188,7 +192,7 @@ void CDirectory::OnShowWindow(bool show) {
 }
 
 void CDirectory::InitMonitorPage() {
-  bound_ = LoadRenderLibrary();
+  bound_ = LoadRenderLibrary() && FindFrontEndHelper();
   if (!bound_) RequestMainWindowClose();
   ShowStartButton(false);
   statusRect_ = statusLine_->geometry();
@@ -204,17 +208,18 @@ void CDirectory::LoadMonitorSettings() {
   startWithSystem = settings::Read(path, settings::kStartWithSystem);
   interval = settings::Read(path, settings::kRepeat);
   secondsText_->SetText(QString::fromStdString(settings::Read(path, settings::kRepeatSeconds)));
-  LoadStoredFolder(settings::kInput, inputText_);
-  LoadStoredFolder(settings::kMonitorOutput, outputText_);
+  LoadStoredFolder(settings::kInput, inputText_, &inputBytes_);
+  LoadStoredFolder(settings::kMonitorOutput, outputText_, &outputBytes_);
   secondsEdit_->setEnabled(interval == 1);
   DoDataExchange(false);
 }
 
-void CDirectory::LoadStoredFolder(const settings::TextKey& key, app::TypedTextValidator* edit) {
+void CDirectory::LoadStoredFolder(const settings::TextKey& key, app::TypedTextValidator* edit,
+                                  app::EditBytes* bytes) {
   // Read whole: a folder longer than the page keeps is shown as it is and
   // refused at Start, never cut into another folder and made.
   const std::string folder = settings::ReadWhole(SettingsPath(), key);
-  edit->SetText(QString::fromStdString(folder));
+  edit->SetText(bytes->Show(folder));
   if (folder.size() <= platform::kMaxTextLength) engine::CreateDirectories(folder);
 }
 

@@ -23,6 +23,7 @@
 #include <QRect>
 #include <string>
 
+#include "app/edit_bytes.h"
 #include "app/page_worker.h"
 #include "app/run_page.h"
 #include "engine/monitor_run.h"
@@ -135,7 +136,9 @@ class CDirectory : public app::RunPage<engine::MonitorRunView>, public engine::M
   void ConnectHandlers();
   void BrowseInto(app::TypedTextValidator* edit, const char* title);
   // Puts the stored folder of `key` into its edit and makes it.
-  void LoadStoredFolder(const settings::TextKey& key, app::TypedTextValidator* edit);
+  void LoadStoredFolder(const settings::TextKey& key, app::TypedTextValidator* edit,
+                        app::EditBytes* bytes);
+  // The text of an edit; for the folders, the bytes of the folder named.
   std::string EditText(const QLineEdit* edit) const;
   // The widget part of locking (`enable` false) and unlocking the page;
   // `stopped` clears the status line when unlocking.
@@ -157,6 +160,9 @@ class CDirectory : public app::RunPage<engine::MonitorRunView>, public engine::M
   app::TypedTextValidator* secondsText_ = nullptr;
   app::TypedTextValidator* inputText_ = nullptr;
   app::TypedTextValidator* outputText_ = nullptr;
+  // The folders as read from the settings, whatever the edits can show.
+  app::EditBytes inputBytes_;
+  app::EditBytes outputBytes_;
   QPushButton* browseInputButton_ = nullptr;
   QPushButton* browseOutputButton_ = nullptr;
   QLabel* statusLine_ = nullptr;

@@ -74,9 +74,11 @@ std::string MissingDisplayLine() {
     return prefix + "cannot start on the Qt platform \"" + platform + "\" " + source + " (" +
            displaysOrNone + ")";
   }
+  // Without a window the program is of use only when it monitors a folder
+  // from its start: with autorun=0 it would wait, unseen, for ever.
   const std::string advice =
-      "; start it in a desktop session, or with QT_QPA_PLATFORM=offscreen to monitor a folder "
-      "without a window";
+      "; start it in a desktop session, or, to monitor a folder without a window, with "
+      "QT_QPA_PLATFORM=offscreen and autorun=1 in Settings.ini";
   if (displays.empty()) {
     return prefix + "no display to show the window on: " + displaysOrNone + advice;
   }

@@ -1,6 +1,7 @@
 // The desktop program.
 #include "app/converter_app.h"
 #include "app/display_start.h"
+#include "app/termination.h"
 #include "engine/temporary_pdf.h"
 #include "platform/heap_tuning.h"
 #include "platform/temp_folder.h"
@@ -9,7 +10,7 @@
 int main(int argc, char** argv) {
   platform::KeepLargeBlocksOnTheHeap();
   // First of all: a request to end that comes during start-up waits on the
-  // pipe until the main window acts on it.
+  // pipe until the program can act on it.
   platform::TerminationSignalPipe();
   // What earlier runs of the program that did not end cleanly left behind.
   platform::RemoveStaleTempFolders();
@@ -22,5 +23,6 @@ int main(int argc, char** argv) {
   // This process's temporary PDF goes with it ("Exit Program" removes it on
   // its own way out).
   engine::RemoveTemporaryPdf();
-  return 0;
+  // 1 when the start could not go on where nobody sees a window.
+  return app::ProgramExitStatus();
 }

@@ -48,10 +48,11 @@ CMaindlg::CMaindlg(CConverterDlg* mainWindow, QWidget* parent, const std::string
   setAcceptDrops(true);
   BuildTemplate();
   ConnectHandlers();
-  // Creation (the dialog's initialisation): bind the library, set up the
-  // list and its buttons, load the settings. A failed binding has shown its
-  // message; the main window is asked to close and the page goes on.
-  if (!LoadRenderLibrary()) RequestMainWindowClose();
+  // Creation (the dialog's initialisation): bind the library and find the
+  // front end's helper, set up the list and its buttons, load the settings.
+  // A failure has shown its message; the main window is asked to close and
+  // the page goes on.
+  if (!LoadRenderLibrary() || !FindFrontEndHelper()) RequestMainWindowClose();
   InitListColumns();
   InitListButtons();
   LoadListSettings();
@@ -159,7 +160,7 @@ void CMaindlg::LoadListSettings() {
     output = QDir::homePath().toStdString() + "/" + app::kMakerName + "/" + app::kProductName + "/";
     engine::CreateDirectories(output);
   }
-  destinationEdit_->setText(FromUtf8(output));
+  destinationEdit_->setText(destinationBytes_.Show(output));
   EnableDestination(outMode_ == 1);
 
   SelectByPrefix(xDpiCombo_, std::to_string(settings::Read(path, settings::kXDpi)), true);
@@ -191,7 +192,7 @@ void CMaindlg::LoadListSettings() {
 void CMaindlg::SaveListSettings() {
   const std::string& path = SettingsPath();
   DoDataExchange(true);
-  settings::Write(path, settings::kListOutput, destinationEdit_->text().toStdString());
+  settings::Write(path, settings::kListOutput, DestinationBytes());
   settings::Write(path, settings::kOutputMode, outMode_);
   // The record belongs to a running batch; the values saved are the same.
   engine::JobSettings saved = JobFromWidgets();
@@ -256,8 +257,12 @@ void CMaindlg::OnBrowseDestination() {
   destinationEdit_->setText(folder);
 }
 
+std::string CMaindlg::DestinationBytes() const {
+  return destinationBytes_.BytesOf(destinationEdit_->text());
+}
+
 void CMaindlg::OnOpenDestination() {
-  const std::string target = destinationEdit_->text().toStdString();
+  const std::string target = DestinationBytes();
   // A text that does not fit the page's buffer would open another folder.
   if (target.size() > platform::kMaxTextLength) return;
   platform::ShellOpen(target);

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/edit_bytes.h"
 #include "app/page_worker.h"
 #include "app/run_page.h"
 #include "engine/folder_scan.h"
@@ -196,6 +197,8 @@ class CMaindlg : public app::RunPage<engine::ListRunView>, public engine::ListRu
 
   // Helpers of the handlers.
   QAbstractButton* CompressionRadio(int index) const;
+  // The folder the destination edit names, in the bytes it was read as.
+  std::string DestinationBytes() const;
   static int CheckedIndex(const QButtonGroup* group);
   static void CheckIndex(QButtonGroup* group, int index);
   engine::JobSettings JobFromWidgets() const;
@@ -245,6 +248,8 @@ class CMaindlg : public app::RunPage<engine::ListRunView>, public engine::ListRu
   QButtonGroup* compressionGroup_ = nullptr;
   QButtonGroup* outputGroup_ = nullptr;
   QLineEdit* destinationEdit_ = nullptr;
+  // The destination as read from the settings, whatever the edit can show.
+  app::EditBytes destinationBytes_;
   QLineEdit* widthEdit_ = nullptr;
   QLineEdit* heightEdit_ = nullptr;
   QLabel* jpegPercent_ = nullptr;

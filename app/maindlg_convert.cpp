@@ -79,8 +79,7 @@ void CMaindlg::SetListCell(int row, int column, const std::string& text) {
 }
 
 std::string CMaindlg::DestinationText() {
-  return app::RunOnGuiThreadWithResult<std::string>(
-      this, [this] { return destinationEdit_->text().toStdString(); });
+  return app::RunOnGuiThreadWithResult<std::string>(this, [this] { return DestinationBytes(); });
 }
 
 void CMaindlg::FinishBatchControls() {

@@ -92,7 +92,7 @@ void CPPre::LoadOptions() {
   // is, never cut into another folder.
   std::string folder = settings::ReadWhole(path, settings::kLogPath);
   if (folder.empty()) folder = platform::ExecutableFolder();
-  logFolderText_->SetText(QString::fromStdString(folder));
+  logFolderText_->SetText(logFolderBytes_.Show(folder));
   // The widgets start disabled; only OnRecordLog disables them again.
   if (log_ == 1) SetLogFolderEnabled(true);
   DoDataExchange(false);
@@ -105,7 +105,7 @@ void CPPre::SaveOptions() {
   settings::Write(path, settings::kExists, exists_);
   settings::Write(path, settings::kLog, log_);
   // A folder too long to be read back whole keeps its stored value.
-  const std::string folder = logFolderEdit_->text().toStdString();
+  const std::string folder = logFolderBytes_.BytesOf(logFolderEdit_->text());
   if (folder.size() <= platform::kMaxTextLength) {
     settings::Write(path, settings::kLogPath, folder);
   }

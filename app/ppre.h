@@ -6,6 +6,7 @@
 // the file.
 #pragma once
 
+#include "app/edit_bytes.h"
 #include "app/page.h"
 
 class QCheckBox;
@@ -47,5 +48,7 @@ class CPPre : public CPage {
   QCheckBox* logCheck_;
   QLineEdit* logFolderEdit_;
   app::TypedTextValidator* logFolderText_;
+  // The log folder as read from the settings, whatever the edit can show.
+  app::EditBytes logFolderBytes_;
   QPushButton* browseButton_;
 };

@@ -5,6 +5,8 @@
 
 #include "app/file_dialog_filter.h"
 #include "app/gui_thread.h"
+#include "app/termination.h"
+#include "app/unseen_windows.h"
 
 namespace app {
 namespace {
@@ -26,6 +28,16 @@ QMessageBox::Icon BoxIcon(engine::MessageIcon icon) {
 void ShowRunMessage(QWidget* page, const std::string& text, const std::string& caption,
                     engine::MessageIcon icon) {
   RunOnGuiThread(page, [&] {
+    // The program is ending: nobody waits for the message any more.
+    if (ProgramEnding()) return;
+    if (WindowsUnseen()) {
+      // A box nobody sees would hold the run or the start for ever: the
+      // message goes to standard error, and since every such message means
+      // that a start cannot go on, the program ends.
+      WriteMessageLine(text);
+      EndProgram(kStartFailedStatus);
+      return;
+    }
     QMessageBox box(BoxIcon(icon), QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Ok, page);
     box.exec();
@@ -35,6 +47,9 @@ void ShowRunMessage(QWidget* page, const std::string& text, const std::string& c
 bool AskRunSavePath(QWidget* page, const std::string& filter, const std::string& title,
                     std::string* chosenPath) {
   return RunOnGuiThreadWithResult<bool>(page, [&] {
+    // An end of the program answers as Cancel does; so does an end that
+    // comes while the dialog is open (it rejects the dialog).
+    if (ProgramEnding()) return false;
     QFileDialog dialog(page, QString::fromStdString(title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The policy asks because the file exists: choosing it is the answer.

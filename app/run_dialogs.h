@@ -10,13 +10,17 @@ class QWidget;
 
 namespace app {
 
-// A message box with an OK button, owned by `page`.
+// A message box with an OK button, owned by `page`. Where nobody sees
+// windows, the text goes to standard error as one line instead and the
+// program ends with app::kStartFailedStatus; once the program is ending,
+// nothing is shown.
 void ShowRunMessage(QWidget* page, const std::string& text, const std::string& caption,
                     engine::MessageIcon icon);
 
 // The "Ask always" save dialog, owned by `page`: `filter` in the program's
 // "description|pattern||" form, `title` its caption. True with the chosen
-// full path on OK, false on Cancel.
+// full path on OK, false on Cancel, and false at once once the program is
+// ending.
 bool AskRunSavePath(QWidget* page, const std::string& filter, const std::string& title,
                     std::string* chosenPath);
 

@@ -11,6 +11,7 @@
 #include "app/gui_thread.h"
 #include "app/page.h"
 #include "app/run_dialogs.h"
+#include "app/unseen_windows.h"
 #include "engine/run_view.h"
 
 namespace app {
@@ -47,6 +48,9 @@ class RunPage : public CPage, public View {
                    std::string* chosenPath) override {
     return AskRunSavePath(this, filter, title, chosenPath);
   }
+
+  // Nobody answers a dialog that nobody sees.
+  bool SomeoneCanAnswer() override { return !WindowsUnseen(); }
 };
 
 }  // namespace app

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "engine/front_end_helper_file.h"
 #include "engine/front_end_process.h"
 #include "engine/output_names.h"
 #include "engine/run_log.h"
@@ -34,6 +35,12 @@ bool ConversionRun::LoadRenderLibrary() {
   const std::string path = libraryPath_.empty() ? DefaultRenderLibraryPath() : libraryPath_;
   if (BindRenderLibrary(binding, path)) return true;
   view_.ShowMessage(kRenderLibraryMissingText, kRenderLibraryMissingCaption, MessageIcon::kStop);
+  return false;
+}
+
+bool ConversionRun::FindFrontEndHelper() {
+  if (FrontEndHelperUsable(DefaultFrontEndHelperPath())) return true;
+  view_.ShowMessage(kFrontEndHelperMissingText, kRenderLibraryMissingCaption, MessageIcon::kStop);
   return false;
 }
 

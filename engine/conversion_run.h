@@ -28,6 +28,10 @@ class ConversionRun {
   // kRenderLibraryMissingText through the view, leaves the binding empty and
   // returns false; asking the main window to close is the caller's part.
   bool LoadRenderLibrary();
+  // Checks that the front end's helper beside the executable can be run. On
+  // failure shows kFrontEndHelperMissingText through the view and returns
+  // false; asking the main window to close is the caller's part.
+  bool FindFrontEndHelper();
   // Unloads the library (the page's destroy handler).
   void ReleaseRenderLibrary();
   // Tests bind a stand-in library.

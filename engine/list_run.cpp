@@ -60,7 +60,7 @@ void ListRun::RunBatch() {
 void ListRun::ConvertListFile(int row) { ConvertDocument(row); }
 
 std::string ListRun::ResolveListOutputName(const std::string& candidate) {
-  return ResolveOutputName(candidate, existsPolicy, job.type, view_);
+  return ResolveOutputName(candidate, existsPolicy, job.type, view_, logBuffer);
 }
 
 void ListRun::SetProgressStatus(int row, int percent) {

@@ -75,6 +75,10 @@ void MonitorRun::RunMonitor() {
   const int seconds = std::max(intervalSeconds, kShortestIntervalSeconds);
   while (stop.load() == 0) {
     MonitorPass();
+    // Each pass's entries reach the log file when the pass ends: the buffer
+    // never holds more than one pass, and an end nobody saw coming (a
+    // crash, a power cut) loses no pass that had ended.
+    FlushMonitorLog();
     // No helper waits through the pause; the next pass starts its own.
     EndFrontEnd();
     for (int second = 0; second < seconds; ++second) {
@@ -166,7 +170,7 @@ void MonitorRun::ConvertMonitorFile(int index) {
 }
 
 std::string MonitorRun::ResolveMonitorOutputName(const std::string& candidate) {
-  return ResolveOutputName(candidate, existsPolicy, job.type, view_);
+  return ResolveOutputName(candidate, existsPolicy, job.type, view_, logBuffer);
 }
 
 void MonitorRun::ShowMonitorStatus(const std::string& text) {

@@ -29,7 +29,8 @@ class MonitorRun : public ConversionRun {
   void RunMonitorToEnd();
 
   // One pass, or passes separated by the interval until stopped; the
-  // after-conversion action after a single unstopped pass.
+  // after-conversion action after a single unstopped pass. The log is
+  // flushed at the end of every pass.
   void RunMonitor();
   void MonitorPass();
   // Append the XPS documents of `folder` (and its subfolders) to `records`:

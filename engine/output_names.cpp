@@ -30,10 +30,12 @@ std::string MakeNumberedName(const std::string& path) {
 }
 
 std::string ResolveOutputName(const std::string& candidate, int policy, int imageType,
-                              RunView& view) {
+                              RunView& view, std::string& log) {
   if (!NameTaken(candidate)) return candidate;
   if (policy == kExistsOverwrite) return candidate;
-  if (policy == kExistsAsk) {
+  if (policy == kExistsAsk && !view.SomeoneCanAnswer()) {
+    AppendLogEntry(log, kLogNoteTag, candidate + kUnansweredQuestionNote);
+  } else if (policy == kExistsAsk) {
     std::string chosen;
     if (view.AskSavePath(SaveDialogFilterForImageType(imageType), kProductName, &chosen) &&
         !platform::SplitPath(chosen).name.empty()) {

@@ -26,6 +26,10 @@ class RunView {
   // Cancel.
   virtual bool AskSavePath(const std::string& filter, const std::string& title,
                            std::string* chosenPath) = 0;
+  // False where nobody could see the save dialog (a program without a
+  // display): the run then answers the question as Cancel itself and says
+  // so in its log.
+  virtual bool SomeoneCanAnswer() { return true; }
 };
 
 // The file-list page.

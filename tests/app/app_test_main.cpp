@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/dialog_units.h"
+#include "app/unseen_windows.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -32,5 +33,7 @@ int main(int argc, char** argv) {
   setenv("HOME", home.path().c_str(), 1);
   QApplication application(argc, argv);
   QApplication::setFont(dlu::DialogFont());
+  // The tests answer the program's dialogs themselves, offscreen too.
+  app::SetWindowsUnseen(false);
   return RUN_ALL_TESTS();
 }

@@ -189,6 +189,12 @@ void ProgramProcess::Signal(int number) {
   if (Running()) kill(pid_, number);
 }
 
+int ProgramProcess::EndWithSignal(int number, int limitSeconds) {
+  Signal(number);
+  int status = -1;
+  return WaitForExit(limitSeconds, &status) ? status : -1;
+}
+
 std::string ProgramProcess::Output() const { return testsupport::ReadFile(outputFile_); }
 
 std::string ProgramProcess::OpenCalls() const { return testsupport::ReadFile(openLog_); }

@@ -56,6 +56,10 @@ class ProgramProcess {
   void Terminate();
   // Sends the program the signal `number`, while it runs.
   void Signal(int number);
+  // Sends the signal `number` and waits for the program to end, at most
+  // `limitSeconds` (a guard): its exit status as WaitForExit gives it, or -1
+  // when it did not end.
+  int EndWithSignal(int number, int limitSeconds);
   // Everything the program wrote to its standard output and error.
   std::string Output() const;
   // The arguments of every call of "xdg-open", one line each.

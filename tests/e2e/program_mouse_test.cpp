@@ -3,6 +3,7 @@
 // edits and dialogs, each flow in one run of a portable copy. Skipped
 // without a virtual X server (scripts/test runs them under Xvfb).
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -206,6 +207,7 @@ TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
     WriteSource(sources_.back());
   }
   const int darkBefore = DarkPixelsIn(kStatusLine);
+  const int startButtonIdle = DarkPixelsIn(kStartButton);
   ClickOnPage(kStartButton);
   // While the pass runs, the status line names the document converted.
   bool statusShown = false;
@@ -221,18 +223,22 @@ TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
   EXPECT_EQ(e2e::FileNames(out_), ExpectedImages());
   for (const std::string& name : ExpectedImages()) e2e::ExpectRedAndWhiteHalves(out_ + name);
 
-  // Stop, during the ten-minute wait: the run ends and writes its log at once.
+  // The pass has ended: its log is written while monitoring waits. Every
+  // document of the pass is logged: the good ones converted, the broken one
+  // failed.
   const std::string log = logs_ + e2e::TodaysLogName("Monitor_");
   auto logStates = [&] { return e2e::StatesByInput(e2e::ParseLog(ReadFile(log))); };
-  EXPECT_TRUE(logStates().empty()) << "the log came before the run ended";
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] { return logStates() == ExpectedStates(); }))
+      << ReadFile(log);
+  // Stop, during the ten-minute wait: the run ends at once, and the button
+  // shows "Start" again (the mouse is moved off it, as it was before).
   ClickOnPage(kStartButton);
   const auto clicked = std::chrono::steady_clock::now();
-  ASSERT_TRUE(e2e::WaitUntil(10, [&] { return !logStates().empty(); }))
+  ClickOnPage(kStatusLine);
+  ASSERT_TRUE(e2e::WaitUntil(10, [&] { return DarkPixelsIn(kStartButton) == startButtonIdle; }))
       << "Stop did not end the run\n"
       << program_->Output();
   EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(2));
-  // Every document of the pass is logged: the good ones converted, the
-  // broken one failed.
   EXPECT_EQ(logStates(), ExpectedStates());
   // The page is idle again: the close picture is no longer refused.
   CloseAndExpectExit();
@@ -284,6 +290,41 @@ TEST_F(ProgramByMouse, RecordLogClickedOnTheOptionsPageIsStored) {
     return ReadFile(app_ + "Settings.ini").find("log=1") != std::string::npos;
   })) << ReadFile(app_ + "Settings.ini");
   CloseAndExpectExit();
+}
+
+TEST_F(ProgramByMouse, ATerminationSignalAnswersAnOpenSaveDialogAsCancel) {
+  // "Ask always", and one.xps's image exists: the run asks for a name.
+  const std::string taken = out_ + "one" + Extension();
+  WriteFile(taken, "taken");
+  e2e::WriteSettings(app_, {{"autorun", "1"},
+                            {"input", in_},
+                            {"doutput", out_},
+                            {"runsec", "1"},
+                            {"second", "600"},
+                            {"exists", "0"},
+                            {"log", "1"},
+                            {"logpath", logs_},
+                            {"xdpi", "100"},
+                            {"ydpi", "72"},
+                            {"type", "4"}});
+  program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/");
+  ASSERT_TRUE(program_->started());
+  // The main window and the save dialog over it.
+  ASSERT_TRUE(e2e::WaitUntil(kWindowLimitSeconds,
+                             [&] { return desktop_->Windows("brackenfold").size() >= 2; }))
+      << "no save dialog came\n"
+      << program_->Output();
+
+  ASSERT_EQ(program_->EndWithSignal(SIGTERM, kRunLimitSeconds), 0)
+      << "the signal did not end the program, or not with status 0\n"
+      << program_->Output();
+  // Answered as Cancel: the numbered name; the run ended and wrote its log.
+  EXPECT_EQ(ReadFile(taken), "taken");
+  e2e::ExpectRedAndWhiteHalves(out_ + "one001" + Extension());
+  const auto states =
+      e2e::StatesByInput(e2e::ParseLog(ReadFile(logs_ + e2e::TodaysLogName("Monitor_"))));
+  ASSERT_EQ(states.count(in_ + "one.xps"), 1u) << program_->Output();
+  EXPECT_EQ(states.at(in_ + "one.xps"), "Succeed");
 }
 
 }  // namespace

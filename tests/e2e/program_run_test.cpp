@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -162,6 +163,26 @@ class ProgramRun : public ::testing::Test {
       expected[folderOf + source.name] = source.pages > 0 ? "Succeed" : "Failed";
     }
     EXPECT_EQ(states, expected) << logText;
+  }
+
+  // Keys that the hand-written settings lack and that the pages write when
+  // the program ends as its close ends it: the options page, the file list
+  // and (once it has been shown) the monitor page.
+  void ExpectSettingsSavedByEveryPage(bool monitorShown) const {
+    const std::string text = ReadFile(app_ + "Settings.ini");
+    EXPECT_NE(text.find("\r\nexists=2\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\noutMode=0\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\r\nkeepsub=0\r\n") != std::string::npos, monitorShown) << text;
+  }
+
+  // The text of every monitor log in `folder`, by date (a run may pass
+  // midnight).
+  static std::string MonitorLogs(const std::string& folder) {
+    std::string text;
+    for (const std::string& name : FileNames(folder)) {
+      if (name.rfind("Monitor_", 0) == 0) text += ReadFile(folder + name);
+    }
+    return text;
   }
 
   testsupport::TempDir root_;
@@ -333,7 +354,7 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
   return files;
 }
 
-TEST_F(ProgramRun, ATerminationSignalEndsMonitoringAsExitProgramDoes) {
+TEST_F(ProgramRun, ATerminationSignalEndsMonitoringAsTheCloseDoes) {
   for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
     PutSources();
     WriteSettings(Settings(1));
@@ -344,10 +365,8 @@ TEST_F(ProgramRun, ATerminationSignalEndsMonitoringAsExitProgramDoes) {
       return FileExists(in_ + "_converted/one.xps") && FileExists(in_ + "_converted/three.xps") &&
              FileExists(in_ + "_converted/Upper.XPS");
     })) << program.Output();
-    program.Signal(number);
-    int status = -1;
-    ASSERT_TRUE(program.WaitForExit(kRunLimitSeconds, &status)) << number;
-    EXPECT_EQ(status, 0) << number << "\n" << program.Output();
+    ASSERT_EQ(program.EndWithSignal(number, kRunLimitSeconds), 0) << number << "\n"
+                                                                  << program.Output();
 
     // The log of the session was written: every good document succeeded.
     const std::string logText = ReadFile(logs_ + e2e::TodaysLogName("Monitor_"));
@@ -361,11 +380,134 @@ TEST_F(ProgramRun, ATerminationSignalEndsMonitoringAsExitProgramDoes) {
     // Nothing of the run is left in the temporary folders.
     EXPECT_EQ(FilesBelow(program.temporaryFolder()), std::vector<std::string>{}) << number;
     EXPECT_EQ(FilesBelow(program.runtimeFolder()), std::vector<std::string>{}) << number;
+    // The program ended as its close ends it: every page wrote its settings.
+    ExpectSettingsSavedByEveryPage(true);
 
     // The next case starts from the same sources.
     fs::remove_all(in_);
     fs::remove_all(out_);
     fs::remove_all(logs_);
+  }
+}
+
+TEST_F(ProgramRun, ATerminationSignalWhileIdleSavesTheSettingsAsTheCloseDoes) {
+  e2e::WriteSettings(app_, {{"xdpi", "120"}});
+  e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/");
+  ASSERT_TRUE(program.started());
+  // The file list has made its default destination: the window is up.
+  const std::string destination =
+      program.home() + "Tarnwick/" + (kAllFormats ? "Brackenfold/" : "Corvanel/");
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] { return FileExists(destination); }))
+      << program.Output();
+  ASSERT_EQ(program.EndWithSignal(SIGTERM, kRunLimitSeconds), 0) << program.Output();
+  ExpectSettingsSavedByEveryPage(false);
+  const std::string text = ReadFile(app_ + "Settings.ini");
+  EXPECT_NE(text.find("\r\nxdpi=120\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\noutput=" + destination + "\r\n"), std::string::npos) << text;
+}
+
+TEST_F(ProgramRun, AskAlwaysWithNobodyToAnswerTakesTheNumberedNameAndSaysSo) {
+  auto settings = Settings(0);
+  settings["exists"] = "0";
+  WriteSettings(settings);
+  const std::string taken = out_ + "one" + Extension();
+  WriteFile(taken, "taken");
+  // Headless, also where the tests have an X server.
+  e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/",
+                              std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
+  ASSERT_EQ(RunToExit(program), 0) << program.Output();
+
+  // Answered as Cancel: the numbered name, the existing file untouched.
+  EXPECT_EQ(ReadFile(taken), "taken");
+  ExpectRedAndWhiteHalves(out_ + "one001" + Extension());
+  // The log says so between the document's entries.
+  const std::vector<LogEntry> entries = ParseLog(MonitorLogs(logs_));
+  auto input = std::find_if(entries.begin(), entries.end(), [&](const LogEntry& entry) {
+    return entry.tag == "[Input]" && entry.value == in_ + "one.xps";
+  });
+  ASSERT_NE(input, entries.end()) << MonitorLogs(logs_);
+  std::vector<std::string> tags;
+  std::string note;
+  for (auto entry = input + 1; entry != entries.end(); ++entry) {
+    tags.push_back(entry->tag);
+    if (entry->tag == "[Note]") note = entry->value;
+    if (entry->tag == "[State]") {
+      EXPECT_EQ(entry->value, "Succeed");
+      break;
+    }
+  }
+  EXPECT_EQ(tags, (std::vector<std::string>{"[Output]", "[Note]", "[State]"}));
+  EXPECT_EQ(note.rfind(taken, 0), 0u) << note;
+  EXPECT_NE(note.find("answered as Cancel"), std::string::npos) << note;
+}
+
+TEST_F(ProgramRun, RepeatedPassesWriteTheLogAsEachPassEnds) {
+  WriteSettings(Settings(1));
+  e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/");
+  ASSERT_TRUE(program.started());
+  // While monitoring goes on, the log file already tells how every document
+  // went; the broken ones stay and are tried again at every pass.
+  auto everyDocumentLogged = [&] {
+    const auto states = StatesByInput(ParseLog(MonitorLogs(logs_)));
+    for (const Source& source : kSources) {
+      const auto found = states.find(in_ + source.name);
+      if (found == states.end()) return false;
+      if (source.pages > 0 && found->second != "Succeed") return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, everyDocumentLogged)) << "log so far:\n"
+                                                                     << MonitorLogs(logs_) << "\n"
+                                                                     << program.Output();
+  EXPECT_TRUE(program.Running()) << program.Output();
+  const std::string whileMonitoring = MonitorLogs(logs_);
+
+  ASSERT_EQ(program.EndWithSignal(SIGTERM, kRunLimitSeconds), 0) << program.Output();
+  // The end adds to what the passes wrote and writes nothing twice: each
+  // good document is logged once.
+  const std::string atEnd = MonitorLogs(logs_);
+  EXPECT_EQ(atEnd.compare(0, whileMonitoring.size(), whileMonitoring), 0) << atEnd;
+  const auto states = StatesByInput(ParseLog(atEnd));
+  for (const Source& source : kSources) {
+    if (source.pages > 0) {
+      EXPECT_EQ(states.at(in_ + source.name), "Succeed") << source.name;
+    }
+  }
+}
+
+TEST_F(ProgramRun, FoldersWhoseNamesAreNotUtf8KeepTheirBytes) {
+  // Latin-1 names, as an older system or a copied disk leaves them.
+  const std::string in = root_ / "in\xe9/";
+  const std::string out = root_ / "out\xe9/";
+  const std::string list = root_ / "list\xe9/";
+  const std::string logs = root_ / "logs\xe9/";
+  for (const std::string& folder : {in, out, list, logs}) fs::create_directories(folder);
+  WriteFile(in + "one.xps", MakeDocument(1));
+  auto settings = Settings(1);
+  settings["input"] = in;
+  settings["doutput"] = out;
+  settings["logpath"] = logs;
+  settings["output"] = list;
+  settings["outMode"] = "1";
+  WriteSettings(settings);
+  e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/");
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
+    const auto states = StatesByInput(ParseLog(MonitorLogs(logs)));
+    return states.count(in + "one.xps") != 0;
+  })) << program.Output();
+  ASSERT_EQ(program.EndWithSignal(SIGTERM, kRunLimitSeconds), 0) << program.Output();
+
+  // Monitored: converted into its output folder, moved, logged.
+  ExpectRedAndWhiteHalves(out + "one" + Extension());
+  EXPECT_TRUE(FileExists(in + "_converted/one.xps"));
+  EXPECT_EQ(StatesByInput(ParseLog(MonitorLogs(logs))).at(in + "one.xps"), "Succeed");
+  // Written back at the end as they were read, byte for byte.
+  const std::string text = ReadFile(app_ + "Settings.ini");
+  for (const auto& [key, value] : std::map<std::string, std::string>{
+           {"input", in}, {"doutput", out}, {"logpath", logs}, {"output", list}}) {
+    EXPECT_NE(text.find("\r\n" + key + "=" + value + "\r\n"), std::string::npos) << key << "\n"
+                                                                                 << text;
   }
 }
 

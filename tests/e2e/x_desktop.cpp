@@ -87,6 +87,18 @@ std::string XDesktop::WaitForWindow(const std::string& className, int limitSecon
   return found;
 }
 
+std::vector<std::string> XDesktop::Windows(const std::string& className) {
+  std::string output;
+  XDoTool({"search", "--onlyvisible", "--classname", className}, &output);
+  std::vector<std::string> windows;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty()) windows.push_back(line);
+  }
+  return windows;
+}
+
 std::string XDesktop::ActiveWindow() {
   std::string output;
   return XDoTool({"getactivewindow"}, &output) ? FirstLine(output) : std::string();
@@ -107,15 +119,31 @@ bool XDesktop::Activate(const std::string& window) {
 }
 
 WindowSize XDesktop::Size(const std::string& window) {
+  const WindowPlace place = Place(window);
+  return {place.width, place.height};
+}
+
+WindowPlace XDesktop::Place(const std::string& window) {
   std::string output;
-  WindowSize size;
-  if (!XDoTool({"getwindowgeometry", "--shell", window}, &output)) return size;
+  WindowPlace place;
+  if (!XDoTool({"getwindowgeometry", "--shell", window}, &output)) return place;
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.rfind("WIDTH=", 0) == 0) size.width = std::atoi(line.c_str() + 6);
-    if (line.rfind("HEIGHT=", 0) == 0) size.height = std::atoi(line.c_str() + 7);
+    if (line.rfind("X=", 0) == 0) place.x = std::atoi(line.c_str() + 2);
+    if (line.rfind("Y=", 0) == 0) place.y = std::atoi(line.c_str() + 2);
+    if (line.rfind("WIDTH=", 0) == 0) place.width = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0) place.height = std::atoi(line.c_str() + 7);
   }
+  return place;
+}
+
+WindowSize XDesktop::ScreenSize() {
+  std::string output;
+  WindowSize size;
+  if (!XDoTool({"getdisplaygeometry"}, &output)) return size;
+  std::istringstream words(output);
+  words >> size.width >> size.height;
   return size;
 }
 

@@ -5,11 +5,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace e2e {
 
 // A window's size in pixels.
 struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
+// A window's place on the screen and its size, in pixels.
+struct WindowPlace {
+  int x = 0;
+  int y = 0;
   int width = 0;
   int height = 0;
 };
@@ -33,6 +42,8 @@ class XDesktop {
   // The first mapped window of class `className` (a program's name), waited
   // for at most `limitSeconds`; empty when none came.
   std::string WaitForWindow(const std::string& className, int limitSeconds);
+  // Every mapped window of class `className`.
+  std::vector<std::string> Windows(const std::string& className);
   // The window with the keyboard focus, and a wait (bounded) until it is
   // another one than `window`; empty when none came.
   std::string ActiveWindow();
@@ -40,6 +51,9 @@ class XDesktop {
   // Gives `window` the focus, as a click on its title bar would.
   bool Activate(const std::string& window);
   WindowSize Size(const std::string& window);
+  WindowPlace Place(const std::string& window);
+  // The size of the screen.
+  WindowSize ScreenSize();
 
   // A click of the left (1) or right (3) button at (x, y) of `window`.
   bool Click(const std::string& window, int x, int y, int button = 1);

@@ -153,6 +153,7 @@ struct PolicyCase {
   bool saveAnswer;
   Strings entries;  // of the source folder afterwards
   bool asked;
+  bool nobodyToAnswer = false;  // where nobody sees the dialog
 };
 
 TEST_F(ListRunTest, EachExistingFilePolicy) {
@@ -164,6 +165,13 @@ TEST_F(ListRunTest, EachExistingFilePolicy) {
       // Only the name of the chosen file counts: this folder and extension.
       {"ask, OK", engine::kExistsAsk, true, {"a.png", "a.xps", "chosen.png"}, true},
       {"ask, Cancel", engine::kExistsAsk, false, {"a.png", "a.xps", "a001.png"}, true},
+      // Answered as Cancel without asking, and the log says so.
+      {"ask, nobody to answer",
+       engine::kExistsAsk,
+       true,
+       {"a.png", "a.xps", "a001.png"},
+       false,
+       true},
   };
   Add("a.xps", enginetest::InchPagesXps(1));
   for (const PolicyCase& c : cases) {
@@ -174,7 +182,12 @@ TEST_F(ListRunTest, EachExistingFilePolicy) {
     Set(settings::kExists, c.policy);
     page_.view.saveAnswer = c.saveAnswer;
     page_.view.savePath = elsewhere / "chosen.jpg";
+    page_.view.someoneCanAnswer = !c.nobodyToAnswer;
+    const size_t logged = Log().size();
     Batch();
+    const std::string note =
+        LoggedEntry("[Note]", src_ + "a.png" + engine::kUnansweredQuestionNote);
+    EXPECT_EQ(Log().find(note, logged) != std::string::npos, c.nobodyToAnswer) << c.label;
     EXPECT_EQ(FolderEntries(src_), c.entries) << c.label;
     const Strings asked{"ask PNG File(*.png)|*.png|| " + std::string(engine::kProductName)};
     Strings questions;

@@ -387,22 +387,45 @@ TEST_F(MonitorRunTest, APathThatDoesNotFitLeavesTheSourceInPlace) {
       std::string::npos);
 }
 
-TEST_F(MonitorRunTest, TheLogFileGetsEveryPassWhenMonitoringEnds) {
+TEST_F(MonitorRunTest, EachPassReachesTheLogFileWhenItEnds) {
+  // A document the front end cannot read stays and is tried at every pass.
   Put("a.xps", "");
   page_.run.interval = 1;
   page_.run.intervalSeconds = 1;
-  page_.run.stopInSleep = 2;
-  page_.run.RunMonitor();
-  EXPECT_EQ(Log(), "");         // nothing yet: the buffer waits for the end
-  page_.run.RunMonitorToEnd();  // stop is still set: the end of the run only
-  const std::string log = Log();
-  size_t times = 0;
-  for (size_t at = log.find("[Time]"); at != std::string::npos; at = log.find("[Time]", at + 1)) {
-    ++times;
-  }
-  EXPECT_EQ(times, 2u) << log;
+  page_.run.stopInSleep = 3;
   const std::string pass = LoggedEntry("[Input]", in_ + "a.xps") + LoggedEntry("[State]", "Failed");
-  EXPECT_EQ(log.substr(log.size() - pass.size()), pass);
+  auto passesIn = [](const std::string& log) {
+    size_t count = 0;
+    for (size_t at = log.find("[Time]"); at != std::string::npos; at = log.find("[Time]", at + 1))
+      ++count;
+    return count;
+  };
+  // In the pause after each pass the file already holds every pass so far,
+  // and the buffer holds nothing.
+  std::vector<size_t> passesLogged;
+  std::vector<size_t> buffered;
+  page_.run.onSleep = [&] {
+    const std::string log = Log();
+    passesLogged.push_back(passesIn(log));
+    buffered.push_back(page_.run.logBuffer.size());
+    EXPECT_EQ(log.substr(log.size() >= pass.size() ? log.size() - pass.size() : 0), pass);
+  };
+  page_.run.RunMonitorToEnd();
+  EXPECT_EQ(passesLogged, (std::vector<size_t>{1, 2, 3}));
+  EXPECT_EQ(buffered, (std::vector<size_t>{0, 0, 0}));
+  // The file at the end: every pass once, in order, as one file at the end
+  // of monitoring had them.
+  const std::string log = Log();
+  EXPECT_EQ(passesIn(log), 3u) << log;
+  size_t at = 0;
+  for (int n = 0; n < 3; ++n) {
+    at = log.find("[Time]", at);
+    ASSERT_NE(at, std::string::npos);
+    const size_t entries = log.find("\r\r\n", at) + 3;
+    EXPECT_EQ(log.compare(entries, pass.size(), pass), 0) << log;
+    at = entries + pass.size();
+  }
+  EXPECT_EQ(at, log.size());
   EXPECT_TRUE(page_.run.logBuffer.empty());
 }
 

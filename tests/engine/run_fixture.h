@@ -28,6 +28,8 @@ class RecordingView : public Base {
   // The answer of the save dialog: OK with `savePath`, or Cancel.
   bool saveAnswer = false;
   std::string savePath;
+  // Whether anyone could answer the save dialog.
+  bool someoneCanAnswer = true;
 
   void ShowMessage(const std::string& text, const std::string& caption,
                    engine::MessageIcon icon) override {
@@ -41,6 +43,7 @@ class RecordingView : public Base {
     if (saveAnswer) *chosenPath = savePath;
     return saveAnswer;
   }
+  bool SomeoneCanAnswer() override { return someoneCanAnswer; }
 
  protected:
   void Add(const std::string& event) {
