@@ -21,6 +21,7 @@
 #include "app/maindlg.h"
 #include "app/page.h"
 #include "app/ppre.h"
+#include "app/window_activation.h"
 #include "engine/settings.h"
 
 namespace {
@@ -99,6 +100,7 @@ CConverterDlg::CConverterDlg(const std::string& settingsPath, QWidget* parent)
   }
   StartAutorun();
   app::SwallowEnterAndEscape(this);
+  app::KeepActiveWindowAfterPopups(this);
 }
 
 CConverterDlg::~CConverterDlg() {

@@ -3,8 +3,13 @@
 // they leave; Stop and the continue question; the "Ask always" dialog
 // answered on the GUI thread while the worker waits; a page without a
 // complete binding.
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -159,6 +164,82 @@ TEST_F(ListPageConvert, ABatchOfTwoDocumentsThroughTheMainWindow) {
   EXPECT_EQ(Count(log, "[Input]: " + b + "\r\r\n"), 1);
   EXPECT_EQ(Count(log, "[Output]: " + Out("") + "\r\r\n"), 2);
   EXPECT_EQ(Count(log, "[State]: Succeed\r\r\n"), 2);
+}
+
+// Whether `widget` shows the keyboard focus: it has it, and its style
+// option says so, as the style reads it when it draws the focus frame.
+::testing::AssertionResult ShowsFocus(QLineEdit* widget) {
+  QStyleOptionFrame option;
+  option.initFrom(widget);
+  if (QApplication::focusWidget() != widget || !widget->hasFocus() ||
+      !(option.state & QStyle::State_HasFocus)) {
+    const QWidget* focus = QApplication::focusWidget();
+    return ::testing::AssertionFailure()
+           << "focus widget " << (focus ? focus->metaObject()->className() : "none")
+           << ", active window " << (QApplication::activeWindow() ? "set" : "none");
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(ListPageConvert, TheWindowShowsTheFocusAfterADialogAndABatch) {
+  UseOutputFolder();
+  const std::string a = MakeDocument("a.xps", 1);
+  WriteText("OpenFile", a);
+  CConverterDlg window(settingsPath());
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  CMaindlg* page = window.ListPage();
+  auto* edit = app::Control<QLineEdit>(page, CMaindlg::kDestinationEdit);
+  apptest::Click(edit);
+  ASSERT_TRUE(ShowsFocus(edit));
+
+  // The file is typed into the dialog's name box and chosen with Enter
+  // while the box's completion list is up: the dialog ends first, the
+  // window system gives the focus back to the main window while the list
+  // is still open, and the list closes after.
+  {
+    ModalAnswer choose([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      QCompleter* completer = name->completer();
+      ASSERT_NE(completer, nullptr);
+      // The dialog lists its folder in the background; once it has, a typed
+      // letter opens the completion list.
+      QDeadlineTimer deadline(30000);
+      while (!completer->popup()->isVisible() && !deadline.hasExpired()) {
+        name->clear();
+        QTest::keyClicks(name, "a");
+        QTest::qWait(20);
+      }
+      ASSERT_TRUE(completer->popup()->isVisible());
+      name->setText("a.xps");
+      static_cast<QDialog*>(dialog)->accept();
+      // What the window system does: the main window gets the focus back.
+      window.activateWindow();
+      QCoreApplication::processEvents();
+      completer->popup()->hide();
+    });
+    apptest::Click(app::Control(page, CMaindlg::kAddButton));
+    EXPECT_TRUE(choose.answered());
+  }
+  ASSERT_EQ(page->List()->GetItemCount(), 1);
+  QCoreApplication::processEvents();
+
+  apptest::Click(ConvertButton(page));
+  WaitForBatch(page);
+  EXPECT_EQ(page->List()->GetItemText(0, 2), "Completed");
+  apptest::Click(edit);
+  EXPECT_TRUE(ShowsFocus(edit));
+  // Tab moves the focus on, and the next widget shows it.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QWidget* next = QApplication::focusWidget();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, edit);
+  EXPECT_TRUE(next->hasFocus());
+  EXPECT_TRUE(window.isActiveWindow());
 }
 
 TEST_F(ListPageConvert, StopThenContinueWithYes) {
