@@ -22,6 +22,7 @@
 #include <sys/types.h>
 
 #include <QPoint>
+#include <QString>
 #include <QStringList>
 #include <set>
 #include <string>
@@ -195,6 +196,9 @@ class CMaindlg : public app::RunPage<engine::ListRunView>, public engine::ListRu
   void InitListButtons();
 
   // Helpers of the handlers.
+  // OnImageTypeChange, selecting `keptColor` when the type's colour list
+  // has it.
+  void ApplyImageType(const QString& keptColor);
   QAbstractButton* CompressionRadio(int index) const;
   static int CheckedIndex(const QButtonGroup* group);
   static void CheckIndex(QButtonGroup* group, int index);

@@ -13,10 +13,12 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cstdio>
 #include <ctime>
 #include <map>
 
 #include "app/converter_dlg.h"
+#include "app/directory.h"
 #include "app/edition.h"
 #include "engine/run_log.h"
 #include "tests/app/maindlg_fixture.h"
@@ -240,6 +242,118 @@ TEST_F(ListPageConvert, TheWindowShowsTheFocusAfterADialogAndABatch) {
   EXPECT_NE(next, edit);
   EXPECT_TRUE(next->hasFocus());
   EXPECT_TRUE(window.isActiveWindow());
+}
+
+// What tiffinfo says of the first page of a TIFF file: its compression
+// scheme, bits per sample and samples per pixel.
+std::string TiffFormat(const std::string& path) {
+  const std::string info = testsupport::RunCommand({"tiffinfo", path});
+  auto field = [&info](const std::string& name) {
+    const size_t at = info.find(name + ": ");
+    if (at == std::string::npos) return std::string("?");
+    const size_t from = at + name.size() + 2;
+    return info.substr(from, info.find_first_of(" \n", from) - from);
+  };
+  return field("Compression Scheme") + " " + field("Bits/Sample") + "x" + field("Samples/Pixel");
+}
+
+void ClickTab(CConverterDlg& window, int n) { apptest::Click(&window, window.TabRect(n).center()); }
+
+TEST_F(ListPageConvert, TheChosenColourAndCompressionOutliveAPageSwitch) {
+  UseOutputFolder();
+  const std::string a = MakeDocument("a.xps", 1);
+  CConverterDlg window(settingsPath());
+  window.show();
+  CMaindlg* page = window.ListPage();
+  Drop(page, {a});
+  auto* colors = app::Control<QComboBox>(page, CMaindlg::kColorCombo);
+  auto checkedRadio = [page] {
+    for (int i = 0; i < 7; ++i) {
+      if (app::Control<QAbstractButton>(page, CMaindlg::kFirstCompressionRadio + i)->isChecked())
+        return i;
+    }
+    return -1;
+  };
+  struct Case {
+    const char* name;
+    int color;  // chosen in the list, -1: as the first start selects it
+    int radio;  // compression radio clicked, -1: as the first start checks it
+    int savedColor, savedCompression;
+    const char* written;  // tiffinfo: scheme, bits per sample x samples per pixel
+  };
+  const Case cases[] = {
+      {"first start", -1, -1, 0, 2, "PackBits 8x3"},
+      {"black and white, LZW", 5, 1, 5, 1, "LZW 1x1"},
+      {"256 greys, None", 2, 0, 2, 0, "None 8x1"},
+      {"256 colours, Packbits", 1, 2, 1, 2, "PackBits 8x1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.color >= 0) apptest::ChooseItem(colors, c.color);
+    if (c.radio >= 0) {
+      apptest::Click(app::Control(page, CMaindlg::kFirstCompressionRadio + c.radio));
+    }
+    const QString color = colors->currentText();
+    const int compression = checkedRadio();
+    ASSERT_EQ(compression, c.savedCompression);
+    ClickTab(window, 3);
+    EXPECT_EQ(ReadInt("color"), c.savedColor);
+    EXPECT_EQ(ReadInt("compression"), c.savedCompression);
+    ClickTab(window, 1);
+    ASSERT_EQ(window.CurrentPage(), 1);
+    EXPECT_EQ(colors->currentText(), color);
+    EXPECT_EQ(checkedRadio(), compression);
+
+    std::remove(Out("a.tif").c_str());
+    apptest::Click(ConvertButton(page));
+    WaitForBatch(page);
+    EXPECT_EQ(TiffFormat(Out("a.tif")), c.written);
+    // Leaving and coming back once more changes nothing that was saved.
+    ClickTab(window, 4);
+    ClickTab(window, 1);
+    EXPECT_EQ(ReadInt("color"), c.savedColor);
+    EXPECT_EQ(ReadInt("compression"), c.savedCompression);
+  }
+}
+
+TEST_F(ListPageConvert, ATypeChosenOnTheMonitorPageKeepsTheChosenColour) {
+  if (!app::IsAllFormatsEdition())
+    GTEST_SKIP() << "the monitor page's type is live in the all-formats edition only";
+  UseOutputFolder();
+  const std::string a = MakeDocument("a.xps", 1);
+  CConverterDlg window(settingsPath());
+  window.show();
+  CMaindlg* page = window.ListPage();
+  Drop(page, {a});
+  auto* types = app::Control<QComboBox>(page, CMaindlg::kTypeCombo);
+  auto* colors = app::Control<QComboBox>(page, CMaindlg::kColorCombo);
+  auto* monitorTypes = app::Control<QComboBox>(window.MonitorPage(), CDirectory::kTypeCombo);
+  ASSERT_EQ(types->currentIndex(), engine::kImageTiff);
+  apptest::ChooseItem(colors, 2);                                        // 256 greys
+  apptest::Click(app::Control(page, CMaindlg::kFirstCompressionRadio));  // None
+
+  // JPEG on the monitor page: JPEG's two colours, the greys kept.
+  ClickTab(window, 2);
+  apptest::ChooseItem(monitorTypes, engine::kImageJpeg);
+  ClickTab(window, 1);
+  EXPECT_EQ(types->currentText(), "JPEG");
+  EXPECT_EQ(colors->count(), 2);
+  EXPECT_EQ(colors->currentText(), "256 Grayscale (8bits)");
+  apptest::Click(ConvertButton(page));
+  WaitForBatch(page);
+  // netpbm's reader gives a grey map (P5) for a greyscale JPEG.
+  EXPECT_EQ(testsupport::RunCommand({"jpegtopnm", Out("a.jpg")}).substr(0, 2), "P5");
+
+  // Back to TIFF there: the greys kept, with their own compression.
+  ClickTab(window, 2);
+  apptest::ChooseItem(monitorTypes, engine::kImageTiff);
+  ClickTab(window, 1);
+  EXPECT_EQ(types->currentText(), "TIFF");
+  EXPECT_EQ(colors->currentText(), "256 Grayscale (8bits)");
+  EXPECT_EQ(page->ExchangedCompression(), 6);
+  apptest::Click(ConvertButton(page));
+  WaitForBatch(page);
+  EXPECT_EQ(TiffFormat(Out("a.tif")), "JPEG 8x1");
 }
 
 TEST_F(ListPageConvert, StopThenContinueWithYes) {
