@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -274,6 +275,9 @@ void CConverterDlg::RefuseWhileConverting() {
   QMessageBox box(QMessageBox::Warning, QString::fromUtf8(app::kProductName),
                   QString::fromUtf8(kRefusalText), QMessageBox::Ok, this);
   box.exec();
+  // The window saw no mouse move while the message was up: its highlights
+  // follow the mouse from where it now is, not from the refused click.
+  OnMouseMove(mapFromGlobal(QCursor::pos()));
 }
 
 void CConverterDlg::OnMouseMove(const QPoint& point) {
