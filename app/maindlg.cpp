@@ -15,7 +15,6 @@
 #include <QToolButton>
 
 #include "app/control_table.h"
-#include "app/converter_dlg.h"
 #include "app/edition.h"
 #include "app/folder_dialog.h"
 #include "app/image_options.h"
