@@ -23,6 +23,7 @@
 #include "app/page.h"
 #include "app/ppre.h"
 #include "app/window_activation.h"
+#include "app/window_placement.h"
 #include "engine/settings.h"
 
 namespace {
@@ -97,7 +98,7 @@ CConverterDlg::CConverterDlg(const std::string& settingsPath, QWidget* parent)
   InitTabImages();
   // Centred before the autorun start, whose message boxes centre on the window.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
+    move(app::PlaceOnScreen(screen->availableGeometry(), size()));
   }
   StartAutorun();
   app::SwallowEnterAndEscape(this);

@@ -107,15 +107,30 @@ bool XDesktop::Activate(const std::string& window) {
 }
 
 WindowSize XDesktop::Size(const std::string& window) {
+  const WindowPlace place = Place(window);
+  return {place.width, place.height};
+}
+
+WindowPlace XDesktop::Place(const std::string& window) {
   std::string output;
-  WindowSize size;
-  if (!XDoTool({"getwindowgeometry", "--shell", window}, &output)) return size;
+  WindowPlace place;
+  if (!XDoTool({"getwindowgeometry", "--shell", window}, &output)) return place;
   std::istringstream lines(output);
   std::string line;
   while (std::getline(lines, line)) {
-    if (line.rfind("WIDTH=", 0) == 0) size.width = std::atoi(line.c_str() + 6);
-    if (line.rfind("HEIGHT=", 0) == 0) size.height = std::atoi(line.c_str() + 7);
+    if (line.rfind("X=", 0) == 0) place.x = std::atoi(line.c_str() + 2);
+    if (line.rfind("Y=", 0) == 0) place.y = std::atoi(line.c_str() + 2);
+    if (line.rfind("WIDTH=", 0) == 0) place.width = std::atoi(line.c_str() + 6);
+    if (line.rfind("HEIGHT=", 0) == 0) place.height = std::atoi(line.c_str() + 7);
   }
+  return place;
+}
+
+WindowSize XDesktop::ScreenSize() {
+  std::string output;
+  WindowSize size;
+  if (!XDoTool({"getdisplaygeometry"}, &output)) return size;
+  std::istringstream(output) >> size.width >> size.height;
   return size;
 }
 

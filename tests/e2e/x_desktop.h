@@ -14,6 +14,15 @@ struct WindowSize {
   int height = 0;
 };
 
+// A window's place on the screen (its top-left corner, which may lie off the
+// screen) and its size, in pixels.
+struct WindowPlace {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
 class XDesktop {
  public:
   // True when the environment names an X server to run on and asks for the
@@ -40,6 +49,9 @@ class XDesktop {
   // Gives `window` the focus, as a click on its title bar would.
   bool Activate(const std::string& window);
   WindowSize Size(const std::string& window);
+  WindowPlace Place(const std::string& window);
+  // The size of the screen; 0 x 0 when it cannot be read.
+  WindowSize ScreenSize();
 
   // A click of the left (1) or right (3) button at (x, y) of `window`.
   bool Click(const std::string& window, int x, int y, int button = 1);
