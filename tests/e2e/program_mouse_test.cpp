@@ -51,6 +51,7 @@ Units TabUnits(int n) { return {10, 30 * n, 90, 20}; }
 // Controls of the pages.
 constexpr Units kAddButton{339, 7, 34, 18};
 constexpr Units kConvertButton{339, 95, 50, 40};
+constexpr Units kDestinationEdit{93, 167, 236, 12};
 constexpr Units kInputEdit{78, 24, 216, 12};
 constexpr Units kOutputEdit{78, 84, 216, 12};
 constexpr Units kStartButton{144, 234, 102, 36};
@@ -352,6 +353,55 @@ TEST_F(ProgramByMouse, AtOneAndAHalfTheScaleTheFileListHasItsFourEdges) {
     EXPECT_TRUE(lineAcross(screenX(alongX), screenY(top) - 2, screenX(alongX), screenY(top) + 2))
         << "top edge, place " << step;
   }
+  CloseAndExpectExit();
+}
+
+TEST_F(ProgramByMouse, TheFocusShowsAfterAFileTypedIntoTheDialogAndAConversion) {
+  ASSERT_NO_FATAL_FAILURE(
+      Start({{"OpenFile", in_ + "three.xps"}, {"outMode", "1"}, {"output", out_}, {"type", "4"}}));
+  // The whole path typed into the file dialog's name box: its completion
+  // list is still open when Enter ends the dialog.
+  ClickOnPage(kAddButton);
+  const std::string dialog = desktop_->WaitForOtherActiveWindow(window_, kWindowLimitSeconds);
+  ASSERT_NE(dialog, "") << "no file dialog came\n" << program_->Output();
+  ASSERT_TRUE(desktop_->Type(in_ + "one.xps"));
+  ASSERT_TRUE(desktop_->Key("Return"));
+  // The page stores the file chosen once it has added it.
+  ASSERT_TRUE(
+      e2e::WaitUntil(kWindowLimitSeconds,
+                     [&] {
+                       return ReadFile(app_ + "Settings.ini").find("OpenFile=" + in_ + "one.xps") !=
+                              std::string::npos;
+                     }))
+      << "the file was not added\n"
+      << program_->Output();
+  ClickOnPage(kConvertButton);
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
+    return FileExists(out_ + "one" + Extension());
+  })) << program_->Output();
+
+  // A click into the destination edit shows its focus frame, drawn in the
+  // highlight colour (blue) where the edit's border is grey without it.
+  ClickOnPage(kDestinationEdit);
+  auto blueOnTheBorder = [&] {
+    const std::string shot = root_ / "window.png";
+    int status = -1;
+    testsupport::RunCommand({"import", "-window", window_, shot}, &status);
+    if (status != 0) return false;
+    const rastellotest::Picture picture = e2e::ReadImage(shot);
+    const Point from = PagePoint({kDestinationEdit.x, kDestinationEdit.y, 0, 0});
+    const Point to = PagePoint({kDestinationEdit.x + kDestinationEdit.width,
+                                kDestinationEdit.y + kDestinationEdit.height, 0, 0});
+    int blue = 0;
+    for (int y = from.y - 2; y <= to.y + 2 && y < picture.height; ++y) {
+      for (int x : {from.x - 1, from.x, from.x + 1}) {
+        const uint8_t* pixel = picture.At(x, y);
+        blue += pixel[2] > pixel[0] + 50;
+      }
+    }
+    return blue > 5;
+  };
+  EXPECT_TRUE(e2e::WaitUntil(10, blueOnTheBorder)) << "the edit shows no focus";
   CloseAndExpectExit();
 }
 
