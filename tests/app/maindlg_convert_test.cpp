@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 
 #include "app/converter_dlg.h"
 #include "app/directory.h"
@@ -97,6 +98,16 @@ class ListPageConvert : public apptest::ListPageTest {
     QStringList list;
     for (const std::string& path : paths) list << QString::fromStdString(path);
     page->OnDropFiles(list);
+  }
+  // The main window over the test's settings, shown, with the one-page
+  // document a.xps on its file list; the images go to the output folder.
+  std::unique_ptr<CConverterDlg> ShowWindowWithADocument() {
+    UseOutputFolder();
+    const std::string a = MakeDocument("a.xps", 1);
+    auto window = std::make_unique<CConverterDlg>(settingsPath());
+    window->show();
+    Drop(window->ListPage(), {a});
+    return window;
   }
   static int Count(const std::string& text, const std::string& part) {
     int count = 0;
@@ -260,12 +271,9 @@ std::string TiffFormat(const std::string& path) {
 void ClickTab(CConverterDlg& window, int n) { apptest::Click(&window, window.TabRect(n).center()); }
 
 TEST_F(ListPageConvert, TheChosenColourAndCompressionOutliveAPageSwitch) {
-  UseOutputFolder();
-  const std::string a = MakeDocument("a.xps", 1);
-  CConverterDlg window(settingsPath());
-  window.show();
+  const std::unique_ptr<CConverterDlg> shown = ShowWindowWithADocument();
+  CConverterDlg& window = *shown;
   CMaindlg* page = window.ListPage();
-  Drop(page, {a});
   auto* colors = app::Control<QComboBox>(page, CMaindlg::kColorCombo);
   auto checkedRadio = [page] {
     for (int i = 0; i < 7; ++i) {
@@ -319,12 +327,9 @@ TEST_F(ListPageConvert, TheChosenColourAndCompressionOutliveAPageSwitch) {
 TEST_F(ListPageConvert, ATypeChosenOnTheMonitorPageKeepsTheChosenColour) {
   if (!app::IsAllFormatsEdition())
     GTEST_SKIP() << "the monitor page's type is live in the all-formats edition only";
-  UseOutputFolder();
-  const std::string a = MakeDocument("a.xps", 1);
-  CConverterDlg window(settingsPath());
-  window.show();
+  const std::unique_ptr<CConverterDlg> shown = ShowWindowWithADocument();
+  CConverterDlg& window = *shown;
   CMaindlg* page = window.ListPage();
-  Drop(page, {a});
   auto* types = app::Control<QComboBox>(page, CMaindlg::kTypeCombo);
   auto* colors = app::Control<QComboBox>(page, CMaindlg::kColorCombo);
   auto* monitorTypes = app::Control<QComboBox>(window.MonitorPage(), CDirectory::kTypeCombo);
