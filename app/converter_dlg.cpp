@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include "app/maindlg.h"
 #include "app/page.h"
 #include "app/ppre.h"
+#include "app/window_activation.h"
+#include "app/window_placement.h"
 #include "engine/settings.h"
 
 namespace {
@@ -88,10 +91,10 @@ CConverterDlg::CConverterDlg(const std::string& settingsPath, QWidget* parent)
   setFixedSize(dlu::ToPixels(kWindowUnits));
   setMask(RoundedRegion(size(), kCornerEllipse));
   setWindowTitle(QString::fromUtf8(app::kProductName));
-  // Centred before the pages are made: the message boxes of their start (a
+  // Placed before the pages are made: the message boxes of their start (a
   // missing library, the autorun start's folders) centre on the window.
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    move(screen->availableGeometry().center() - rect().center());
+    move(app::PlaceOnScreen(screen->availableGeometry(), size()));
   }
   BuildSkin();
   CaptureSkinLayout();
@@ -100,6 +103,7 @@ CConverterDlg::CConverterDlg(const std::string& settingsPath, QWidget* parent)
   InitTabImages();
   StartAutorun();
   app::SwallowEnterAndEscape(this);
+  app::KeepActiveWindowAfterPopups(this);
 }
 
 CConverterDlg::~CConverterDlg() {
@@ -273,6 +277,9 @@ void CConverterDlg::RefuseWhileConverting() {
   QMessageBox box(QMessageBox::Warning, QString::fromUtf8(app::kProductName),
                   QString::fromUtf8(kRefusalText), QMessageBox::Ok, this);
   box.exec();
+  // The window saw no mouse move while the message was up: its highlights
+  // follow the mouse from where it now is, not from the refused click.
+  OnMouseMove(mapFromGlobal(QCursor::pos()));
 }
 
 void CConverterDlg::OnMouseMove(const QPoint& point) {

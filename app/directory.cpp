@@ -13,7 +13,6 @@
 
 #include "app/artwork.h"
 #include "app/control_table.h"
-#include "app/converter_dlg.h"
 #include "app/typed_text_validator.h"
 #include "app/edition.h"
 #include "app/folder_dialog.h"

@@ -15,7 +15,6 @@
 #include <QToolButton>
 
 #include "app/control_table.h"
-#include "app/converter_dlg.h"
 #include "app/edition.h"
 #include "app/folder_dialog.h"
 #include "app/image_options.h"
@@ -223,10 +222,20 @@ void CMaindlg::OnShowWindow(bool show) {
   const std::string& path = SettingsPath();
   logFlag = settings::Read(path, settings::kLog);
   logFolder = settings::ReadWhole(path, settings::kLogPath);
+  const int shownType = typeCombo_->currentIndex();
+  const QString shownColor = colorCombo_->currentText();
   imageType_ = app::IsTiffEdition() ? static_cast<int>(engine::kImageTiff)
                                     : settings::Read(path, settings::kImageType);
   DoDataExchange(false);
-  OnImageTypeChange();
+  if (!shownOnce_) {
+    // The first showing: the stored colour and compression.
+    OnImageTypeChange();
+  } else if (imageType_ != shownType) {
+    // The folder-monitor page chose another type meanwhile: the colours of
+    // that type, keeping the colour chosen here where the new list has it.
+    ApplyImageType(shownColor);
+  }
+  // Otherwise the colour and compression chosen here stay as they are.
   OnCustomSizeCheck();
   shownOnce_ = 1;
 }

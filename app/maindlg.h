@@ -22,6 +22,7 @@
 #include <sys/types.h>
 
 #include <QPoint>
+#include <QString>
 #include <QStringList>
 #include <set>
 #include <string>
@@ -196,6 +197,9 @@ class CMaindlg : public app::RunPage<engine::ListRunView>, public engine::ListRu
   void InitListButtons();
 
   // Helpers of the handlers.
+  // OnImageTypeChange, selecting `keptColor` when the type's colour list
+  // has it.
+  void ApplyImageType(const QString& keptColor);
   QAbstractButton* CompressionRadio(int index) const;
   // The folder the destination edit names, in the bytes it was read as.
   std::string DestinationBytes() const;

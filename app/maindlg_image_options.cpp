@@ -141,7 +141,9 @@ void CMaindlg::OnHScroll(QSlider* slider) {
   update(label->geometry());
 }
 
-void CMaindlg::OnImageTypeChange() {
+void CMaindlg::OnImageTypeChange() { ApplyImageType(QString()); }
+
+void CMaindlg::ApplyImageType(const QString& keptColor) {
   DoDataExchange(true);
   colorCombo_->clear();
   for (const std::string& color : imageoptions::ColorListForType(imageType_)) {
@@ -154,9 +156,10 @@ void CMaindlg::OnImageTypeChange() {
     CompressionRadio(i)->setVisible(shown.compression);
   }
   for (int id : kColorWidgets) app::Control(this, id)->setVisible(shown.colors);
-  // The stored colour applies at the first showing only; afterwards the
-  // first entry of the list.
-  colorIndex_ = shownOnce_ ? 0 : storedColor_;
+  // A kept colour where the list has it; else the stored colour at the
+  // first showing, and the first entry of the list afterwards.
+  const int kept = keptColor.isEmpty() ? -1 : colorCombo_->findText(keptColor);
+  colorIndex_ = kept >= 0 ? kept : shownOnce_ ? 0 : storedColor_;
   DoDataExchange(false);
   OnColorChange();
 }

@@ -1,12 +1,43 @@
 #include "app/progress_list.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <cstdlib>
 
 namespace {
 
 const QColor kBarColor(51, 153, 255);
+
+// The list's own style: the application's, with its frame drawn half a
+// pixel further in. The application style strokes the frame with a pen one
+// pixel wide centred on the list's edge, half of it outside the list. At a
+// fractional scale factor (1.5) that inner half may cover no whole device
+// pixel of the list, or only one that the header or the rows paint over, and
+// the line vanishes. Moved in by half a pixel, the line is the list's own
+// outermost pixel all round, which no child covers; at scale 1 that is the
+// very pixel the style draws anyway.
+class InsideFrameStyle : public QProxyStyle {
+ public:
+  explicit InsideFrameStyle(QObject* owner)
+      : QProxyStyle(QStyleFactory::create(QApplication::style()->name())) {
+    setParent(owner);
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element != PE_Frame) {
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      return;
+    }
+    painter->save();
+    painter->translate(0.5, 0.5);
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    painter->restore();
+  }
+};
 
 }  // namespace
 
@@ -53,6 +84,8 @@ void ProgressCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
 CProgressList::CProgressList(QWidget* parent)
     : QTreeWidget(parent), delegate_(new ProgressCellDelegate(this)) {
+  // Only the list itself: its header and rows keep the application style.
+  setStyle(new InsideFrameStyle(this));
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);

@@ -1,7 +1,9 @@
 #include "tests/app/app_test_support.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -93,6 +95,20 @@ void Click(QWidget* widget, QPoint point, Qt::MouseButton button) {
 
 void Click(QWidget* widget, Qt::MouseButton button) {
   Click(widget, widget->rect().center(), button);
+}
+
+void ChooseItem(QComboBox* combo, int index) {
+  Click(combo);
+  QAbstractItemView* view = combo->view();
+  if (!view->isVisible()) {
+    ADD_FAILURE() << "the drop-down list did not open";
+    return;
+  }
+  const QPoint item = view->visualRect(combo->model()->index(index, 0)).center();
+  // The list follows the mouse before it takes a click.
+  MoveMouse(view->viewport(), item);
+  Click(view->viewport(), item);
+  if (view->isVisible()) ADD_FAILURE() << "the drop-down list stayed open";
 }
 
 void MoveMouse(QWidget* widget, QPoint point) {

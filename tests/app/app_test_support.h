@@ -16,6 +16,7 @@
 #include "app/control_table.h"
 #include "tests/support/test_files.h"
 
+class QComboBox;
 class QTimer;
 
 // Readable QStrings in the tests' failure messages.
@@ -79,6 +80,9 @@ std::function<void(QWidget*)> PressButton(const QString& caption);
 void Click(QWidget* widget, QPoint point, Qt::MouseButton button = Qt::LeftButton);
 // The same at the centre of `widget`.
 void Click(QWidget* widget, Qt::MouseButton button = Qt::LeftButton);
+// Opens the drop-down list of `combo` with a click and clicks its item
+// `index`, each through its top-level window, as a user chooses an item.
+void ChooseItem(QComboBox* combo, int index);
 // A mouse move to `point` of `widget` with no button held.
 void MoveMouse(QWidget* widget, QPoint point);
 // Enter, Return and Escape pressed on `widget`.

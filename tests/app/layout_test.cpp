@@ -14,6 +14,7 @@
 #include "app/directory.h"
 #include "app/maindlg.h"
 #include "app/ppre.h"
+#include "app/window_placement.h"
 #include "tests/app/app_test_support.h"
 
 namespace {
@@ -39,6 +40,29 @@ TEST(DialogUnits, ConvertsByTheTemplateRule) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(dlu::ToPixels(c.units), c.pixels) << c.units.x() << "," << c.units.y();
+  }
+}
+
+TEST(WindowPlacement, CentredWhereItFitsElseTitleAndCloseStayOnTheScreen) {
+  const QSize window(773, 530);  // the main window at scale 1
+  struct Case {
+    const char* name;
+    QRect available;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"fits: centred", QRect(0, 0, 1280, 1024), QPoint(253, 247)},
+      {"fits on a second screen", QRect(1280, 0, 1024, 768), QPoint(1405, 119)},
+      // 1280 x 1024 at scale 2 is 640 x 512: the top on the screen, the
+      // right end with the close picture at the screen's right edge.
+      {"scale 2 on 1280 x 1024", QRect(0, 0, 640, 512), QPoint(-133, 0)},
+      {"below a panel", QRect(0, 30, 640, 482), QPoint(-133, 30)},
+      {"beside a panel", QRect(48, 0, 592, 512), QPoint(-133, 0)},
+      {"too low only", QRect(0, 0, 1024, 500), QPoint(125, 0)},
+      {"too narrow only", QRect(0, 0, 700, 768), QPoint(-73, 119)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::PlaceOnScreen(c.available, window), c.expected) << c.name;
   }
 }
 

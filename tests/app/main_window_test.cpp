@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
@@ -308,6 +309,49 @@ TEST_F(MainWindowTest, HighlightsFollowTheMouse) {
       EXPECT_EQ(!app::Control(&window, id)->isHidden(), id == spot.shown)
           << "picture " << id << " at " << spot.point.x() << "," << spot.point.y();
     }
+  }
+}
+
+TEST_F(MainWindowTest, ARefusedClickLeavesTheHighlightWhereTheMouseIs) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  window.OnConvertingState(1);
+  struct Case {
+    const char* name;
+    QPoint target;    // clicked while converting
+    int hot;          // its highlighted picture
+    bool leaveByKey;  // the message is answered by key, the mouse left on the target
+  };
+  const Case cases[] = {
+      {"tab 3, OK clicked", window.TabRect(3).center(), 1025, false},
+      {"tab 2, OK clicked", window.TabRect(2).center(), 1023, false},
+      {"close, OK clicked", window.CloseRect().center(), 1007, false},
+      {"tab 4, Enter pressed", window.TabRect(4).center(), 1027, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QCursor::setPos(window.mapToGlobal(c.target));
+    MoveMouse(&window, c.target);
+    ASSERT_FALSE(app::Control(&window, c.hot)->isHidden());
+    ModalAnswer answer([&c](QWidget* box) {
+      if (c.leaveByKey) {
+        QTest::keyClick(box, Qt::Key_Return);
+        return;
+      }
+      // The mouse goes to the message's button.
+      for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible()) continue;
+        QCursor::setPos(button->mapToGlobal(button->rect().center()));
+        Click(button);
+        return;
+      }
+    });
+    Click(&window, c.target);
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(answer.text(), QString::fromUtf8(CConverterDlg::kRefusalText));
+    EXPECT_EQ(window.CurrentPage(), 1);
+    // Highlighted only while the mouse still stands on it.
+    EXPECT_EQ(!app::Control(&window, c.hot)->isHidden(), c.leaveByKey);
   }
 }
 

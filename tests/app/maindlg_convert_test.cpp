@@ -3,15 +3,23 @@
 // they leave; Stop and the continue question; the "Ask always" dialog
 // answered on the GUI thread while the worker waits; a page without a
 // complete binding.
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cstdio>
 #include <ctime>
 #include <map>
+#include <memory>
 
 #include "app/converter_dlg.h"
+#include "app/directory.h"
 #include "app/edition.h"
 #include "engine/run_log.h"
 #include "tests/app/maindlg_fixture.h"
@@ -91,6 +99,16 @@ class ListPageConvert : public apptest::ListPageTest {
     for (const std::string& path : paths) list << QString::fromStdString(path);
     page->OnDropFiles(list);
   }
+  // The main window over the test's settings, shown, with the one-page
+  // document a.xps on its file list; the images go to the output folder.
+  std::unique_ptr<CConverterDlg> ShowWindowWithADocument() {
+    UseOutputFolder();
+    const std::string a = MakeDocument("a.xps", 1);
+    auto window = std::make_unique<CConverterDlg>(settingsPath());
+    window->show();
+    Drop(window->ListPage(), {a});
+    return window;
+  }
   static int Count(const std::string& text, const std::string& part) {
     int count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -159,6 +177,188 @@ TEST_F(ListPageConvert, ABatchOfTwoDocumentsThroughTheMainWindow) {
   EXPECT_EQ(Count(log, "[Input]: " + b + "\r\r\n"), 1);
   EXPECT_EQ(Count(log, "[Output]: " + Out("") + "\r\r\n"), 2);
   EXPECT_EQ(Count(log, "[State]: Succeed\r\r\n"), 2);
+}
+
+// Whether `widget` shows the keyboard focus: it has it, and its style
+// option says so, as the style reads it when it draws the focus frame.
+::testing::AssertionResult ShowsFocus(QLineEdit* widget) {
+  QStyleOptionFrame option;
+  option.initFrom(widget);
+  if (QApplication::focusWidget() != widget || !widget->hasFocus() ||
+      !(option.state & QStyle::State_HasFocus)) {
+    const QWidget* focus = QApplication::focusWidget();
+    return ::testing::AssertionFailure()
+           << "focus widget " << (focus ? focus->metaObject()->className() : "none")
+           << ", active window " << (QApplication::activeWindow() ? "set" : "none");
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(ListPageConvert, TheWindowShowsTheFocusAfterADialogAndABatch) {
+  UseOutputFolder();
+  const std::string a = MakeDocument("a.xps", 1);
+  WriteText("OpenFile", a);
+  CConverterDlg window(settingsPath());
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  CMaindlg* page = window.ListPage();
+  auto* edit = app::Control<QLineEdit>(page, CMaindlg::kDestinationEdit);
+  apptest::Click(edit);
+  ASSERT_TRUE(ShowsFocus(edit));
+
+  // The file is typed into the dialog's name box and chosen with Enter
+  // while the box's completion list is up: the dialog ends first, the
+  // window system gives the focus back to the main window while the list
+  // is still open, and the list closes after.
+  {
+    ModalAnswer choose([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      QCompleter* completer = name->completer();
+      ASSERT_NE(completer, nullptr);
+      // The dialog lists its folder in the background; once it has, a typed
+      // letter opens the completion list.
+      QDeadlineTimer deadline(30000);
+      while (!completer->popup()->isVisible() && !deadline.hasExpired()) {
+        name->clear();
+        QTest::keyClicks(name, "a");
+        QTest::qWait(20);
+      }
+      ASSERT_TRUE(completer->popup()->isVisible());
+      name->setText("a.xps");
+      static_cast<QDialog*>(dialog)->accept();
+      // What the window system does: the main window gets the focus back.
+      window.activateWindow();
+      QCoreApplication::processEvents();
+      completer->popup()->hide();
+    });
+    apptest::Click(app::Control(page, CMaindlg::kAddButton));
+    EXPECT_TRUE(choose.answered());
+  }
+  ASSERT_EQ(page->List()->GetItemCount(), 1);
+  QCoreApplication::processEvents();
+
+  apptest::Click(ConvertButton(page));
+  WaitForBatch(page);
+  EXPECT_EQ(page->List()->GetItemText(0, 2), "Completed");
+  apptest::Click(edit);
+  EXPECT_TRUE(ShowsFocus(edit));
+  // Tab moves the focus on, and the next widget shows it.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QWidget* next = QApplication::focusWidget();
+  ASSERT_NE(next, nullptr);
+  EXPECT_NE(next, edit);
+  EXPECT_TRUE(next->hasFocus());
+  EXPECT_TRUE(window.isActiveWindow());
+}
+
+// What tiffinfo says of the first page of a TIFF file: its compression
+// scheme, bits per sample and samples per pixel.
+std::string TiffFormat(const std::string& path) {
+  const std::string info = testsupport::RunCommand({"tiffinfo", path});
+  auto field = [&info](const std::string& name) {
+    const size_t at = info.find(name + ": ");
+    if (at == std::string::npos) return std::string("?");
+    const size_t from = at + name.size() + 2;
+    return info.substr(from, info.find_first_of(" \n", from) - from);
+  };
+  return field("Compression Scheme") + " " + field("Bits/Sample") + "x" + field("Samples/Pixel");
+}
+
+void ClickTab(CConverterDlg& window, int n) { apptest::Click(&window, window.TabRect(n).center()); }
+
+TEST_F(ListPageConvert, TheChosenColourAndCompressionOutliveAPageSwitch) {
+  const std::unique_ptr<CConverterDlg> shown = ShowWindowWithADocument();
+  CConverterDlg& window = *shown;
+  CMaindlg* page = window.ListPage();
+  auto* colors = app::Control<QComboBox>(page, CMaindlg::kColorCombo);
+  auto checkedRadio = [page] {
+    for (int i = 0; i < 7; ++i) {
+      if (app::Control<QAbstractButton>(page, CMaindlg::kFirstCompressionRadio + i)->isChecked())
+        return i;
+    }
+    return -1;
+  };
+  struct Case {
+    const char* name;
+    int color;  // chosen in the list, -1: as the first start selects it
+    int radio;  // compression radio clicked, -1: as the first start checks it
+    int savedColor, savedCompression;
+    const char* written;  // tiffinfo: scheme, bits per sample x samples per pixel
+  };
+  const Case cases[] = {
+      {"first start", -1, -1, 0, 2, "PackBits 8x3"},
+      {"black and white, LZW", 5, 1, 5, 1, "LZW 1x1"},
+      {"256 greys, None", 2, 0, 2, 0, "None 8x1"},
+      {"256 colours, Packbits", 1, 2, 1, 2, "PackBits 8x1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.color >= 0) apptest::ChooseItem(colors, c.color);
+    if (c.radio >= 0) {
+      apptest::Click(app::Control(page, CMaindlg::kFirstCompressionRadio + c.radio));
+    }
+    const QString color = colors->currentText();
+    const int compression = checkedRadio();
+    ASSERT_EQ(compression, c.savedCompression);
+    ClickTab(window, 3);
+    EXPECT_EQ(ReadInt("color"), c.savedColor);
+    EXPECT_EQ(ReadInt("compression"), c.savedCompression);
+    ClickTab(window, 1);
+    ASSERT_EQ(window.CurrentPage(), 1);
+    EXPECT_EQ(colors->currentText(), color);
+    EXPECT_EQ(checkedRadio(), compression);
+
+    std::remove(Out("a.tif").c_str());
+    apptest::Click(ConvertButton(page));
+    WaitForBatch(page);
+    EXPECT_EQ(TiffFormat(Out("a.tif")), c.written);
+    // Leaving and coming back once more changes nothing that was saved.
+    ClickTab(window, 4);
+    ClickTab(window, 1);
+    EXPECT_EQ(ReadInt("color"), c.savedColor);
+    EXPECT_EQ(ReadInt("compression"), c.savedCompression);
+  }
+}
+
+TEST_F(ListPageConvert, ATypeChosenOnTheMonitorPageKeepsTheChosenColour) {
+  if (!app::IsAllFormatsEdition())
+    GTEST_SKIP() << "the monitor page's type is live in the all-formats edition only";
+  const std::unique_ptr<CConverterDlg> shown = ShowWindowWithADocument();
+  CConverterDlg& window = *shown;
+  CMaindlg* page = window.ListPage();
+  auto* types = app::Control<QComboBox>(page, CMaindlg::kTypeCombo);
+  auto* colors = app::Control<QComboBox>(page, CMaindlg::kColorCombo);
+  auto* monitorTypes = app::Control<QComboBox>(window.MonitorPage(), CDirectory::kTypeCombo);
+  ASSERT_EQ(types->currentIndex(), engine::kImageTiff);
+  apptest::ChooseItem(colors, 2);                                        // 256 greys
+  apptest::Click(app::Control(page, CMaindlg::kFirstCompressionRadio));  // None
+
+  // JPEG on the monitor page: JPEG's two colours, the greys kept.
+  ClickTab(window, 2);
+  apptest::ChooseItem(monitorTypes, engine::kImageJpeg);
+  ClickTab(window, 1);
+  EXPECT_EQ(types->currentText(), "JPEG");
+  EXPECT_EQ(colors->count(), 2);
+  EXPECT_EQ(colors->currentText(), "256 Grayscale (8bits)");
+  apptest::Click(ConvertButton(page));
+  WaitForBatch(page);
+  // netpbm's reader gives a grey map (P5) for a greyscale JPEG.
+  EXPECT_EQ(testsupport::RunCommand({"jpegtopnm", Out("a.jpg")}).substr(0, 2), "P5");
+
+  // Back to TIFF there: the greys kept, with their own compression.
+  ClickTab(window, 2);
+  apptest::ChooseItem(monitorTypes, engine::kImageTiff);
+  ClickTab(window, 1);
+  EXPECT_EQ(types->currentText(), "TIFF");
+  EXPECT_EQ(colors->currentText(), "256 Grayscale (8bits)");
+  EXPECT_EQ(page->ExchangedCompression(), 6);
+  apptest::Click(ConvertButton(page));
+  WaitForBatch(page);
+  EXPECT_EQ(TiffFormat(Out("a.tif")), "JPEG 8x1");
 }
 
 TEST_F(ListPageConvert, StopThenContinueWithYes) {

@@ -1,6 +1,6 @@
 // The file-list page's settings: what a fresh page shows, the look-ups of
 // stored values, the round trip through "Settings.ini", and the stored
-// colour and compression that apply at the first showing only.
+// colour and compression that apply at the first showing.
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -134,7 +134,7 @@ TEST_F(ListPageSettings, SavedSettingsComeBackInANewPage) {
   EXPECT_EQ(Text(CMaindlg::kDestinationEdit), "/tmp/out");
 }
 
-TEST_F(ListPageSettings, StoredColourAndCompressionApplyAtTheFirstShowingOnly) {
+TEST_F(ListPageSettings, StoredColourAndCompressionApplyAtTheFirstShowing) {
   WriteInt("color", 5);
   WriteInt("compression", 3);  // "RLE"
   WriteInt("log", 1);
@@ -151,12 +151,16 @@ TEST_F(ListPageSettings, StoredColourAndCompressionApplyAtTheFirstShowingOnly) {
   EXPECT_EQ(CheckedCompression(), 3);
   EXPECT_EQ(EnabledCompressions(), "1101110");
 
-  // A later showing: the first colour and its default compression.
+  // A later showing of the same type keeps the page's colour and
+  // compression, even when the file says otherwise by then.
   page()->hide();
+  WriteInt("color", 0);
+  WriteInt("compression", 6);
   page()->show();
-  EXPECT_EQ(Combo(CMaindlg::kColorCombo)->currentIndex(), 0);
-  EXPECT_EQ(CheckedCompression(), 6);
-  EXPECT_TRUE(Enabled(CMaindlg::kTiffSlider));
+  EXPECT_EQ(Text(CMaindlg::kColorCombo), "2 black/white (1bits)");
+  EXPECT_EQ(CheckedCompression(), 3);
+  EXPECT_EQ(EnabledCompressions(), "1101110");
+  EXPECT_FALSE(Enabled(CMaindlg::kTiffSlider));
 }
 
 TEST_F(ListPageSettings, AStoredColourBeyondTheListSelectsNothing) {

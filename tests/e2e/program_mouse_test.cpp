@@ -52,6 +52,7 @@ Units TabUnits(int n) { return {10, 30 * n, 90, 20}; }
 // Controls of the pages.
 constexpr Units kAddButton{339, 7, 34, 18};
 constexpr Units kConvertButton{339, 95, 50, 40};
+constexpr Units kDestinationEdit{93, 167, 236, 12};
 constexpr Units kInputEdit{78, 24, 216, 12};
 constexpr Units kOutputEdit{78, 84, 216, 12};
 constexpr Units kStartButton{144, 234, 102, 36};
@@ -277,6 +278,136 @@ TEST_F(ProgramByMouse, FileListAddedInTheFileDialogAndConverted) {
   // Every row ended: the good documents converted, the broken one failed.
   EXPECT_EQ(e2e::StatesByInput(e2e::ParseLog(ReadFile(logs_ + logName))), ExpectedStates());
   for (const std::string& name : ExpectedImages()) e2e::ExpectRedAndWhiteHalves(in_ + name);
+  CloseAndExpectExit();
+}
+
+// Dialog units to the program's pixels at scale 1, by the template rule
+// with Tahoma 8's base units (6 x 13), halves rounded away from zero.
+int PixelsX(int units) { return (units * 6 * 2 + 4) / 8; }
+int PixelsY(int units) { return (units * 13 * 2 + 8) / 16; }
+
+TEST_F(ProgramByMouse, AtTwiceTheScaleTheTitleAndTheCloseStayOnTheScreen) {
+  // The window is then larger than a small screen (1546 x 1060 pixels).
+  testsupport::ScopedEnvironment scale("QT_SCALE_FACTOR", "2");
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  const e2e::WindowSize screen = desktop_->ScreenSize();
+  ASSERT_GT(screen.width, 0);
+  const e2e::WindowPlace place = desktop_->Place(window_);
+  // The title row is on the screen.
+  EXPECT_GE(place.y, 0);
+  EXPECT_LT(place.y + size_.height / 20, screen.height);
+  if (place.height <= screen.height) {
+    EXPECT_LE(place.y + place.height, screen.height);
+  }
+  // So is the close picture: all of the window when it fits, else its
+  // right end, the left running off the screen.
+  const int closeLeft = place.x + kCloseUnits.x * size_.width / kWindowUnitsWide;
+  const int closeRight =
+      place.x + (kCloseUnits.x + kCloseUnits.width) * size_.width / kWindowUnitsWide;
+  EXPECT_GE(closeLeft, 0);
+  EXPECT_LE(closeRight, screen.width);
+  if (place.width <= screen.width) {
+    EXPECT_GE(place.x, 0);
+  }
+  // It closes with the mouse.
+  CloseAndExpectExit();
+}
+
+TEST_F(ProgramByMouse, AtOneAndAHalfTheScaleTheFileListHasItsFourEdges) {
+  constexpr double kScale = 1.5;
+  testsupport::ScopedEnvironment scale("QT_SCALE_FACTOR", "1.5");
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  const e2e::WindowPlace place = desktop_->Place(window_);
+  // The screen as it shows (the window may stand partly off it).
+  const std::string shot = root_ / "screen.png";
+  int status = -1;
+  testsupport::RunCommand({"import", "-window", "root", shot}, &status);
+  ASSERT_EQ(status, 0);
+  const rastellotest::Picture picture = e2e::ReadImage(shot);
+  ASSERT_TRUE(picture.valid());
+  // The list (7, 7, 326, 128 units) on the page, which starts where the
+  // left and top skin end (113 and 36 units), in the screen's pixels.
+  const int left = PixelsX(113) + PixelsX(7), top = PixelsY(36) + PixelsY(7);
+  const int right = left + PixelsX(326), bottom = top + PixelsY(128);
+  auto screenX = [&](double x) { return place.x + static_cast<int>(x * kScale); };
+  auto screenY = [&](double y) { return place.y + static_cast<int>(y * kScale); };
+  // Whether a pixel darker than the page's white lies on the line from
+  // (x0, y0) to (x1, y1), a few pixels across an edge.
+  auto lineAcross = [&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
+        const uint8_t* pixel = picture.At(x, y);
+        if (pixel[0] + pixel[1] + pixel[2] < 3 * 235) return true;
+      }
+    }
+    return false;
+  };
+  // Each edge, at three places along it, below the header and above the
+  // last row, where the list is empty and white.
+  for (int step = 1; step <= 3; ++step) {
+    const double alongY = top + (bottom - top) * step / 4.0 + 10;
+    const double alongX = left + (right - left) * step / 4.0;
+    EXPECT_TRUE(lineAcross(screenX(left) - 2, screenY(alongY), screenX(left) + 2, screenY(alongY)))
+        << "left edge, place " << step;
+    EXPECT_TRUE(
+        lineAcross(screenX(right) - 3, screenY(alongY), screenX(right) + 1, screenY(alongY)))
+        << "right edge, place " << step;
+    EXPECT_TRUE(
+        lineAcross(screenX(alongX), screenY(bottom) - 3, screenX(alongX), screenY(bottom) + 1))
+        << "bottom edge, place " << step;
+    EXPECT_TRUE(lineAcross(screenX(alongX), screenY(top) - 2, screenX(alongX), screenY(top) + 2))
+        << "top edge, place " << step;
+  }
+  CloseAndExpectExit();
+}
+
+TEST_F(ProgramByMouse, TheFocusShowsAfterAFileTypedIntoTheDialogAndAConversion) {
+  ASSERT_NO_FATAL_FAILURE(
+      Start({{"OpenFile", in_ + "three.xps"}, {"outMode", "1"}, {"output", out_}, {"type", "4"}}));
+  // The whole path typed into the file dialog's name box: its completion
+  // list is still open when Enter ends the dialog.
+  ClickOnPage(kAddButton);
+  const std::string dialog = desktop_->WaitForOtherActiveWindow(window_, kWindowLimitSeconds);
+  ASSERT_NE(dialog, "") << "no file dialog came\n" << program_->Output();
+  ASSERT_TRUE(desktop_->Type(in_ + "one.xps"));
+  ASSERT_TRUE(desktop_->Key("Return"));
+  // The page stores the file chosen once it has added it.
+  ASSERT_TRUE(
+      e2e::WaitUntil(kWindowLimitSeconds,
+                     [&] {
+                       return ReadFile(app_ + "Settings.ini").find("OpenFile=" + in_ + "one.xps") !=
+                              std::string::npos;
+                     }))
+      << "the file was not added\n"
+      << program_->Output();
+  ClickOnPage(kConvertButton);
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
+    return FileExists(out_ + "one" + Extension());
+  })) << program_->Output();
+
+  // A click into the destination edit shows its focus frame, drawn in the
+  // highlight colour (blue) where the edit's border is grey without it.
+  ClickOnPage(kDestinationEdit);
+  auto blueOnTheBorder = [&] {
+    const std::string shot = root_ / "window.png";
+    int status = -1;
+    testsupport::RunCommand({"import", "-window", window_, shot}, &status);
+    if (status != 0) return false;
+    const rastellotest::Picture picture = e2e::ReadImage(shot);
+    const Point from = PagePoint({kDestinationEdit.x, kDestinationEdit.y, 0, 0});
+    const Point to = PagePoint({kDestinationEdit.x + kDestinationEdit.width,
+                                kDestinationEdit.y + kDestinationEdit.height, 0, 0});
+    int blue = 0;
+    for (int y = from.y - 2; y <= to.y + 2 && y < picture.height; ++y) {
+      for (int x : {from.x - 1, from.x, from.x + 1}) {
+        const uint8_t* pixel = picture.At(x, y);
+        blue += pixel[2] > pixel[0] + 50;
+      }
+    }
+    return blue > 5;
+  };
+  EXPECT_TRUE(e2e::WaitUntil(10, blueOnTheBorder)) << "the edit shows no focus";
   CloseAndExpectExit();
 }
 

@@ -142,8 +142,7 @@ WindowSize XDesktop::ScreenSize() {
   std::string output;
   WindowSize size;
   if (!XDoTool({"getdisplaygeometry"}, &output)) return size;
-  std::istringstream words(output);
-  words >> size.width >> size.height;
+  std::istringstream(output) >> size.width >> size.height;
   return size;
 }
 

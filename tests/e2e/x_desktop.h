@@ -15,7 +15,8 @@ struct WindowSize {
   int height = 0;
 };
 
-// A window's place on the screen and its size, in pixels.
+// A window's place on the screen (its top-left corner, which may lie off the
+// screen) and its size, in pixels.
 struct WindowPlace {
   int x = 0;
   int y = 0;
@@ -52,7 +53,7 @@ class XDesktop {
   bool Activate(const std::string& window);
   WindowSize Size(const std::string& window);
   WindowPlace Place(const std::string& window);
-  // The size of the screen.
+  // The size of the screen; 0 x 0 when it cannot be read.
   WindowSize ScreenSize();
 
   // A click of the left (1) or right (3) button at (x, y) of `window`.
