@@ -439,21 +439,30 @@ TEST_F(FrontEndHelperTest, AProgramKilledMidDocumentLeavesItsWorkFilesToTheNextS
 
 TEST_F(FrontEndHelperTest, EachDocumentOfALongLivedHelperGetsItsWholeProcessorTime) {
   const engine::FrontEndLimits oneSecond{uint64_t{768} << 20, 1, 60};
+  // One budget and a half: a limit counted from the helper's start would
+  // have ended it on the way, whichever document took it past the first.
+  const double helperTotal = 1.5 * oneSecond.cpuSeconds;
+  // A guard against a helper that never gets there, far above the time the
+  // documents take even on a slow or loaded machine.
+  const Clock::time_point giveUp = Clock::now() + std::chrono::minutes(5);
   engine::FrontEndHelper helper(engine::DefaultFrontEndHelperPath());
-  // A page part that inflates to 20 MB takes GhostPDL a fraction of a
-  // second to read: documents follow until they have used more than one
-  // budget together, which a limit counted from the helper's start refuses.
-  const std::string busy = testsupport::XpsWithInflatingPage(uint64_t{20} << 20);
+  // A page part that inflates to 8 MB: a small part of the budget however
+  // fast the machine. Documents follow until the helper has used more than
+  // the budget in all, however many that takes.
+  const std::string busy = testsupport::XpsWithInflatingPage(uint64_t{8} << 20);
   pid_t pid = 0;
   double used = 0;
-  for (int document = 0; document < 20 && used < 1.3; ++document) {
+  int documents = 0;
+  while (used < helperTotal && Clock::now() < giveUp) {
     const engine::FrontEndOutcome outcome = Convert(helper, "busy", busy, oneSecond);
-    ASSERT_EQ(outcome.end, engine::FrontEndEnd::kConverted) << document << ": " << outcome.reason;
+    ASSERT_EQ(outcome.end, engine::FrontEndEnd::kConverted)
+        << "document " << documents << " after " << used << " s: " << outcome.reason;
     if (pid == 0) pid = helper.pid();
-    ASSERT_EQ(helper.pid(), pid) << document;
+    ASSERT_EQ(helper.pid(), pid) << documents;
     used = ProcessorSeconds(pid);
+    ++documents;
   }
-  EXPECT_GE(used, 1.3);
+  EXPECT_GE(used, helperTotal) << documents << " documents";
 }
 
 TEST(FrontEndProcess, AHelperThatCannotBeStartedFailsWithItsReason) {
