@@ -41,8 +41,10 @@ using Clock = std::chrono::steady_clock;
 const char kTrueTypeFont[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
 
 // Limits low enough for a test to reach them quickly and high enough for
-// every ordinary test document.
-engine::FrontEndLimits TestLimits() { return {uint64_t{768} << 20, 5, 60}; }
+// every ordinary test document. The wall clock's is far above the processor
+// time's, so that a spinning document is ended by its processor time even
+// where a loaded machine gives the helper a small share of a core.
+engine::FrontEndLimits TestLimits() { return {uint64_t{768} << 20, 5, 300}; }
 
 // A page that paints a 30000 x 30000 PNG: GhostPDL asks for 2.7 GB for its
 // pixels and, given them, writes past its buffer.
