@@ -82,7 +82,10 @@ bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 bool AwaitZombie(pid_t pid) {
   const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
   const std::string threads = "/proc/" + std::to_string(pid) + "/task";
-  for (int tries = 0; tries < 500; ++tries) {
+  // A guard, far above what a killed process takes to end on a loaded
+  // machine.
+  const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < giveUp) {
     const std::string text = ReadFile(stat);
     const size_t close = text.rfind(')');
     const bool zombie =
