@@ -99,6 +99,27 @@ bool AwaitZombie(pid_t pid) {
   return false;
 }
 
+// Waits until a helper holds document `path` as the source of its request,
+// which it does from the moment it has taken the request until it has
+// answered it: a signal or Stop sent then reaches a running front end. The
+// helper's pid, or 0 when none took it within the guard's time.
+pid_t AwaitHelperHolding(const std::string& path) {
+  const std::filesystem::path wanted = std::filesystem::weakly_canonical(path);
+  const std::string source = "/fd/" + std::to_string(engine::kFrontEndSourceDescriptor);
+  const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < giveUp) {
+    for (const std::string& entry : FolderEntries("/proc/")) {
+      if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code error;
+      if (std::filesystem::read_symlink("/proc/" + entry + source, error) == wanted) {
+        return static_cast<pid_t>(std::stol(entry));
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
+}
+
 // The processor time process `pid` has used, in seconds.
 double ProcessorSeconds(pid_t pid) {
   const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
@@ -241,18 +262,18 @@ TEST_F(IsolatedListTest, StopEndsARunningFrontEndWithinASecond) {
   Add("endless.xps", EndlessGlyphsXps());
   Add("good.xps", InchPagesXps(1));
   Clock::time_point stopped;
-  std::thread presser;
-  page_.view.onEvent = [&](const std::string& event) {
-    if (event != "cell 0 2 1") return;
-    presser = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      stopped = Clock::now();
-      page_.run.stop = 1;
-    });
-  };
+  pid_t helper = 0;
+  // Stop is pressed once the helper runs the front end on the document.
+  std::thread presser([&] {
+    helper = AwaitHelperHolding(src_ + "endless.xps");
+    stopped = Clock::now();
+    page_.run.stop = 1;
+  });
   Batch();
-  const Clock::duration took = Clock::now() - stopped;
+  const Clock::time_point ended = Clock::now();
   presser.join();
+  const Clock::duration took = ended - stopped;
+  EXPECT_NE(helper, 0);
   EXPECT_LT(took, std::chrono::seconds(1));
   EXPECT_EQ(page_.view.Statuses(0).back(), "Aborted");
   EXPECT_EQ(page_.run.records[0].processed, 0);
@@ -307,8 +328,7 @@ TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
   ASSERT_FALSE(ReadFile(kTrueTypeFont).empty()) << kTrueTypeFont;
   using Spoil = std::function<engine::FrontEndOutcome(engine::FrontEndHelper&)>;
   const engine::FrontEndLimits oneSecond{uint64_t{768} << 20, 1, 60};
-  // Sends `signal` to the helper after `delay` while it converts the
-  // endless document.
+  // Sends `signal` to the helper while it converts the endless document.
   // The address sanitizer turns a SIGSEGV into its own report and an exit
   // status, so its build crashes the helper with an abort instead.
 #if defined(__SANITIZE_ADDRESS__)
@@ -317,10 +337,9 @@ TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
   constexpr int kCrashSignal = SIGSEGV;
 #endif
   const auto signalWhileRunning = [&](engine::FrontEndHelper& helper, int signal) {
-    const pid_t pid = helper.pid();
-    std::thread sender([pid, signal] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      kill(pid, signal);
+    std::thread sender([&, signal] {
+      const pid_t pid = AwaitHelperHolding(dir_ / "endless.xps");
+      if (pid != 0) kill(pid, signal);
     });
     const engine::FrontEndOutcome outcome = Convert(helper, "endless", EndlessGlyphsXps());
     sender.join();
@@ -351,7 +370,7 @@ TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
       {"Stop",
        [&](engine::FrontEndHelper& helper) {
          std::thread presser([&] {
-           std::this_thread::sleep_for(std::chrono::milliseconds(300));
+           AwaitHelperHolding(dir_ / "endless.xps");
            stop_ = 1;
          });
          const engine::FrontEndOutcome outcome = Convert(helper, "endless", EndlessGlyphsXps());
