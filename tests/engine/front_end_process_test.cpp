@@ -38,7 +38,7 @@ using testsupport::WriteFile;
 using Strings = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
-const char kTrueTypeFont[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const char* const kTrueTypeFont = testsupport::kSansFontFile;
 
 // Limits low enough for a test to reach them quickly and high enough for
 // every ordinary test document. The wall clock's is far above the processor
@@ -54,14 +54,9 @@ std::string HugeImageXps() {
       {{"Resources/huge.png", testsupport::InterlacedBlankPng(30000, 30000)}});
 }
 
-// Glyph indices that are not numbers: GhostPDL reads none of them and
-// never gets past the first.
+// A document the front end spins on for ever.
 std::string EndlessGlyphsXps() {
-  return testsupport::MakeXps(
-      {{816, 1056,
-        "<Glyphs Fill=\"#FF000000\" FontUri=\"/Resources/sans.ttf\" FontRenderingEmSize=\"24\" OriginX=\"96\" "
-        "OriginY=\"200\" UnicodeString=\"AB\" Indices=\"NaN\"/>"}},
-      {{"Resources/sans.ttf", ReadFile(kTrueTypeFont)}});
+  return testsupport::XpsWithEndlessGlyphs(ReadFile(kTrueTypeFont));
 }
 
 // The entries of the document `path` in a log: from its "[Input]" to the
@@ -104,17 +99,10 @@ bool AwaitZombie(pid_t pid) {
 // answered it: a signal or Stop sent then reaches a running front end. The
 // helper's pid, or 0 when none took it within the guard's time.
 pid_t AwaitHelperHolding(const std::string& path) {
-  const std::filesystem::path wanted = std::filesystem::weakly_canonical(path);
-  const std::string source = "/fd/" + std::to_string(engine::kFrontEndSourceDescriptor);
   const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(60);
   while (Clock::now() < giveUp) {
-    for (const std::string& entry : FolderEntries("/proc/")) {
-      if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::error_code error;
-      if (std::filesystem::read_symlink("/proc/" + entry + source, error) == wanted) {
-        return static_cast<pid_t>(std::stol(entry));
-      }
-    }
+    const pid_t helper = testsupport::ProcessHolding(path, engine::kFrontEndSourceDescriptor);
+    if (helper != 0) return helper;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return 0;
