@@ -1,7 +1,8 @@
 // The whole program driven as a user drives it, on a real X server with a
 // window manager: real clicks on its window and real keystrokes into its
-// edits and dialogs, each flow in one run of a portable copy. Skipped
-// without a virtual X server (scripts/test runs them under Xvfb).
+// edits and dialogs, each flow in one run of a portable copy. Each test
+// starts a virtual X server of its own; skipped unless the runs on a real X
+// server are asked for (scripts/test asks for them).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -68,9 +69,9 @@ class ProgramByMouse : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!e2e::XDesktop::Available())
-      GTEST_SKIP() << "no virtual X server to run on (DISPLAY and BRK_E2E_PLATFORM=xcb)";
+      GTEST_SKIP() << "the runs on a real X server are not asked for (BRK_E2E_PLATFORM=xcb)";
     desktop_ = std::make_unique<e2e::XDesktop>();
-    ASSERT_EQ(desktop_->error(), "");
+    ASSERT_TRUE(desktop_->error().empty()) << desktop_->error();
     for (const std::string& folder : {app_, in_, out_, logs_}) fs::create_directories(folder);
     ASSERT_EQ(e2e::CopyPortableProgram(app_), "");
     sources_.assign(std::begin(kSources), std::end(kSources));
@@ -85,7 +86,8 @@ class ProgramByMouse : public ::testing::Test {
   // Starts the program on `settings` and waits for its window, focused.
   void Start(const std::map<std::string, std::string>& settings) {
     e2e::WriteSettings(app_, {settings.begin(), settings.end()});
-    program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/");
+    program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/",
+                                                     desktop_->ProgramDisplay());
     ASSERT_TRUE(program_->started());
     window_ = desktop_->WaitForWindow("brackenfold", kWindowLimitSeconds);
     ASSERT_NE(window_, "") << "no window came\n" << program_->Output();
@@ -130,9 +132,7 @@ class ProgramByMouse : public ::testing::Test {
   // Dark pixels in the page rectangle `units` of a picture of the window.
   int DarkPixelsIn(const Units& units) {
     const std::string shot = root_ / "window.png";
-    int status = -1;
-    testsupport::RunCommand({"import", "-window", window_, shot}, &status);
-    if (status != 0) return -1;
+    if (!desktop_->Capture(window_, shot)) return -1;
     const rastellotest::Picture picture = e2e::ReadImage(shot);
     const Point from = PagePoint({units.x, units.y, 0, 0});
     const Point to = PagePoint({units.x + units.width, units.y + units.height, 0, 0});
@@ -307,7 +307,8 @@ TEST_F(ProgramByMouse, ATerminationSignalAnswersAnOpenSaveDialogAsCancel) {
                             {"xdpi", "100"},
                             {"ydpi", "72"},
                             {"type", "4"}});
-  program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/");
+  program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/",
+                                                   desktop_->ProgramDisplay());
   ASSERT_TRUE(program_->started());
   // The main window and the save dialog over it.
   ASSERT_TRUE(e2e::WaitUntil(kWindowLimitSeconds,
