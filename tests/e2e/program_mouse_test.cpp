@@ -15,10 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/front_end_channel.h"
 #include "tests/e2e/program_harness.h"
 #include "tests/e2e/run_checks.h"
 #include "tests/e2e/x_desktop.h"
 #include "tests/support/test_files.h"
+#include "tests/support/xps_maker.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -61,7 +63,7 @@ constexpr Units kRecordLog{18, 102, 52, 10};
 
 struct Source {
   std::string name;
-  int pages;  // 0: a broken document
+  int pages;  // 0: a document that fails
 };
 const Source kSources[] = {{"one.xps", 1}, {"three.xps", 3}, {"broken.xps", 0}};
 
@@ -201,31 +203,39 @@ TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
   ClickTab(2);
   TypeInto(kInputEdit, in_);
   TypeInto(kOutputEdit, out_);
-  // More documents, so that the pass lasts long enough to watch its status line.
-  for (int i = 1; i <= 20; ++i) {
-    sources_.push_back({"extra" + std::to_string(100 + i) + ".xps", 1});
-    WriteSource(sources_.back());
-  }
+  // A document the front end spins on holds the pass for as long as the
+  // test wants, however fast the machine converts the others.
+  const std::string spinning = in_ + "spinning.xps";
+  WriteFile(spinning, testsupport::XpsWithEndlessGlyphs(ReadFile(testsupport::kSansFontFile)));
+  sources_.push_back({"spinning.xps", 0});
   const int darkBefore = DarkPixelsIn(kStatusLine);
+  ASSERT_GE(darkBefore, 0);
   const int startButtonIdle = DarkPixelsIn(kStartButton);
   ClickOnPage(kStartButton);
-  // While the pass runs, the status line names the document converted.
-  bool statusShown = false;
+  // The pass comes to it, whatever its place in the folder.
+  pid_t frontEnd = 0;
   ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds,
                              [&] {
-                               statusShown =
-                                   statusShown || DarkPixelsIn(kStatusLine) > darkBefore + 50;
-                               return HasImages(out_);
+                               frontEnd = testsupport::ProcessHolding(
+                                   spinning, engine::kFrontEndSourceDescriptor);
+                               return frontEnd != 0;
                              }))
+      << "the pass did not come to " << spinning << "\n"
+      << program_->Output();
+  // While the pass runs, the status line names the document converted.
+  EXPECT_TRUE(e2e::WaitUntil(kWindowLimitSeconds,
+                             [&] { return DarkPixelsIn(kStatusLine) > darkBefore + 50; }));
+  // Ended as a crash would end it, the document fails and the pass goes on.
+  kill(frontEnd, SIGKILL);
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] { return HasImages(out_); }))
       << ::testing::PrintToString(e2e::FileNames(out_)) << "\n"
       << program_->Output();
-  EXPECT_TRUE(statusShown);
   EXPECT_EQ(e2e::FileNames(out_), ExpectedImages());
   for (const std::string& name : ExpectedImages()) e2e::ExpectRedAndWhiteHalves(out_ + name);
 
   // The pass has ended: its log is written while monitoring waits. Every
-  // document of the pass is logged: the good ones converted, the broken one
-  // failed.
+  // document of the pass is logged: the good ones converted, the broken and
+  // the spinning one failed.
   const std::string log = logs_ + e2e::TodaysLogName("Monitor_");
   auto logStates = [&] { return e2e::StatesByInput(e2e::ParseLog(ReadFile(log))); };
   ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] { return logStates() == ExpectedStates(); }))
