@@ -460,10 +460,11 @@ TEST_F(FrontEndHelperTest, EachDocumentOfALongLivedHelperGetsItsWholeProcessorTi
   // documents take even on a slow or loaded machine.
   const Clock::time_point giveUp = Clock::now() + std::chrono::minutes(5);
   engine::FrontEndHelper helper(engine::DefaultFrontEndHelperPath());
-  // A page part that inflates to 8 MB: a small part of the budget however
-  // fast the machine. Documents follow until the helper has used more than
-  // the budget in all, however many that takes.
-  const std::string busy = testsupport::XpsWithInflatingPage(uint64_t{8} << 20);
+  // A page part that inflates to 4 MB: a small part of the budget however
+  // slow the machine, a sanitizer's build included (a tenth of it there).
+  // Documents follow until the helper has used more than the budget in all,
+  // however many that takes.
+  const std::string busy = testsupport::XpsWithInflatingPage(uint64_t{4} << 20);
   pid_t pid = 0;
   double used = 0;
   int documents = 0;
