@@ -345,8 +345,12 @@ bool XDesktop::Capture(const std::string& window, const std::string& path) {
 }
 
 bool XDesktop::Click(const std::string& window, int x, int y, int button) {
-  return XDoTool({"mousemove", "--sync", "--window", window, std::to_string(x), std::to_string(y),
-                  "click", std::to_string(button)});
+  // Without --sync, which waits for the pointer to leave the place it had:
+  // at a place it already has (a second click on the same control) that
+  // waits out xdotool's own 15 s. The server takes the motion and the click
+  // of one connection in their order anyway.
+  return XDoTool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click",
+                  std::to_string(button)});
 }
 
 bool XDesktop::Type(const std::string& text) {
