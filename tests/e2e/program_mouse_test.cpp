@@ -91,8 +91,7 @@ class ProgramByMouse : public ::testing::Test {
   // Starts the program on `settings` and waits for its window, focused.
   void Start(const std::map<std::string, std::string>& settings) {
     e2e::WriteSettings(app_, {settings.begin(), settings.end()});
-    program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/",
-                                                     desktop_->ProgramDisplay());
+    program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/");
     ASSERT_TRUE(program_->started());
     window_ = desktop_->WaitForWindow("brackenfold", kWindowLimitSeconds);
     ASSERT_NE(window_, "") << "no window came\n" << program_->Output();
@@ -319,8 +318,7 @@ TEST_F(ProgramByMouse, ATerminationSignalAnswersAnOpenSaveDialogAsCancel) {
                             {"xdpi", "100"},
                             {"ydpi", "72"},
                             {"type", "4"}});
-  program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/",
-                                                   desktop_->ProgramDisplay());
+  program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/");
   ASSERT_TRUE(program_->started());
   // The main window and the save dialog over it.
   ASSERT_TRUE(e2e::WaitUntil(kWindowLimitSeconds,

@@ -190,8 +190,7 @@ class DesktopStart : public ProgramStartFixture {
   std::string StartWithoutTheLibrary() {
     std::filesystem::remove(app_ + "librastello.so");
     e2e::WriteSettings(app_, {{"autorun", "0"}});
-    program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/",
-                                                     desktop_->ProgramDisplay());
+    program_ = std::make_unique<e2e::ProgramProcess>(app_ + "brackenfold", root_ / "session/");
     EXPECT_TRUE(program_->started());
     const std::string box = desktop_->WaitForWindow("brackenfold", kStartLimitSeconds);
     EXPECT_NE(box, "") << "no message box came\n" << program_->Output();

@@ -146,6 +146,7 @@ XDesktop::XDesktop() {
 }
 
 XDesktop::~XDesktop() {
+  displayVariable_.reset();
   End(windowManager_);
   End(server_);
 }
@@ -170,6 +171,7 @@ bool XDesktop::StartServer() {
     return false;
   }
   display_ = ":" + number;
+  displayVariable_ = std::make_unique<testsupport::ScopedEnvironment>("DISPLAY", display_.c_str());
   return true;
 }
 
@@ -247,10 +249,6 @@ std::string XDesktop::Circumstances() {
   text += std::string("\nxdotool get_desktop ") + (known ? "answered: " : "failed: ") +
           LastLines(desktop, 2) + "\n";
   return text;
-}
-
-std::vector<std::string> XDesktop::ProgramDisplay() const {
-  return {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display_};
 }
 
 bool XDesktop::OnDisplay(const std::vector<std::string>& argv, std::string* output, bool errors) {

@@ -3,11 +3,14 @@
 // manager on it (typed keys reach a line edit only in a window that a window
 // manager has given the focus), and the real mouse and keyboard of that
 // server driven through xdotool. No other X server on the machine, and no
-// user's session, takes part.
+// user's session, takes part: while the desk lives, DISPLAY names its server
+// in this process, so the programs a test starts (ProgramProcess) and every X
+// client go there.
 #pragma once
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,9 +49,6 @@ class XDesktop {
   const std::string& error() const { return error_; }
   // The desk's display, e.g. ":3".
   const std::string& display() const { return display_; }
-  // The variables that put a program on this desk through Qt's X11
-  // platform, for ProgramProcess.
-  std::vector<std::string> ProgramDisplay() const;
 
   // The first mapped window of class `className` (a program's name), waited
   // for at most `limitSeconds`; empty when none came.
@@ -107,6 +107,8 @@ class XDesktop {
   testsupport::TempDir dir_;  // what the parts write, and their own folders
   std::string error_;
   std::string display_;
+  // DISPLAY of this process, naming display_ while the desk lives.
+  std::unique_ptr<testsupport::ScopedEnvironment> displayVariable_;
   Part server_;
   Part windowManager_;
 };
