@@ -212,12 +212,13 @@ class PageMouseTest : public apptest::SettingsTest {
       }
       apptest::Click(control, point);
       // The list drops as a popup, which the dismisser may already have closed.
+      // A guard far above what that takes on a loaded machine.
       const bool dropped = QTest::qWaitFor(
           [&] {
             return combo->view()->isVisible() ||
                    dismissed.seen().contains(QLatin1String("QComboBoxPrivateContainer"));
           },
-          2000);
+          20000);
       combo->hidePopup();
       return dropped ? "" : "its list did not drop";
     }

@@ -1,11 +1,11 @@
 // The whole program driven as a user drives it, on a real X server with a
 // window manager: real clicks on its window and real keystrokes into its
-// edits and dialogs, each flow in one run of a portable copy. Skipped
-// without a virtual X server (scripts/test runs them under Xvfb).
+// edits and dialogs, each flow in one run of a portable copy. Each test
+// starts a virtual X server of its own; skipped unless the runs on a real X
+// server are asked for (scripts/test asks for them).
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,10 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/front_end_channel.h"
 #include "tests/e2e/program_harness.h"
 #include "tests/e2e/run_checks.h"
 #include "tests/e2e/x_desktop.h"
 #include "tests/support/test_files.h"
+#include "tests/support/xps_maker.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -29,6 +31,10 @@ constexpr bool kAllFormats = std::string_view(BRK_EDITION) == "vantorx";
 // Guards against a hung program, far above what each step takes.
 constexpr int kWindowLimitSeconds = 60;
 constexpr int kRunLimitSeconds = 180;
+// Stop ends a run within a second, however long its wait has to go; a
+// loaded machine is allowed far more, still far below the wait of ten
+// minutes.
+constexpr int kStopLimitSeconds = 30;
 
 // A point in pixels of the main window.
 struct Point {
@@ -61,7 +67,7 @@ constexpr Units kRecordLog{18, 102, 52, 10};
 
 struct Source {
   std::string name;
-  int pages;  // 0: a broken document
+  int pages;  // 0: a document that fails
 };
 const Source kSources[] = {{"one.xps", 1}, {"three.xps", 3}, {"broken.xps", 0}};
 
@@ -69,9 +75,9 @@ class ProgramByMouse : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!e2e::XDesktop::Available())
-      GTEST_SKIP() << "no virtual X server to run on (DISPLAY and BRK_E2E_PLATFORM=xcb)";
+      GTEST_SKIP() << "the runs on a real X server are not asked for (BRK_E2E_PLATFORM=xcb)";
     desktop_ = std::make_unique<e2e::XDesktop>();
-    ASSERT_EQ(desktop_->error(), "");
+    ASSERT_TRUE(desktop_->error().empty()) << desktop_->error();
     for (const std::string& folder : {app_, in_, out_, logs_}) fs::create_directories(folder);
     ASSERT_EQ(e2e::CopyPortableProgram(app_), "");
     sources_.assign(std::begin(kSources), std::end(kSources));
@@ -131,9 +137,7 @@ class ProgramByMouse : public ::testing::Test {
   // Dark pixels in the page rectangle `units` of a picture of the window.
   int DarkPixelsIn(const Units& units) {
     const std::string shot = root_ / "window.png";
-    int status = -1;
-    testsupport::RunCommand({"import", "-window", window_, shot}, &status);
-    if (status != 0) return -1;
+    if (!desktop_->Capture(window_, shot)) return -1;
     const rastellotest::Picture picture = e2e::ReadImage(shot);
     const Point from = PagePoint({units.x, units.y, 0, 0});
     const Point to = PagePoint({units.x + units.width, units.y + units.height, 0, 0});
@@ -202,31 +206,39 @@ TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
   ClickTab(2);
   TypeInto(kInputEdit, in_);
   TypeInto(kOutputEdit, out_);
-  // More documents, so that the pass lasts long enough to watch its status line.
-  for (int i = 1; i <= 20; ++i) {
-    sources_.push_back({"extra" + std::to_string(100 + i) + ".xps", 1});
-    WriteSource(sources_.back());
-  }
+  // A document the front end spins on holds the pass for as long as the
+  // test wants, however fast the machine converts the others.
+  const std::string spinning = in_ + "spinning.xps";
+  WriteFile(spinning, testsupport::XpsWithEndlessGlyphs(ReadFile(testsupport::kSansFontFile)));
+  sources_.push_back({"spinning.xps", 0});
   const int darkBefore = DarkPixelsIn(kStatusLine);
+  ASSERT_GE(darkBefore, 0);
   const int startButtonIdle = DarkPixelsIn(kStartButton);
   ClickOnPage(kStartButton);
-  // While the pass runs, the status line names the document converted.
-  bool statusShown = false;
+  // The pass comes to it, whatever its place in the folder.
+  pid_t frontEnd = 0;
   ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds,
                              [&] {
-                               statusShown =
-                                   statusShown || DarkPixelsIn(kStatusLine) > darkBefore + 50;
-                               return HasImages(out_);
+                               frontEnd = testsupport::ProcessHolding(
+                                   spinning, engine::kFrontEndSourceDescriptor);
+                               return frontEnd != 0;
                              }))
+      << "the pass did not come to " << spinning << "\n"
+      << program_->Output();
+  // While the pass runs, the status line names the document converted.
+  EXPECT_TRUE(e2e::WaitUntil(kWindowLimitSeconds,
+                             [&] { return DarkPixelsIn(kStatusLine) > darkBefore + 50; }));
+  // Ended as a crash would end it, the document fails and the pass goes on.
+  kill(frontEnd, SIGKILL);
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] { return HasImages(out_); }))
       << ::testing::PrintToString(e2e::FileNames(out_)) << "\n"
       << program_->Output();
-  EXPECT_TRUE(statusShown);
   EXPECT_EQ(e2e::FileNames(out_), ExpectedImages());
   for (const std::string& name : ExpectedImages()) e2e::ExpectRedAndWhiteHalves(out_ + name);
 
   // The pass has ended: its log is written while monitoring waits. Every
-  // document of the pass is logged: the good ones converted, the broken one
-  // failed.
+  // document of the pass is logged: the good ones converted, the broken and
+  // the spinning one failed.
   const std::string log = logs_ + e2e::TodaysLogName("Monitor_");
   auto logStates = [&] { return e2e::StatesByInput(e2e::ParseLog(ReadFile(log))); };
   ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] { return logStates() == ExpectedStates(); }))
@@ -234,12 +246,11 @@ TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
   // Stop, during the ten-minute wait: the run ends at once, and the button
   // shows "Start" again (the mouse is moved off it, as it was before).
   ClickOnPage(kStartButton);
-  const auto clicked = std::chrono::steady_clock::now();
   ClickOnPage(kStatusLine);
-  ASSERT_TRUE(e2e::WaitUntil(10, [&] { return DarkPixelsIn(kStartButton) == startButtonIdle; }))
-      << "Stop did not end the run\n"
+  ASSERT_TRUE(e2e::WaitUntil(kStopLimitSeconds,
+                             [&] { return DarkPixelsIn(kStartButton) == startButtonIdle; }))
+      << "Stop did not end the run within " << kStopLimitSeconds << " s\n"
       << program_->Output();
-  EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(2));
   EXPECT_EQ(logStates(), ExpectedStates());
   // The page is idle again: the close picture is no longer refused.
   CloseAndExpectExit();

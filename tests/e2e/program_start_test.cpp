@@ -174,15 +174,15 @@ TEST_F(HeadlessStart, AStartThatCannotGoOnSaysWhyInOneLineAndEndsWithStatusOne) 
   }
 }
 
-// The program on the X server of the test, with a window manager.
+// The program on an X server of the test's own, with a window manager.
 class DesktopStart : public ProgramStartFixture {
  protected:
   void SetUp() override {
     if (!e2e::XDesktop::Available())
-      GTEST_SKIP() << "no virtual X server to run on (DISPLAY and BRK_E2E_PLATFORM=xcb)";
+      GTEST_SKIP() << "the runs on a real X server are not asked for (BRK_E2E_PLATFORM=xcb)";
     ProgramStartFixture::SetUp();
     desktop_ = std::make_unique<e2e::XDesktop>();
-    ASSERT_EQ(desktop_->error(), "");
+    ASSERT_TRUE(desktop_->error().empty()) << desktop_->error();
   }
 
   // Starts the program without its render library; the file list's message

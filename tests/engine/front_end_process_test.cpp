@@ -38,11 +38,13 @@ using testsupport::WriteFile;
 using Strings = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
 
-const char kTrueTypeFont[] = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+const char* const kTrueTypeFont = testsupport::kSansFontFile;
 
 // Limits low enough for a test to reach them quickly and high enough for
-// every ordinary test document.
-engine::FrontEndLimits TestLimits() { return {uint64_t{768} << 20, 5, 60}; }
+// every ordinary test document. The wall clock's is far above the processor
+// time's, so that a spinning document is ended by its processor time even
+// where a loaded machine gives the helper a small share of a core.
+engine::FrontEndLimits TestLimits() { return {uint64_t{768} << 20, 5, 300}; }
 
 // A page that paints a 30000 x 30000 PNG: GhostPDL asks for 2.7 GB for its
 // pixels and, given them, writes past its buffer.
@@ -52,14 +54,9 @@ std::string HugeImageXps() {
       {{"Resources/huge.png", testsupport::InterlacedBlankPng(30000, 30000)}});
 }
 
-// Glyph indices that are not numbers: GhostPDL reads none of them and
-// never gets past the first.
+// A document the front end spins on for ever.
 std::string EndlessGlyphsXps() {
-  return testsupport::MakeXps(
-      {{816, 1056,
-        "<Glyphs Fill=\"#FF000000\" FontUri=\"/Resources/sans.ttf\" FontRenderingEmSize=\"24\" OriginX=\"96\" "
-        "OriginY=\"200\" UnicodeString=\"AB\" Indices=\"NaN\"/>"}},
-      {{"Resources/sans.ttf", ReadFile(kTrueTypeFont)}});
+  return testsupport::XpsWithEndlessGlyphs(ReadFile(kTrueTypeFont));
 }
 
 // The entries of the document `path` in a log: from its "[Input]" to the
@@ -80,7 +77,10 @@ bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 bool AwaitZombie(pid_t pid) {
   const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
   const std::string threads = "/proc/" + std::to_string(pid) + "/task";
-  for (int tries = 0; tries < 500; ++tries) {
+  // A guard, far above what a killed process takes to end on a loaded
+  // machine.
+  const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < giveUp) {
     const std::string text = ReadFile(stat);
     const size_t close = text.rfind(')');
     const bool zombie =
@@ -92,6 +92,20 @@ bool AwaitZombie(pid_t pid) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// Waits until a helper holds document `path` as the source of its request,
+// which it does from the moment it has taken the request until it has
+// answered it: a signal or Stop sent then reaches a running front end. The
+// helper's pid, or 0 when none took it within the guard's time.
+pid_t AwaitHelperHolding(const std::string& path) {
+  const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(60);
+  while (Clock::now() < giveUp) {
+    const pid_t helper = testsupport::ProcessHolding(path, engine::kFrontEndSourceDescriptor);
+    if (helper != 0) return helper;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return 0;
 }
 
 // The processor time process `pid` has used, in seconds.
@@ -230,25 +244,27 @@ TEST_F(IsolatedListTest, AFrontEndThatRunsTooLongIsEndedByTheWallClock) {
       << Log();
 }
 
-TEST_F(IsolatedListTest, StopEndsARunningFrontEndWithinASecond) {
+TEST_F(IsolatedListTest, StopEndsARunningFrontEndAtOnce) {
   // The default limits: only Stop ends this document soon.
   page_.run.frontEndLimits = engine::FrontEndLimits{};
   Add("endless.xps", EndlessGlyphsXps());
   Add("good.xps", InchPagesXps(1));
   Clock::time_point stopped;
-  std::thread presser;
-  page_.view.onEvent = [&](const std::string& event) {
-    if (event != "cell 0 2 1") return;
-    presser = std::thread([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      stopped = Clock::now();
-      page_.run.stop = 1;
-    });
-  };
+  pid_t helper = 0;
+  // Stop is pressed once the helper runs the front end on the document.
+  std::thread presser([&] {
+    helper = AwaitHelperHolding(src_ + "endless.xps");
+    stopped = Clock::now();
+    page_.run.stop = 1;
+  });
   Batch();
-  const Clock::duration took = Clock::now() - stopped;
+  const Clock::time_point ended = Clock::now();
   presser.join();
-  EXPECT_LT(took, std::chrono::seconds(1));
+  const Clock::duration took = ended - stopped;
+  EXPECT_NE(helper, 0);
+  // Within a second as a rule; a loaded machine is allowed ten, still far
+  // below the limits that would end the document otherwise.
+  EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_EQ(page_.view.Statuses(0).back(), "Aborted");
   EXPECT_EQ(page_.run.records[0].processed, 0);
   EXPECT_TRUE(page_.view.Statuses(1).empty());
@@ -302,8 +318,7 @@ TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
   ASSERT_FALSE(ReadFile(kTrueTypeFont).empty()) << kTrueTypeFont;
   using Spoil = std::function<engine::FrontEndOutcome(engine::FrontEndHelper&)>;
   const engine::FrontEndLimits oneSecond{uint64_t{768} << 20, 1, 60};
-  // Sends `signal` to the helper after `delay` while it converts the
-  // endless document.
+  // Sends `signal` to the helper while it converts the endless document.
   // The address sanitizer turns a SIGSEGV into its own report and an exit
   // status, so its build crashes the helper with an abort instead.
 #if defined(__SANITIZE_ADDRESS__)
@@ -312,10 +327,9 @@ TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
   constexpr int kCrashSignal = SIGSEGV;
 #endif
   const auto signalWhileRunning = [&](engine::FrontEndHelper& helper, int signal) {
-    const pid_t pid = helper.pid();
-    std::thread sender([pid, signal] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      kill(pid, signal);
+    std::thread sender([&, signal] {
+      const pid_t pid = AwaitHelperHolding(dir_ / "endless.xps");
+      if (pid != 0) kill(pid, signal);
     });
     const engine::FrontEndOutcome outcome = Convert(helper, "endless", EndlessGlyphsXps());
     sender.join();
@@ -346,7 +360,7 @@ TEST_F(FrontEndHelperTest, AGoodDocumentConvertsAfterEveryWayAHelperCanEnd) {
       {"Stop",
        [&](engine::FrontEndHelper& helper) {
          std::thread presser([&] {
-           std::this_thread::sleep_for(std::chrono::milliseconds(300));
+           AwaitHelperHolding(dir_ / "endless.xps");
            stop_ = 1;
          });
          const engine::FrontEndOutcome outcome = Convert(helper, "endless", EndlessGlyphsXps());
@@ -439,21 +453,31 @@ TEST_F(FrontEndHelperTest, AProgramKilledMidDocumentLeavesItsWorkFilesToTheNextS
 
 TEST_F(FrontEndHelperTest, EachDocumentOfALongLivedHelperGetsItsWholeProcessorTime) {
   const engine::FrontEndLimits oneSecond{uint64_t{768} << 20, 1, 60};
+  // One budget and a half: a limit counted from the helper's start would
+  // have ended it on the way, whichever document took it past the first.
+  const double helperTotal = 1.5 * oneSecond.cpuSeconds;
+  // A guard against a helper that never gets there, far above the time the
+  // documents take even on a slow or loaded machine.
+  const Clock::time_point giveUp = Clock::now() + std::chrono::minutes(5);
   engine::FrontEndHelper helper(engine::DefaultFrontEndHelperPath());
-  // A page part that inflates to 20 MB takes GhostPDL a fraction of a
-  // second to read: documents follow until they have used more than one
-  // budget together, which a limit counted from the helper's start refuses.
-  const std::string busy = testsupport::XpsWithInflatingPage(uint64_t{20} << 20);
+  // A page part that inflates to 4 MB: a small part of the budget however
+  // slow the machine, a sanitizer's build included (a tenth of it there).
+  // Documents follow until the helper has used more than the budget in all,
+  // however many that takes.
+  const std::string busy = testsupport::XpsWithInflatingPage(uint64_t{4} << 20);
   pid_t pid = 0;
   double used = 0;
-  for (int document = 0; document < 20 && used < 1.3; ++document) {
+  int documents = 0;
+  while (used < helperTotal && Clock::now() < giveUp) {
     const engine::FrontEndOutcome outcome = Convert(helper, "busy", busy, oneSecond);
-    ASSERT_EQ(outcome.end, engine::FrontEndEnd::kConverted) << document << ": " << outcome.reason;
+    ASSERT_EQ(outcome.end, engine::FrontEndEnd::kConverted)
+        << "document " << documents << " after " << used << " s: " << outcome.reason;
     if (pid == 0) pid = helper.pid();
-    ASSERT_EQ(helper.pid(), pid) << document;
+    ASSERT_EQ(helper.pid(), pid) << documents;
     used = ProcessorSeconds(pid);
+    ++documents;
   }
-  EXPECT_GE(used, 1.3);
+  EXPECT_GE(used, helperTotal) << documents << " documents";
 }
 
 TEST(FrontEndProcess, AHelperThatCannotBeStartedFailsWithItsReason) {

@@ -71,9 +71,10 @@ std::string PixelsRead(const std::vector<std::string>& reader) {
 }
 
 // pngcheck accepts the file, libpng reads its depth and resolution, and
-// pngtopnm and Pillow read back exactly the image's pixels.
+// pngtopnm and Pillow read back exactly the image's pixels, `expected`
+// (PixelsOf the image).
 void ExpectEveryReaderGetsThePixels(const std::string& path, const RasterImage& image,
-                                    const std::string& name) {
+                                    const std::string& expected, const std::string& name) {
   const char* kPillowToPpm =
       "import sys\n"
       "from PIL import Image\n"
@@ -86,7 +87,6 @@ void ExpectEveryReaderGetsThePixels(const std::string& path, const RasterImage& 
   EXPECT_EQ(facts.bitDepth, image.GetBpp() == 24 ? 8 : static_cast<int>(image.GetBpp())) << name;
   EXPECT_EQ(facts.xPels, 5906u) << name;
   EXPECT_EQ(facts.yPels, 11811u) << name;
-  const std::string expected = PixelsOf(image);
   EXPECT_TRUE(PixelsRead({"pngtopnm", path}) == expected) << name << ": pngtopnm";
   EXPECT_TRUE(PixelsRead({"/usr/bin/python3", "-c", kPillowToPpm, path}) == expected)
       << name << ": Pillow";
@@ -106,6 +106,8 @@ TEST(PngEncoder, ManyBandsGiveOneFileOnAnyNumberOfThreadsAndEveryPixelBack) {
     Paint(&image);
     const size_t pictureBytes = static_cast<size_t>(c.height) * image.GetEffWidth();
     ASSERT_GT(pictureBytes, 3 * rastello::BandInputBytes(pictureBytes)) << name;
+    // Taken pixel by pixel, slow in a sanitizer's build: once a picture.
+    const std::string pixels = PixelsOf(image);
     // Both compressors join their bands into one stream, each its own way.
     for (const bool libdeflate : {true, false}) {
       const std::string label = name + (libdeflate ? ", libdeflate" : ", zlib");
@@ -125,7 +127,7 @@ TEST(PngEncoder, ManyBandsGiveOneFileOnAnyNumberOfThreadsAndEveryPixelBack) {
         if (first.empty()) first = bytes;
         EXPECT_TRUE(bytes == first) << label << ": " << threads << " threads made another file";
       }
-      ExpectEveryReaderGetsThePixels(dir / "t1.png", image, label);
+      ExpectEveryReaderGetsThePixels(dir / "t1.png", image, pixels, label);
     }
   }
 }
@@ -233,6 +235,8 @@ TEST(PngEncoder, FilesAreByteForByteTheRecordedOnesAndGiveEveryPixelBack) {
     RasterImage image;
     ASSERT_TRUE(image.Create(p.width, p.height, p.bpp));
     PaintWith(p.fill, &image);
+    // Taken pixel by pixel, slow in a sanitizer's build: once a picture.
+    const std::string pixels = PixelsOf(image);
     for (const Setting& s : settings) {
       const std::string name = std::string(p.name) + " " + s.name;
       const std::string path = dir / "file.png";
@@ -255,7 +259,7 @@ TEST(PngEncoder, FilesAreByteForByteTheRecordedOnesAndGiveEveryPixelBack) {
         EXPECT_EQ(bytes.size(), entry->bytes) << name;
         EXPECT_EQ(crc, entry->crc) << name;
       }
-      EXPECT_TRUE(PixelsRead({"pngtopnm", path}) == PixelsOf(image)) << name << ": pngtopnm";
+      EXPECT_TRUE(PixelsRead({"pngtopnm", path}) == pixels) << name << ": pngtopnm";
     }
   }
 }

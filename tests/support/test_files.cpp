@@ -60,6 +60,19 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+int ProcessHolding(const std::string& path, int descriptor) {
+  const std::filesystem::path wanted = std::filesystem::weakly_canonical(path);
+  const std::string link = "/fd/" + std::to_string(descriptor);
+  for (const std::string& entry : FolderEntries("/proc/")) {
+    if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    if (std::filesystem::read_symlink("/proc/" + entry + link, error) == wanted) {
+      return std::atoi(entry.c_str());
+    }
+  }
+  return 0;
+}
+
 std::string RunCommand(const std::vector<std::string>& argv, int* status) {
   if (status != nullptr) *status = -1;
   int pipeFds[2];

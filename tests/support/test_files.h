@@ -28,6 +28,10 @@ bool FileExists(const std::string& path);
 // The names in a folder, sorted; none when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
 
+// A process that has file `path` open as its descriptor `descriptor`, or 0
+// when none has (among the processes whose descriptors this one may see).
+int ProcessHolding(const std::string& path, int descriptor);
+
 // Runs argv (no shell) and returns its standard output; *status receives the
 // exit status (-1 when it could not run).
 std::string RunCommand(const std::vector<std::string>& argv, int* status = nullptr);

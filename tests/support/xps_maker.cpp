@@ -265,6 +265,14 @@ std::string InterlacedBlankPng(uint32_t width, uint32_t height) {
          PngChunk("IEND", "");
 }
 
+std::string XpsWithEndlessGlyphs(const std::string& fontBytes) {
+  return MakeXps({{816, 1056,
+                   "<Glyphs Fill=\"#FF000000\" FontUri=\"/Resources/sans.ttf\" "
+                   "FontRenderingEmSize=\"24\" OriginX=\"96\" OriginY=\"200\" "
+                   "UnicodeString=\"AB\" Indices=\"NaN\"/>"}},
+                 {{"Resources/sans.ttf", fontBytes}});
+}
+
 std::string XpsImage(const std::string& imageUri, double width, double height) {
   return "<Path Data=\"M 0,0 L 400,0 400,400 0,400 Z\"><Path.Fill><ImageBrush ImageSource=\"" +
          imageUri + "\" Viewbox=\"0,0," + Number(width) + "," + Number(height) +
