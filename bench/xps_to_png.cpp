@@ -159,6 +159,17 @@ XpsPage TextPage(Random& random, int number) {
   return page;
 }
 
+// The image's file in the format, written as `name` in the user's temporary
+// folder and removed again.
+std::string Encoded(rastello::RasterImage& image, rastello::ImageFormat format,
+                    const std::string& name) {
+  const std::string path = platform::UserTempFolder() + name;
+  image.Save(path, format);
+  std::string bytes = ReadBytes(path);
+  std::remove(path.c_str());
+  return bytes;
+}
+
 // A picture of smooth colours and some grain, as a photograph has.
 std::string PicturePng(Random& random, int width, int height) {
   rastello::RasterImage image;
@@ -180,12 +191,8 @@ std::string PicturePng(Random& random, int width, int height) {
   }
   image.SetXDPI(96);
   image.SetYDPI(96);
-  const std::string path =
-      platform::UserTempFolder() + "bench-picture-" + std::to_string(random.Next()) + ".png";
-  image.Save(path, rastello::ImageFormat::Png);
-  std::string bytes = ReadBytes(path);
-  std::remove(path.c_str());
-  return bytes;
+  return Encoded(image, rastello::ImageFormat::Png,
+                 "bench-picture-" + std::to_string(random.Next()) + ".png");
 }
 
 // A page scanned at 600 dpi: a US Letter photograph of smooth colours with
@@ -216,12 +223,8 @@ std::string ScannedPageJpeg(Random& random) {
   image.SetXDPI(600);
   image.SetYDPI(600);
   image.SetJpegQuality(75);
-  const std::string path =
-      platform::UserTempFolder() + "bench-scan-" + std::to_string(random.Next()) + ".jpg";
-  image.Save(path, rastello::ImageFormat::Jpeg);
-  std::string bytes = ReadBytes(path);
-  std::remove(path.c_str());
-  return bytes;
+  return Encoded(image, rastello::ImageFormat::Jpeg,
+                 "bench-scan-" + std::to_string(random.Next()) + ".jpg");
 }
 
 std::string ImageBrushPath(const std::string& part, int width, int height, double x, double y,

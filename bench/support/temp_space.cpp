@@ -1,6 +1,5 @@
 #include "bench/support/temp_space.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-extern char** environ;
+#include "bench/support/bench_support.h"
 
 namespace bench {
 
@@ -80,16 +79,11 @@ uint64_t Sample(const std::string& folder, const std::string& skipSuffix, pid_t 
 WatchedRun RunWatchingFolder(const std::string& folder, const std::string& skipSuffix,
                              const std::vector<std::string>& args) {
   WatchedRun run;
-  if (args.empty()) return run;
   const std::string watched = fs::absolute(folder).lexically_normal().string();
   const std::string base =
       watched.size() > 1 && watched.back() == '/' ? watched.substr(0, watched.size() - 1) : watched;
-  std::vector<std::string> copies = args;
-  std::vector<char*> argv;
-  for (std::string& arg : copies) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
+  const pid_t child = StartTool(args);
+  if (child < 0) return run;
   int status = 0;
   for (;;) {
     const uint64_t sample = Sample(base, skipSuffix, child);
