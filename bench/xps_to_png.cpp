@@ -15,6 +15,10 @@
 //       (type and TIFF compression as the library numbers them)
 //   bench_xps_to_png a4 <folder>
 //       writes one A4 page of text and pictures as a4.pdf (for peak memory)
+//   bench_xps_to_png space <folder> <peak file> <command> [argument ...]
+//       runs the command and writes into the peak file the most kilobytes
+//       that files in the folder held at once while it ran (page images
+//       aside), counting the files its processes removed but keep open
 // `library` is a librastello.so to bind instead of the one beside this tool.
 
 #include <algorithm>
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "bench/support/bench_support.h"
+#include "bench/support/temp_space.h"
 #include "engine/frontend/front_end.h"
 #include "platform/heap_tuning.h"
 #include "platform/paths.h"
@@ -154,6 +159,17 @@ XpsPage TextPage(Random& random, int number) {
   return page;
 }
 
+// The image's file in the format, written as `name` in the user's temporary
+// folder and removed again.
+std::string Encoded(rastello::RasterImage& image, rastello::ImageFormat format,
+                    const std::string& name) {
+  const std::string path = platform::UserTempFolder() + name;
+  image.Save(path, format);
+  std::string bytes = ReadBytes(path);
+  std::remove(path.c_str());
+  return bytes;
+}
+
 // A picture of smooth colours and some grain, as a photograph has.
 std::string PicturePng(Random& random, int width, int height) {
   rastello::RasterImage image;
@@ -175,12 +191,40 @@ std::string PicturePng(Random& random, int width, int height) {
   }
   image.SetXDPI(96);
   image.SetYDPI(96);
-  const std::string path =
-      platform::UserTempFolder() + "bench-picture-" + std::to_string(random.Next()) + ".png";
-  image.Save(path, rastello::ImageFormat::Png);
-  std::string bytes = ReadBytes(path);
-  std::remove(path.c_str());
-  return bytes;
+  return Encoded(image, rastello::ImageFormat::Png,
+                 "bench-picture-" + std::to_string(random.Next()) + ".png");
+}
+
+// A page scanned at 600 dpi: a US Letter photograph of smooth colours with
+// the grain of the paper, stored as a JPEG as scanners store it. Its
+// pixels are 100 MB once decoded.
+std::string ScannedPageJpeg(Random& random) {
+  const int width = 5100;
+  const int height = 6600;
+  rastello::RasterImage image;
+  image.Create(width, height, 24);
+  const double fx = 0.5 + random.Below(100) / 50.0;
+  const double fy = 0.5 + random.Below(100) / 50.0;
+  // The waves along x and along x + y, computed once.
+  std::vector<double> across(width), diagonal(width + height);
+  for (int x = 0; x < width; ++x) across[x] = 0.5 + 0.5 * std::sin(6.0 * x / width * fx);
+  for (int d = 0; d < width + height; ++d) diagonal[d] = 0.5 + 0.5 * std::cos(5.0 * d / width * fy);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = image.GetBits(static_cast<uint32_t>(height - 1 - y));
+    const double down = static_cast<double>(y) / height;
+    for (int x = 0; x < width; ++x) {
+      const int grain = random.Below(16);
+      const auto level = [&](double value) { return static_cast<uint8_t>(value * 230 + grain); };
+      row[3 * x] = level(diagonal[x + y]);  // blue, green, red
+      row[3 * x + 1] = level(down);
+      row[3 * x + 2] = level(across[x]);
+    }
+  }
+  image.SetXDPI(600);
+  image.SetYDPI(600);
+  image.SetJpegQuality(75);
+  return Encoded(image, rastello::ImageFormat::Jpeg,
+                 "bench-scan-" + std::to_string(random.Next()) + ".jpg");
 }
 
 std::string ImageBrushPath(const std::string& part, int width, int height, double x, double y,
@@ -237,6 +281,16 @@ std::vector<Document> Documents() {
     long_.pages.push_back(page);
   }
   documents.push_back(long_);
+
+  // Numbers of their own, so that the documents above stay as they were.
+  Random scan;
+  Document scanned{"scanned-3", {}, {}};
+  for (int p = 0; p < 3; ++p) {
+    const std::string part = "Resources/scan" + std::to_string(p) + ".jpg";
+    scanned.parts.emplace_back(part, ScannedPageJpeg(scan));
+    scanned.pages.push_back({816, 1056, ImageBrushPath("/" + part, 5100, 6600, 0, 0, 816, 1056)});
+  }
+  documents.push_back(scanned);
   return documents;
 }
 
@@ -319,7 +373,7 @@ bool XpsToPdf(const std::string& xps, const std::string& pdf) {
 int Usage(const char* program) {
   std::fprintf(
       stderr,
-      "usage: %s make <folder> | a4 <folder> | convert <file.xps> <folder> [dpi] [library] | "
+      "usage: %s make <folder> | a4 <folder> | space <folder> <peak file> <command...> | convert <file.xps> <folder> [dpi] [library] | "
       "pdf <file.pdf> <folder> [dpi] [library] | pages <library> <file.pdf> <folder> [options]\n",
       program);
   return 2;
@@ -359,6 +413,12 @@ int main(int argc, char** argv) {
     std::ofstream(path, std::ios::binary) << testsupport::MakePdf(pages);
     std::printf("%s\n", path.c_str());
     return 0;
+  }
+  if (command == "space" && argc >= 5) {
+    const bench::WatchedRun run =
+        bench::RunWatchingFolder(argv[2], ".png", std::vector<std::string>(argv + 4, argv + argc));
+    std::ofstream(argv[3]) << (run.peakBytes + 1023) / 1024 << "\n";
+    return run.ran ? run.status : 127;
   }
   if (command == "pages" && argc >= 5) {
     Output output;

@@ -43,14 +43,20 @@ double MillisecondsOf(const std::function<void()>& work) {
       .count();
 }
 
-bool RunTool(const std::vector<std::string>& args) {
-  if (args.empty()) return false;
+pid_t StartTool(const std::vector<std::string>& args) {
+  if (args.empty()) return -1;
   std::vector<std::string> copies = args;
   std::vector<char*> argv;
   for (std::string& arg : copies) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t child = 0;
-  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  return child;
+}
+
+bool RunTool(const std::vector<std::string>& args) {
+  const pid_t child = StartTool(args);
+  if (child < 0) return false;
   int status = 0;
   if (waitpid(child, &status, 0) != child) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;

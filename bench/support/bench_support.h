@@ -2,6 +2,8 @@
 // folder, and the pages they draw.
 #pragma once
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +28,9 @@ bool BindLibrary(const std::string& path, LibraryEntries& entries);
 
 // Wall-clock milliseconds that `work` takes.
 double MillisecondsOf(const std::function<void()>& work);
+
+// Starts a program (found on PATH, no shell): its process id, or -1.
+pid_t StartTool(const std::vector<std::string>& args);
 
 // Runs a program (found on PATH, no shell) and waits for it; true when it
 // exited with 0.

@@ -138,6 +138,7 @@ extern "C" void brk_note_device_close(int code) {
 extern "C" int RunFrontEnd(int argc, char** argv, int* filePages, int* fileNumber) {
   if (gRunning.exchange(true)) return -1;
   ClearDocumentInfoOverrides();
+  brk_start_image_budget();
   gMessages.clear();
   gDocumentError = false;
   gDeviceCloseCode = 0;

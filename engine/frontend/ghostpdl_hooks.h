@@ -1,9 +1,12 @@
 /* Functions of ours that GhostPDL calls. The build of GhostPDL
- * (scripts/setup.d/50-ghostpdl) replaces two steps of its PDF writer with
- * calls to the first two, and lets its front end report errors through the
- * next two; its XPS interpreter calls the last two for JPEG-XR images. The types stay opaque here:
- * only pointers pass through. */
+ * (scripts/setup.d/50-ghostpdl) replaces three steps of its PDF writer with
+ * calls to the first three (our front end starts the third's budget for
+ * each run), and lets its front end report errors through the next two; its
+ * XPS interpreter calls the last two for JPEG-XR images. The types stay
+ * opaque here: only pointers pass through. */
 #pragma once
+
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -21,6 +24,30 @@ void brk_put_document_info(struct cos_dict_s* info);
 /* In each page object, in place of the orientation entry: writes
  * "/Rotate %d" when the override's rotation is above 0. */
 void brk_write_page_rotation(struct stream_s* s);
+
+/* Images stored as they are spare the front end compressing them and the
+ * library inflating them again, but they cost the temporary folder their
+ * decoded size: a page scanned at 600 dpi is 100 MB. The images of one PDF
+ * are stored so up to this many decoded bytes in all; each image beyond is
+ * compressed losslessly, with a fast setting of Flate. */
+enum { kUnencodedImageBudget = 64 << 20 };
+
+/* For each image the PDF writer is about to store (before its samples
+ * arrive): 0 to store it as it is, which counts it against the budget, or 1
+ * once it would exceed the budget, with zlib's level and strategy to
+ * compress it with. */
+int brk_image_compression(int width, int height, int components, int bits, int* level,
+                          int* strategy);
+
+/* Gives the next PDF the whole budget; the front end calls it at the start
+ * of every run. */
+void brk_start_image_budget(void);
+
+/* At the end of a PDF, once the writer has copied every resource out of its
+ * streams file (an open temporary file that it removes only later): frees
+ * the file's space before the writer copies the resources again, into the
+ * PDF. */
+void brk_release_written_streams(FILE* file);
 
 /* GhostPDL's front end calls this when an input file ends in an error (it
  * writes "Warning interpreter exited with error code %d" and goes on). */

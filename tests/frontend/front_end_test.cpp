@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/frontend/document_info_overrides.h"
+#include "engine/frontend/ghostpdl_hooks.h"
 #include "tests/frontend/pdf_facts.h"
 #include "tests/support/test_files.h"
 #include "tests/support/xps_maker.h"
@@ -265,6 +266,105 @@ TEST_F(FrontEndTest, StoresImagesWithoutCompressingThem) {
   EXPECT_NEAR(static_cast<int>(colour & 0xFF), 96, 6);
   EXPECT_NEAR(static_cast<int>(page.Pixel(216 + 72, 36 + 36) & 0xFF), 112, 6);
 }
+
+// A PNG of `width` x `height` pixels running from black at the top left to
+// red along x and to green along y, with `blue` throughout (quickly made:
+// netpbm's fastest compression).
+std::string Gradient(const TempDir& dir, int width, int height, int blue) {
+  std::string pixels = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      pixels += {static_cast<char>(x * 255 / (width - 1)),
+                 static_cast<char>(y * 255 / (height - 1)), static_cast<char>(blue)};
+    }
+  }
+  const std::string input = dir / "gradient.ppm";
+  WriteFile(input, pixels);
+  return testsupport::RunCommand({"pnmtopng", "-compression", "1", input});
+}
+
+// `count` pictures of `side` pixels square, drawn side by side.
+struct LargePictures {
+  const char* name;
+  int count;
+  int side;
+  // The most the PDF may hold: the unencoded budget, if the pictures come
+  // within it, and a tenth of their samples beyond.
+  uint64_t maxPdfBytes;
+  int storedAsTheyAre;  // the first pictures, which the budget holds
+};
+
+void PrintTo(const LargePictures& pictures, std::ostream* out) { *out << pictures.name; }
+
+uint64_t Samples(const LargePictures& pictures) {
+  return uint64_t{3} * pictures.count * pictures.side * pictures.side;
+}
+
+class LargePicturesTest : public FrontEndTest, public testing::WithParamInterface<LargePictures> {};
+
+// Stored as they are, images would take their whole decoded size in the
+// temporary PDF (a page scanned at 600 dpi is 100 MB): beyond a budget,
+// images are compressed, and read back as they were drawn.
+TEST_P(LargePicturesTest, KeepsTheTemporaryPdfWithinABound) {
+  const LargePictures& pictures = GetParam();
+  // Stored as they are, the pictures would exceed the bound.
+  ASSERT_GT(Samples(pictures), pictures.maxPdfBytes + pictures.maxPdfBytes / 20);
+  std::vector<ZipEntry> parts;
+  std::string body;
+  const int size = 96;
+  for (int i = 0; i < pictures.count; ++i) {
+    // Each picture its own, so that the writer cannot store one for all.
+    parts.emplace_back("Resources/picture" + std::to_string(i) + ".png",
+                       Gradient(dir, pictures.side, pictures.side, 16 * i));
+    const std::string box =
+        std::to_string(48 + size * i) + ",48," + std::to_string(size) + "," + std::to_string(size);
+    body += "<Path Data=\"M " + std::to_string(48 + size * i) + ",48 l " + std::to_string(size) +
+            ",0 0," + std::to_string(size) + " -" + std::to_string(size) +
+            ",0 Z\"><Path.Fill><ImageBrush ImageSource=\"/" + parts.back().first +
+            "\" Viewbox=\"0,0," + std::to_string(pictures.side) + "," +
+            std::to_string(pictures.side) + "\" ViewboxUnits=\"Absolute\" Viewport=\"" + box +
+            "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
+  }
+  const std::string xps = Write("large.xps", MakeXps({XpsPage{1056, 816, body}}, parts));
+  ASSERT_EQ(Convert(xps, pdf).result, 0) << FrontEndMessages();
+
+  struct stat written {};
+  ASSERT_EQ(stat(pdf.c_str(), &written), 0);
+  EXPECT_LE(static_cast<uint64_t>(written.st_size), pictures.maxPdfBytes);
+  EXPECT_TRUE(InspectPdf(pdf).valid);
+  const std::vector<ImageObject> images = ImageObjects(pdf);
+  ASSERT_EQ(images.size(), static_cast<size_t>(pictures.count));
+  for (int i = 0; i < pictures.count; ++i) {
+    EXPECT_EQ(images[i].filter, i < pictures.storedAsTheyAre ? "" : "/FlateDecode") << i;
+  }
+  // At 72 dpi each picture is 72 pixels square from (36 + 72 i, 36); the
+  // middle of each holds half of red and green and its own blue.
+  const RenderedPage page = RenderPage(pdf, 1, dir.path());
+  for (int i = 0; i < pictures.count; ++i) {
+    const unsigned colour = page.Pixel(36 + 72 * i + 36, 36 + 36);
+    EXPECT_NEAR(static_cast<int>(colour >> 16), 128, 6) << i;
+    EXPECT_NEAR(static_cast<int>(colour >> 8 & 0xFF), 128, 6) << i;
+    EXPECT_NEAR(static_cast<int>(colour & 0xFF), 16 * i, 2) << i;
+  }
+
+  // The next run has the whole budget again: it stores the same images
+  // the same way.
+  ASSERT_EQ(Convert(xps, pdf).result, 0) << FrontEndMessages();
+  const std::vector<ImageObject> again = ImageObjects(pdf);
+  ASSERT_EQ(again.size(), images.size());
+  for (size_t i = 0; i < images.size(); ++i) EXPECT_EQ(again[i].filter, images[i].filter) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, LargePicturesTest,
+                         testing::Values(
+                             // Beyond the budget on its own: compressed whole.
+                             LargePictures{"OneBeyondTheBudget", 1, 5000, 75000000 / 10, 0},
+                             // Each within it, but not all: those beyond it are compressed.
+                             LargePictures{"ManyAddingUpBeyondTheBudget", 8, 1900,
+                                           kUnencodedImageBudget + 8 * 3 * 1900 * 1900 / 10, 6}),
+                         [](const testing::TestParamInfo<LargePictures>& param) {
+                           return std::string(param.param.name);
+                         });
 
 // Without "-w", the document information holds the two dates and nothing
 // else, and no page object carries a rotation; so does a "-w" that names no key.
