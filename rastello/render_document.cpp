@@ -102,6 +102,7 @@ int RenderDocument::pagesRenderedAhead() const { return ahead_->pagesHandedOver(
 int RenderDocument::pagesRenderedByCaller() const { return ahead_->pagesRenderedByCaller(); }
 int RenderDocument::pagesDrawnInBands() const { return ahead_->pagesDrawnInBands(); }
 int RenderDocument::secondRendererOpens() const { return ahead_->secondOpens(); }
+int RenderDocument::pagesAbandoned() const { return ahead_->pagesAbandoned(); }
 
 bool RenderDocument::EndMultiPageTiff() { return persistentWriter_->CloseMultiPageTiff(); }
 
@@ -193,12 +194,25 @@ int RenderDocument::ConvertOnePage(int page, const std::string& path) {
   // created or written for it.
   const bool written = !path.empty() && RenderAndWrite(page, path);
   // The caller may cancel after every page, written or not: a full disk
-  // fails pages quickly, and a set must still stop when asked.
-  if (CancelledByCaller()) return ErrorCancelled;
+  // fails pages quickly, and a set must still stop when asked. The page
+  // drawn ahead meanwhile is then not wanted.
+  if (CancelledByCaller()) {
+    ahead_->Abandon();
+    return ErrorCancelled;
+  }
   return written ? ResultOk : ErrorWriteFailed;
 }
 
 bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
+  try {
+    return RenderAndWriteOnce(page, path);
+  } catch (...) {
+    ahead_->Renew();
+    throw;
+  }
+}
+
+bool RenderDocument::RenderAndWriteOnce(int page, const std::string& path) {
   const RenderParams params{
       .zoom = zoom_, .resolutionX = resolutionX_, .resolutionY = resolutionY_};
   // The page may have been rendered ahead; the renderer handed out holds it.
