@@ -32,6 +32,10 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 // exit status (-1 when it could not run).
 std::string RunCommand(const std::vector<std::string>& argv, int* status = nullptr);
 
+// Whether a thread of process `pid` is named `name` (as the system shows
+// it, in /proc).
+bool HasThreadNamed(int pid, const std::string& name);
+
 // The build's output folder (where librastello.so and the programs are).
 std::string BinaryDir();
 
