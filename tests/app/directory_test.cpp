@@ -76,6 +76,14 @@ class MonitorPage : public apptest::SettingsTest {
     WriteText("second", "600");
   }
 
+  // Shows `window` and turns to the monitor page as a user does.
+  CDirectory* ShowMonitorPage(CConverterDlg& window) {
+    window.show();
+    apptest::Click(&window, window.TabRect(2).center());
+    EXPECT_EQ(window.CurrentPage(), 2);
+    return window.MonitorPage();
+  }
+
   const std::string in_ = dir_ / "in/";
   const std::string out_ = dir_ / "out/";
 };
@@ -466,10 +474,7 @@ TEST_F(MonitorPage, StartWithWindowsWritesAndRemovesTheAutostartEntry) {
 TEST_F(MonitorPage, StopKeepsTheButtonDisabledUntilTheRunHasEnded) {
   WriteLongRun();
   CConverterDlg window(settingsPath());
-  CDirectory* page = window.MonitorPage();
-  window.show();
-  apptest::Click(&window, window.TabRect(2).center());
-  ASSERT_EQ(window.CurrentPage(), 2);
+  CDirectory* page = ShowMonitorPage(window);
   ClickStart(page);
   ASSERT_EQ(page->running.load(), 1);
   EXPECT_EQ(window.ConvertingState(), 1);
@@ -507,10 +512,7 @@ TEST_F(MonitorPage, StopDuringAPageDoesNotWaitForTheNextOne) {
   WriteInt("xdpi", 300);
   WriteInt("ydpi", 300);
   CConverterDlg window(settingsPath());
-  CDirectory* page = window.MonitorPage();
-  window.show();
-  apptest::Click(&window, window.TabRect(2).center());
-  ASSERT_EQ(window.CurrentPage(), 2);
+  CDirectory* page = ShowMonitorPage(window);
   ClickStart(page);
   ASSERT_TRUE(PumpUntil([] { return testsupport::HasThreadNamed(getpid(), "rastello-ahead"); }));
 

@@ -55,10 +55,5 @@ extern "C" int open(const char* path, int flags, ...) {
   return renameonopen::OpenAndMaybeRename(path, flags, mode);
 }
 
-extern "C" int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  const mode_t mode = renameonopen::ModeOf(flags, arguments);
-  va_end(arguments);
-  return renameonopen::OpenAndMaybeRename(path, flags, mode);
-}
+// The same function under the name of its large-file twin.
+extern "C" int open64(const char* path, int flags, ...) __attribute__((nothrow, alias("open")));
