@@ -10,16 +10,15 @@
 //
 // A page asked for that was not rendered ahead is rendered by the caller as
 // before; a page rendered ahead that is not asked for is dropped, and while
-// the worker still draws it, it stops as soon as the engine lets it: when
-// another page or other parameters are asked for, when the caller abandons
-// it (a cancelled run) and at the close. Nothing the worker does waits for
-// work that nobody wants. When the
-// caller renders a page while the worker has nothing to do (the only page
-// of a document, or a page without a next one), the two renderers draw it
-// in two bands at once, and the caller's renderer then holds the whole
-// page, pixel for pixel as one renderer draws it. Nothing is opened and no
-// thread is started until a page is asked for that has a next one or that
-// is drawn in bands.
+// the worker still draws it, it stops within moments: when another page or
+// other parameters are asked for, when the caller abandons it (a cancelled
+// run) and at the close, so that nobody waits for a page nobody wants.
+// When the caller renders a page while the worker has nothing to do (the
+// only page of a document, or a page without a next one), the two renderers
+// draw it in two bands at once, and the caller's renderer then holds the
+// whole page, pixel for pixel as one renderer draws it. Nothing is opened
+// and no thread is started until a page is asked for that has a next one or
+// that is drawn in bands.
 #pragma once
 
 #include <atomic>
