@@ -25,4 +25,8 @@ int IsDirectory(const std::string& path);
 // pipe gives 0 at once.
 int IsReadableFile(const std::string& path);
 
+// A descriptor open for reading (close-on-exec) on what IsReadableFile
+// accepts, the file as it was at that moment; -1 for anything else.
+int OpenReadableFile(const std::string& path);
+
 }  // namespace platform

@@ -15,12 +15,18 @@ void KeepLargeBlocksOnTheHeap() {
   // Either setting failing leaves glibc's defaults: slower, not wrong.
   mallopt(M_MMAP_THRESHOLD, kMapThresholdBytes);
   mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
-  // Two heaps: the thread that writes pages and the library's render-ahead
-  // thread draw at the same time, and the engine allocates and frees small
-  // blocks all the while. Sharing one heap, they waited on its lock
-  // thousands of times a page; with one each, they do not. The second heap
-  // keeps its freed memory as the first does (a page at 300 dpi fits the
-  // 64 MiB a thread's heap may hold), and further threads share the two.
+  // At most two heaps ("arenas"). glibc gives the main thread the first,
+  // and the first other thread that allocates makes the second. Any later
+  // thread takes a heap that no living thread holds, when there is one,
+  // and otherwise the two in turn (passing over one whose lock is taken at
+  // that moment), and keeps it for its life. So two threads that draw at
+  // once often share a heap and take turns at its lock: in the program Qt's
+  // own threads hold one, and the library's render-ahead thread, new for
+  // each document, shares the heap of the thread that writes pages for
+  // every other document. Not more heaps: each keeps its freed memory as
+  // the first does (a block of up to 64 MiB, such as a page at 300 dpi,
+  // fits a thread's heap), so every further heap would add to what the
+  // process keeps.
   mallopt(M_ARENA_MAX, 2);
 }
 

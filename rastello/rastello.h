@@ -84,8 +84,15 @@ typedef void (*CancelNotify)(int zero);
  * int (values beyond the int range saturate); options 40, 91 and 92 read a
  * function pointer from it.
  * Different documents may be opened, set, converted and closed on different
- * threads at once; calls on one document are taken one at a time. Threads
- * the library starts for a page end before the call returns. */
+ * threads at once; calls on one document are taken one at a time.
+ * The library draws on one thread of its own per open document, named
+ * "rastello-ahead", started by the first conversion that needs it and ended
+ * by CloseDocument before it returns. While a page is written, that thread
+ * draws the next one, and it may still be drawing when ConvertPage returns;
+ * a conversion of another page or at other options, a cancel and
+ * CloseDocument abandon that page within moments, whatever it holds. It
+ * also draws half of a lone page while the calling thread draws the other.
+ * Callbacks are called on the calling thread only. */
 typedef DocumentHandle (*OpenDocumentEntry)(const char* pdfPath, const char* ownerPassword,
                                             const char* userPassword);
 typedef int (*GetPageCountEntry)(DocumentHandle handle);

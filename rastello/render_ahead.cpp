@@ -1,9 +1,10 @@
 #include "rastello/render_ahead.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
-#include <system_error>
+#include <utility>
 
 #include "rastello/image/image_writer.h"
 #include "rastello/render/page_bitmap.h"
@@ -27,15 +28,20 @@ std::optional<std::string> Kept(const char* text) {
 }  // namespace
 
 PageRenderOutcome RenderPageOn(PageRenderer& renderer, int page, const RenderParams& params,
-                               int firstRow, int endRow) {
+                               int firstRow, int endRow, const std::atomic<bool>* stop) {
   renderer.SetParam(params);
   int width = 0;
   int height = 0;
   if (!renderer.PagePixelSize(page, &width, &height) || !ImageWriter::CanTakePage(width, height)) {
     return PageRenderOutcome::kRefused;
   }
-  return renderer.RenderPageRows(page, firstRow, endRow) ? PageRenderOutcome::kDrawn
-                                                         : PageRenderOutcome::kNotDrawn;
+  return renderer.RenderPageRows(page, firstRow, endRow, stop) ? PageRenderOutcome::kDrawn
+                                                               : PageRenderOutcome::kNotDrawn;
+}
+
+RenderAhead::Job::~Job() {
+  // A copy of the descriptor the worker never took.
+  if (descriptor >= 0) ::close(descriptor);
 }
 
 RenderAhead::RenderAhead(PageRenderer& first) : first_(first), idle_(&first) {}
@@ -49,41 +55,133 @@ void RenderAhead::SetSource(int descriptor, const char* ownerPassword, const cha
   userPassword_ = Kept(userPassword);
 }
 
-void RenderAhead::Wait() {
-  std::unique_lock<std::mutex> hold(lock_);
-  done_.wait(hold, [this] { return !work_; });
+void RenderAhead::Run(Job& job) noexcept {
+  try {
+    if (job.abandoned.load()) return;
+    if (job.opens) {
+      // The second renderer reads the file the first one opened.
+      const int descriptor = std::exchange(job.descriptor, -1);
+      job.opened = descriptor >= 0 &&
+                   job.renderer->OpenDescriptor(descriptor, OrNull(job.ownerPassword),
+                                                OrNull(job.userPassword)) == OpenResult::Opened;
+      job.refused = !job.opened;
+      if (!job.opened) return;
+    }
+    job.outcome =
+        RenderPageOn(*job.renderer, job.page, job.params, job.firstRow, job.endRow, &job.abandoned);
+  } catch (...) {
+    job.failure = std::current_exception();
+  }
 }
 
-bool RenderAhead::Give(std::function<void()> work) {
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    work_ = std::move(work);
+std::shared_ptr<RenderAhead::Job> RenderAhead::MakeJob(PageRenderer& renderer, int page,
+                                                       const RenderParams& params, int firstRow,
+                                                       int endRow) {
+  auto job = std::make_shared<Job>();
+  job->renderer = &renderer;
+  job->page = page;
+  job->params = params;
+  job->firstRow = firstRow;
+  job->endRow = endRow;
+  job->opens = &renderer == second_.get() && !secondOpen_;
+  if (job->opens) {
+    job->descriptor = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+    job->ownerPassword = ownerPassword_;
+    job->userPassword = userPassword_;
   }
+  return job;
+}
+
+bool RenderAhead::Give(std::shared_ptr<Job> job) {
   if (!worker_.joinable()) {
     try {
       worker_ = std::thread([this] { Serve(); });
-    } catch (const std::system_error&) {
+    } catch (...) {
       // Without a thread the caller renders every page itself.
-      std::lock_guard<std::mutex> hold(lock_);
-      work_ = nullptr;
       return false;
     }
   }
+  if (job->opens) ++secondOpens_;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    work_ = job;
+  }
+  job_ = std::move(job);
   wake_.notify_one();
   return true;
 }
 
 void RenderAhead::Serve() {
+  // Its name tells it apart from the caller's threads (in ps, a debugger).
+  pthread_setname_np(pthread_self(), kWorkerName);
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
     wake_.wait(hold, [this] { return work_ || ending_; });
     if (!work_) return;
+    Job& job = *work_;
     hold.unlock();
-    work_();
+    Run(job);
+    if (job.abandoned.load() && job.outcome != PageRenderOutcome::kDrawn) ++abandoned_;
     hold.lock();
     work_ = nullptr;
     done_.notify_all();
   }
+}
+
+std::shared_ptr<RenderAhead::Job> RenderAhead::Finish() {
+  std::shared_ptr<Job> job = std::move(job_);
+  job_ = nullptr;
+  if (!job) return job;
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    done_.wait(hold, [this] { return !work_; });
+  }
+  if (job->opens) {
+    secondOpen_ = job->opened;
+    secondFailed_ = secondFailed_ || job->refused;
+  }
+  // A renderer whose drawing threw holds locks the worker took and state
+  // the engine left half changed (see Renew): the second is opened afresh
+  // when it is next used, the first at once.
+  if (job->failure && job->renderer == second_.get()) {
+    second_->Close();
+    secondOpen_ = false;
+  } else if (job->failure) {
+    ReopenFirst();
+  }
+  return job;
+}
+
+void RenderAhead::ReopenFirst() noexcept {
+  // Without a file of its own, nothing else has used the first renderer.
+  if (descriptor_ < 0) return;
+  try {
+    const int copy = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0 || first_.OpenDescriptor(copy, OrNull(ownerPassword_), OrNull(userPassword_)) !=
+                        OpenResult::Opened) {
+      first_.Close();
+    }
+  } catch (...) {
+    first_.Close();
+  }
+}
+
+void RenderAhead::Renew() {
+  Drop();
+  held_.reset();
+  if (second_) second_->Close();
+  secondOpen_ = false;
+  idle_ = &first_;
+  ReopenFirst();
+}
+
+void RenderAhead::Abandon() {
+  if (job_) job_->abandoned.store(true);
+}
+
+void RenderAhead::Drop() {
+  Abandon();
+  Finish();
 }
 
 bool RenderAhead::WorkerBusy() {
@@ -92,7 +190,7 @@ bool RenderAhead::WorkerBusy() {
 }
 
 void RenderAhead::RenderNextWhileWaiting(int page, const RenderParams& params) {
-  PageRenderer& other = lent_ == &first_ ? *second_ : first_;
+  PageRenderer& other = job_->renderer == &first_ ? *second_ : first_;
   if (&other == second_.get() && !secondOpen_) return;
   other.SetParam(params);
   int width = 0;
@@ -110,7 +208,7 @@ void RenderAhead::RenderNextWhileWaiting(int page, const RenderParams& params) {
 
 std::optional<PageRenderOutcome> RenderAhead::Take(int page, const RenderParams& params) {
   if (held_ && held_->page == page && SameParams(held_->params, params)) {
-    // The worker may be rendering the page after this one meanwhile.
+    // Start gave the worker nothing for this page: it is idle.
     idle_ = held_->renderer;
     const PageRenderOutcome outcome = held_->outcome;
     held_.reset();
@@ -118,18 +216,25 @@ std::optional<PageRenderOutcome> RenderAhead::Take(int page, const RenderParams&
     return outcome;
   }
   held_.reset();
-  const bool given = given_;
-  given_ = false;
-  const bool wanted = given && aheadPage_ == page && SameParams(aheadParams_, params);
-  if (wanted && (callerAlways_ || WorkerBusy())) RenderNextWhileWaiting(page, params);
-  Wait();
-  if (wanted && aheadOutcome_) {
-    idle_ = lent_;
+  const bool wanted = job_ && job_->endRow <= job_->firstRow && job_->page == page &&
+                      SameParams(job_->params, params);
+  if (!wanted) {
+    Abandon();
+  } else if (callerAlways_ || WorkerBusy()) {
+    RenderNextWhileWaiting(page, params);
+  }
+  const std::shared_ptr<Job> job = Finish();
+  idle_ = &first_;
+  if (wanted && job->failure) {
+    held_.reset();
+    std::rethrow_exception(job->failure);
+  }
+  if (wanted && job->outcome && !job->abandoned.load()) {
+    idle_ = job->renderer;
     ++handedOver_;
-    return aheadOutcome_;
+    return job->outcome;
   }
   held_.reset();
-  idle_ = &first_;
   return std::nullopt;
 }
 
@@ -139,24 +244,8 @@ PageRenderer& RenderAhead::Other() {
   return *second_;
 }
 
-bool RenderAhead::OpensOnWorker(PageRenderer& renderer) {
-  const bool opens = &renderer == second_.get() && !secondOpen_;
-  if (opens) ++secondOpens_;
-  return opens;
-}
-
-bool RenderAhead::OpenOnWorker(PageRenderer& renderer, bool opens) {
-  if (!opens) return true;
-  // The second renderer reads the file the first one opened.
-  const int copy = fcntl(descriptor_, F_DUPFD_CLOEXEC, 0);
-  secondOpen_ = copy >= 0 && renderer.OpenDescriptor(copy, OrNull(ownerPassword_),
-                                                     OrNull(userPassword_)) == OpenResult::Opened;
-  secondFailed_ = !secondOpen_;
-  return secondOpen_;
-}
-
 bool RenderAhead::DrawsInBands(int page, const RenderParams& params, int* height) {
-  if (given_ || held_ || budget_ <= 0 || descriptor_ < 0 || secondFailed_) return false;
+  if (job_ || held_ || budget_ <= 0 || descriptor_ < 0 || secondFailed_) return false;
   PageRenderer& caller = *idle_;
   caller.SetParam(params);
   int width = 0;
@@ -171,17 +260,27 @@ PageRenderOutcome RenderAhead::Render(int page, const RenderParams& params) {
   PageRenderer& caller = *idle_;
   int height = 0;
   if (!DrawsInBands(page, params, &height)) return RenderPageOn(caller, page, params);
-  PageRenderer& other = Other();
-  const bool opens = OpensOnWorker(other);
   const int middle = height / 2;
-  PageRenderOutcome lower = PageRenderOutcome::kNotDrawn;
-  const bool lent = Give([this, &other, opens, page, params, middle, height, &lower] {
-    if (OpenOnWorker(other, opens)) lower = RenderPageOn(other, page, params, middle, height);
-  });
-  if (!lent) return RenderPageOn(caller, page, params);
-  const PageRenderOutcome upper = RenderPageOn(caller, page, params, 0, middle);
-  Wait();
-  const bool whole = upper == PageRenderOutcome::kDrawn && lower == PageRenderOutcome::kDrawn &&
+  if (!Give(MakeJob(Other(), page, params, middle, height))) {
+    return RenderPageOn(caller, page, params);
+  }
+  PageRenderOutcome upper = PageRenderOutcome::kNotDrawn;
+  try {
+    upper = RenderPageOn(caller, page, params, 0, middle);
+  } catch (...) {
+    // The worker's band is of no use without this one.
+    Abandon();
+    throw;
+  }
+  if (upper != PageRenderOutcome::kDrawn) Abandon();
+  const std::shared_ptr<Job> lower = Finish();
+  PageRenderer& other = *lower->renderer;
+  if (lower->failure) {
+    other.DropPage();
+    std::rethrow_exception(lower->failure);
+  }
+  const bool whole = upper == PageRenderOutcome::kDrawn &&
+                     lower->outcome == PageRenderOutcome::kDrawn &&
                      caller.CopyRowsFrom(other, middle, height);
   other.DropPage();
   if (!whole) return RenderPageOn(caller, page, params);
@@ -193,8 +292,8 @@ void RenderAhead::Start(int page, const RenderParams& params, int heldWidth, int
   // The caller rendered it already.
   if (held_ && held_->page == page && SameParams(held_->params, params)) return;
   held_.reset();
-  Wait();
-  given_ = false;
+  // Take has collected the worker's last job; nothing older is wanted.
+  Drop();
   if (budget_ <= 0 || descriptor_ < 0 || secondFailed_) return;
   // A page that does not exist or cannot be drawn is left to the caller,
   // who fails it where it is asked for.
@@ -208,19 +307,11 @@ void RenderAhead::Start(int page, const RenderParams& params, int heldWidth, int
     if (second_ && idle_ != second_.get()) CloseSecond();
     return;
   }
-  PageRenderer& renderer = Other();
-  lent_ = &renderer;
-  aheadPage_ = page;
-  aheadParams_ = params;
-  aheadOutcome_.reset();
-  const bool opens = OpensOnWorker(renderer);
-  given_ = Give([this, &renderer, opens, page, params] {
-    if (OpenOnWorker(renderer, opens)) aheadOutcome_ = RenderPageOn(renderer, page, params);
-  });
+  Give(MakeJob(Other(), page, params));
 }
 
 void RenderAhead::CloseSecond() {
-  Wait();
+  Drop();
   if (held_ && held_->renderer == second_.get()) held_.reset();
   if (second_) second_->Close();
   secondOpen_ = false;
@@ -238,9 +329,7 @@ void RenderAhead::Close() {
     worker_.join();
     ending_ = false;
   }
-  given_ = false;
   held_.reset();
-  aheadOutcome_.reset();
   idle_ = &first_;
   if (descriptor_ >= 0) ::close(descriptor_);
   descriptor_ = -1;

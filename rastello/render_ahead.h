@@ -9,18 +9,22 @@
 // next call takes it.
 //
 // A page asked for that was not rendered ahead is rendered by the caller as
-// before; a page rendered ahead that is not asked for is dropped. When the
-// caller renders a page while the worker has nothing to do (the only page
-// of a document, or a page without a next one), the two renderers draw it
-// in two bands at once, and the caller's renderer then holds the whole
-// page, pixel for pixel as one renderer draws it. Nothing is opened and no
-// thread is started until a page is asked for that has a next one or that
-// is drawn in bands.
+// before; a page rendered ahead that is not asked for is dropped, and while
+// the worker still draws it, it stops within moments: when another page or
+// other parameters are asked for, when the caller abandons it (a cancelled
+// run) and at the close, so that nobody waits for a page nobody wants.
+// When the caller renders a page while the worker has nothing to do (the
+// only page of a document, or a page without a next one), the two renderers
+// draw it in two bands at once, and the caller's renderer then holds the
+// whole page, pixel for pixel as one renderer draws it. Nothing is opened
+// and no thread is started until a page is asked for that has a next one or
+// that is drawn in bands.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <functional>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,15 +46,20 @@ enum class PageRenderOutcome {
 // Renders `page` on `renderer` at `params`, refusing first a page that no
 // writer could take in.
 // With `endRow` above `firstRow` only the rows [firstRow, endRow) of the
-// page are drawn.
+// page are drawn. With `stop`, the drawing ends early, the page not drawn,
+// once `*stop` turns true.
 PageRenderOutcome RenderPageOn(PageRenderer& renderer, int page, const RenderParams& params,
-                               int firstRow = 0, int endRow = 0);
+                               int firstRow = 0, int endRow = 0,
+                               const std::atomic<bool>* stop = nullptr);
 
 // The memory two pages rendered side by side may take together: less than
 // the one bitmap of an A4 page at 600 dpi (104 MB), so that a document
 // rendered ahead never holds more page memory than that page alone does,
 // and enough for two A4 or Letter pages at 300 dpi (35 MB each).
 constexpr int64_t kRenderAheadBudget = int64_t{96} << 20;
+
+// The name of the worker thread, as the system shows it.
+constexpr const char kWorkerName[] = "rastello-ahead";
 
 // Pages that take less memory than this are drawn whole: the second
 // renderer and the thread would cost more than a second band saves.
@@ -61,7 +70,7 @@ class RenderAhead {
   // `first` is the document's own renderer, opened by the caller; it is not
   // owned.
   explicit RenderAhead(PageRenderer& first);
-  // Waits for the worker.
+  // Abandons the worker's page and waits for the worker to end.
   ~RenderAhead();
   RenderAhead(const RenderAhead&) = delete;
   RenderAhead& operator=(const RenderAhead&) = delete;
@@ -81,8 +90,9 @@ class RenderAhead {
   // holds it Idle() and returns its outcome; a page the worker is still
   // rendering is waited for, and while it is, the caller renders the page
   // after it on the other renderer (when that fits the budget), to be taken
-  // by the next call. Otherwise drops what was rendered ahead, makes the
-  // first renderer Idle() and returns nothing: the caller renders the page.
+  // by the next call. Otherwise abandons and drops what was rendered ahead,
+  // makes the first renderer Idle() and returns nothing: the caller renders
+  // the page. A page whose drawing threw on the worker throws that here.
   std::optional<PageRenderOutcome> Take(int page, const RenderParams& params);
   // Renders `page` at `params` on Idle() for the caller, in two bands at
   // once when nothing is rendered ahead or held, the second renderer opens,
@@ -90,6 +100,8 @@ class RenderAhead {
   // upper band on Idle(), the lower one by the worker on the other
   // renderer, whose rows are then copied over and whose page memory goes.
   // Otherwise, and when a band is not drawn, the page is rendered whole.
+  // What the worker's band throws is thrown here; when the caller's band
+  // throws, the worker's band is abandoned.
   PageRenderOutcome Render(int page, const RenderParams& params);
   // Lends the renderer other than Idle() to the worker to render `page` at
   // `params` (those Idle() was last given), when the page exists and it
@@ -97,8 +109,17 @@ class RenderAhead {
   // caller holds. When it does not fit, the second renderer's document is
   // closed (unless it holds the caller's page), and its memory with it.
   void Start(int page, const RenderParams& params, int heldWidth, int heldHeight);
-  // Waits for the worker and forgets its page; then ends the worker and
-  // closes the second renderer and the file.
+  // The page the worker draws is not wanted any more: the worker stops
+  // drawing it as soon as it can, and no call hands it over. Returns at once.
+  void Abandon();
+  // After an exception on the caller's side: drops the worker's page and
+  // opens both renderers afresh. The engine is built without exceptions:
+  // one passing through it runs none of its clean-up, and leaves its locks
+  // taken and its state half changed; a renderer it passed through must not
+  // draw again, least of all on another thread.
+  void Renew();
+  // Abandons the worker's page and waits for the worker; then ends the
+  // worker and closes the second renderer and the file.
   void Close();
 
   // Pages handed over by Take, those of them the caller had rendered, and
@@ -107,27 +128,66 @@ class RenderAhead {
   int pagesDrawnInBands() const { return banded_; }
   int pagesRenderedByCaller() const { return renderedByCaller_; }
   int secondOpens() const { return secondOpens_; }
+  // Pages and bands the worker left undrawn because they were abandoned;
+  // counted by the worker, so any thread may read it. For tests.
+  int pagesAbandoned() const { return abandoned_.load(); }
 
  private:
-  // Waits until the worker has done the page it was given, if any.
-  void Wait();
+  // One page, or one band of a page, that the worker draws. It holds all the
+  // worker reads and writes; the caller and the worker share it until the
+  // worker is done, and the caller reads the results only then.
+  struct Job {
+    Job() = default;
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    PageRenderer* renderer = nullptr;
+    int page = 0;
+    RenderParams params;
+    int firstRow = 0;
+    int endRow = 0;
+    // The worker opens the renderer first, from its own copy of the file's
+    // descriptor (-1 when none could be made), with the passwords.
+    bool opens = false;
+    int descriptor = -1;
+    std::optional<std::string> ownerPassword;
+    std::optional<std::string> userPassword;
+    // The results: whether the renderer opened, or refused the file; how
+    // drawing went (nothing when it was not tried); what it threw.
+    bool opened = false;
+    bool refused = false;
+    std::optional<PageRenderOutcome> outcome;
+    std::exception_ptr failure;
+    // Set by the caller when the job is no longer wanted.
+    std::atomic<bool> abandoned{false};
+  };
+
+  // Runs `job` on the worker; whatever it throws is kept in the job.
+  static void Run(Job& job) noexcept;
+  // A job drawing `page` (its rows [firstRow, endRow), or all of it) on
+  // `renderer`, which it opens first when it is the second one, not open.
+  std::shared_ptr<Job> MakeJob(PageRenderer& renderer, int page, const RenderParams& params,
+                               int firstRow = 0, int endRow = 0);
+  // Gives the worker `job`, starting the worker on first use; false, and
+  // nothing is given, when no thread could be started.
+  bool Give(std::shared_ptr<Job> job);
+  // Waits until the worker has done the job it was given, if any, takes in
+  // what it learned of the second renderer and returns it.
+  std::shared_ptr<Job> Finish();
+  // Abandons the job given, if any, and waits for the worker.
+  void Drop();
+  // Opens the first renderer afresh from the file; closes it when that
+  // fails.
+  void ReopenFirst() noexcept;
   bool WorkerBusy();
   // While the worker renders `page`, the caller renders the page after it
   // on the other renderer, when it exists and fits beside it.
   void RenderNextWhileWaiting(int page, const RenderParams& params);
-  // Gives the worker its next page, starting it on first use; false when
-  // no thread could be started.
-  bool Give(std::function<void()> work);
-  // The worker's loop: one page after another until told to end.
+  // The worker's loop: one job after another until told to end.
   void Serve();
   // The renderer that is not Idle(); the second is made on first use.
   PageRenderer& Other();
-  // Whether the worker must open `renderer` before it draws on it (it is
-  // the second and not open yet); counts the open.
-  bool OpensOnWorker(PageRenderer& renderer);
-  // Opens `renderer` when `opens`; run by the worker. False when it stays
-  // closed.
-  bool OpenOnWorker(PageRenderer& renderer, bool opens);
   bool DrawsInBands(int page, const RenderParams& params, int* height);
   void CloseSecond();
 
@@ -135,7 +195,7 @@ class RenderAhead {
   std::unique_ptr<PageRenderer> second_;
   // The second renderer's document is open; it is opened by the worker.
   bool secondOpen_ = false;
-  // An open of the second that failed is not tried again.
+  // An open of the second that the file refused is not tried again.
   bool secondFailed_ = false;
   int descriptor_ = -1;
   std::optional<std::string> ownerPassword_;
@@ -145,19 +205,18 @@ class RenderAhead {
   PageRenderer* idle_;
   // The worker lives as long as the document renders ahead: one thread
   // keeps the engine's page memory in one heap of the allocator, where the
-  // next page finds it again. It is handed one page at a time under the
-  // lock; what it writes (the outcome, the second's state) is read only
-  // once Wait has seen the page done.
+  // next page finds it again. It is handed one job at a time under the
+  // lock, in work_, which it clears when the job is done.
   std::thread worker_;
   std::mutex lock_;
   std::condition_variable wake_;
   std::condition_variable done_;
-  std::function<void()> work_;
+  std::shared_ptr<Job> work_;
   bool ending_ = false;
-  // A page was given since the last Take.
-  bool given_ = false;
-  PageRenderer* lent_ = nullptr;
-  // A page the caller rendered ahead, on the renderer that is not lent_.
+  // The job given since the last Finish, on the caller's side.
+  std::shared_ptr<Job> job_;
+  // A page the caller rendered ahead, on the renderer the worker does not
+  // hold.
   struct Held {
     PageRenderer* renderer = nullptr;
     int page = 0;
@@ -167,12 +226,10 @@ class RenderAhead {
   std::optional<Held> held_;
   bool callerAlways_ = false;
   int renderedByCaller_ = 0;
-  int aheadPage_ = 0;
-  RenderParams aheadParams_;
-  std::optional<PageRenderOutcome> aheadOutcome_;
   int handedOver_ = 0;
   int secondOpens_ = 0;
   int banded_ = 0;
+  std::atomic<int> abandoned_{0};
 };
 
 }  // namespace rastello

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/file_system.h"
 #include "platform/paths.h"
 #include "rastello/image/image_writer.h"
 #include "rastello/library_files.h"
@@ -67,14 +68,24 @@ int RenderDocument::Open(const char* pdfPath, const char* ownerPassword, const c
   }
   if (baseName_.empty()) baseName_ = parts.name;
 
-  // The file as it is now, for a second renderer to open later.
-  const int descriptor = open(full.c_str(), O_RDONLY | O_CLOEXEC);
-  const OpenResult opened = renderer_->Open(full.c_str(), ownerPassword, userPassword);
+  // The file is opened once: both renderers read what this descriptor
+  // holds, whatever is put under its name later.
+  const int descriptor = platform::OpenReadableFile(full);
+  if (descriptor < 0) return ErrorFileNotFound;
+  // The second renderer's copy; without one nothing is rendered ahead.
+  const int second = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  OpenResult opened = OpenResult::Failed;
+  try {
+    opened = renderer_->OpenDescriptor(descriptor, ownerPassword, userPassword);
+  } catch (...) {
+    if (second >= 0) close(second);
+    throw;
+  }
   // Every document may render ahead or draw a page in two bands.
-  if (opened == OpenResult::Opened && descriptor >= 0) {
-    ahead_->SetSource(descriptor, ownerPassword, userPassword);
-  } else if (descriptor >= 0) {
-    close(descriptor);
+  if (opened == OpenResult::Opened && second >= 0) {
+    ahead_->SetSource(second, ownerPassword, userPassword);
+  } else if (second >= 0) {
+    close(second);
   }
   switch (opened) {
     case OpenResult::Opened:
@@ -102,6 +113,7 @@ int RenderDocument::pagesRenderedAhead() const { return ahead_->pagesHandedOver(
 int RenderDocument::pagesRenderedByCaller() const { return ahead_->pagesRenderedByCaller(); }
 int RenderDocument::pagesDrawnInBands() const { return ahead_->pagesDrawnInBands(); }
 int RenderDocument::secondRendererOpens() const { return ahead_->secondOpens(); }
+int RenderDocument::pagesAbandoned() const { return ahead_->pagesAbandoned(); }
 
 bool RenderDocument::EndMultiPageTiff() { return persistentWriter_->CloseMultiPageTiff(); }
 
@@ -193,12 +205,25 @@ int RenderDocument::ConvertOnePage(int page, const std::string& path) {
   // created or written for it.
   const bool written = !path.empty() && RenderAndWrite(page, path);
   // The caller may cancel after every page, written or not: a full disk
-  // fails pages quickly, and a set must still stop when asked.
-  if (CancelledByCaller()) return ErrorCancelled;
+  // fails pages quickly, and a set must still stop when asked. The page
+  // drawn ahead meanwhile is then not wanted.
+  if (CancelledByCaller()) {
+    ahead_->Abandon();
+    return ErrorCancelled;
+  }
   return written ? ResultOk : ErrorWriteFailed;
 }
 
 bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
+  try {
+    return RenderAndWriteOnce(page, path);
+  } catch (...) {
+    ahead_->Renew();
+    throw;
+  }
+}
+
+bool RenderDocument::RenderAndWriteOnce(int page, const std::string& path) {
   const RenderParams params{
       .zoom = zoom_, .resolutionX = resolutionX_, .resolutionY = resolutionY_};
   // The page may have been rendered ahead; the renderer handed out holds it.

@@ -73,6 +73,9 @@ class RenderDocument {
   // Pages the caller rendered in two bands at once.
   int pagesDrawnInBands() const;
   int secondRendererOpens() const;
+  // Pages and bands the worker left undrawn because nobody wanted them any
+  // more; any thread may ask.
+  int pagesAbandoned() const;
 
   // Read access for tests.
   const std::string& outputFolder() const { return outputFolder_; }
@@ -100,8 +103,10 @@ class RenderDocument {
   // fails).
   int ConvertOnePage(int page, const std::string& path);
   // Renders the page and hands it to its writer, which writes `path`. False
-  // when the page's image was not written.
+  // when the page's image was not written. After an exception the renderers
+  // are opened afresh before it goes on.
   bool RenderAndWrite(int page, const std::string& path);
+  bool RenderAndWriteOnce(int page, const std::string& path);
   bool WritesMultiPageTiff() const;
   // The output path of a page, built by formatted printing into a path
   // buffer; empty when it would not fit.

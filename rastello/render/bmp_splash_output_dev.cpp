@@ -109,6 +109,18 @@ void BmpSplashOutputDev::startPage(int pageNum, GfxState* state, XRef* xrefA) {
   }
 }
 
+void BmpSplashOutputDev::fill(GfxState* state) {
+  if (!Stopped()) SplashOutputDev::fill(state);
+}
+
+void BmpSplashOutputDev::eoFill(GfxState* state) {
+  if (!Stopped()) SplashOutputDev::eoFill(state);
+}
+
+void BmpSplashOutputDev::stroke(GfxState* state) {
+  if (!Stopped()) SplashOutputDev::stroke(state);
+}
+
 void BmpSplashOutputDev::DropPage() {
   page_ = MakePageBitmap(1, 1);
   pageTaken_ = false;

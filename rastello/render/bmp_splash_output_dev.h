@@ -6,6 +6,7 @@
 
 #include <SplashOutputDev.h>
 
+#include <atomic>
 #include <memory>
 
 #include "rastello/render/page_bitmap.h"
@@ -46,6 +47,22 @@ class BmpSplashOutputDev : public SplashOutputDev {
     endRow_ = end;
   }
 
+  // Once `*stop` turns true while a page is drawn (nobody wants the page
+  // any more), the device draws nothing more of it: no fill, stroke, image,
+  // pattern, shading or form. The engine asks its own stop question only
+  // between the operators of one content stream, and in a form's content
+  // it loses count, so a page of forms, or of fills after a form, would
+  // otherwise be drawn to its end. Null, or false throughout, changes
+  // nothing. The flag must outlive the drawing.
+  void SetStop(const std::atomic<bool>* stop) { stop_ = stop; }
+
+  bool needNonText() override { return !Stopped(); }
+  bool useDrawForm() override { return Stopped(); }
+  void drawForm(Ref /*id*/) override {}
+  void fill(GfxState* state) override;
+  void eoFill(GfxState* state) override;
+  void stroke(GfxState* state) override;
+
   const PageBitmap& GetPageBitmap() const { return *page_; }
   // Lets the page bitmap's memory go: it becomes an empty 1 x 1 page, and
   // IsPageTaken() false.
@@ -59,6 +76,7 @@ class BmpSplashOutputDev : public SplashOutputDev {
  private:
   // Makes the engine's pixel block the page bitmap.
   bool TakeEnginePage();
+  bool Stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 
   std::unique_ptr<PageBitmap> page_;
   int wantedWidth_ = 1;
@@ -66,6 +84,7 @@ class BmpSplashOutputDev : public SplashOutputDev {
   bool pageTaken_ = false;
   int firstRow_ = 0;
   int endRow_ = 0;
+  const std::atomic<bool>* stop_ = nullptr;
 };
 
 }  // namespace rastello

@@ -50,6 +50,26 @@ void LeaveSettings() {
   if (!wasInUse || gRendererCount == 0) globalParams.reset();
 }
 
+// The engine's questions while it draws a page that may be abandoned: stop
+// now, and draw this annotation.
+bool StopAsked(void* stop) { return static_cast<std::atomic<bool>*>(stop)->load(); }
+bool DrawsAnnotation(Annot* /*annotation*/, void* stop) { return !StopAsked(stop); }
+
+// The device watches `stop` for as long as the object lives, also when the
+// engine throws.
+class WatchedStop {
+ public:
+  WatchedStop(BmpSplashOutputDev& device, const std::atomic<bool>* stop) : device_(device) {
+    device_.SetStop(stop);
+  }
+  ~WatchedStop() { device_.SetStop(nullptr); }
+  WatchedStop(const WatchedStop&) = delete;
+  WatchedStop& operator=(const WatchedStop&) = delete;
+
+ private:
+  BmpSplashOutputDev& device_;
+};
+
 std::optional<GooString> EngineString(const char* text) {
   if (text == nullptr) return std::nullopt;
   return GooString(text);
@@ -74,17 +94,26 @@ OpenResult PageRenderer::Open(const char* path, const char* ownerPassword,
 OpenResult PageRenderer::OpenDescriptor(int descriptor, const char* ownerPassword,
                                         const char* userPassword) {
   Close();
-  std::unique_ptr<GooFile> file = GooFile::open(descriptor);
+  std::unique_ptr<GooFile> file;
+  try {
+    file = GooFile::open(descriptor);
+  } catch (...) {
+    ::close(descriptor);
+    throw;
+  }
   if (!file) {
     ::close(descriptor);
     return OpenResult::Failed;
   }
   // The stream reads the file as the engine reads one it opened by name;
-  // the document deletes the stream, never the file.
-  auto* stream = new FileStream(file.get(), 0, false, file->size(), Object(objNull));
+  // the document deletes the stream, never the file. The document is
+  // allocated before it takes the stream, which is not lost when that fails.
+  auto stream = std::make_unique<FileStream>(file.get(), 0, false, file->size(), Object(objNull));
+  std::optional<GooString> owner = EngineString(ownerPassword);
+  std::optional<GooString> user = EngineString(userPassword);
   file_ = std::move(file);
-  const OpenResult result = Adopt(
-      std::make_unique<PDFDoc>(stream, EngineString(ownerPassword), EngineString(userPassword)));
+  const OpenResult result =
+      Adopt(std::unique_ptr<PDFDoc>(new PDFDoc(stream.release(), owner, user)));
   if (result != OpenResult::Opened) file_.reset();
   return result;
 }
@@ -136,7 +165,7 @@ bool PageRenderer::PagePixelSize(int page, int* width, int* height) const {
 
 bool PageRenderer::RenderPage(int page) { return RenderPageRows(page, 0, 0); }
 
-bool PageRenderer::RenderPageRows(int page, int first, int end) {
+bool PageRenderer::RenderPageRows(int page, int first, int end, const std::atomic<bool>* stop) {
   if (!document_ || !device_) return false;
   // A page too large for a BmpImage is refused before the engine tries it.
   int width = 0;
@@ -145,8 +174,19 @@ bool PageRenderer::RenderPageRows(int page, int first, int end) {
   const double hDpi = HorizontalDpi();
   const double vDpi = VerticalDpi();
   device_->SetDrawnRows(first, end);
-  document_->displayPage(device_.get(), page, hDpi, vDpi, 0, /*useMediaBox=*/false,
-                         /*crop=*/true, /*printing=*/true);
+  {
+    const WatchedStop watched(*device_, stop);
+    // The engine's callbacks take a pointer to non-const data; they only read.
+    void* stopData = const_cast<std::atomic<bool>*>(stop);
+    document_->displayPage(device_.get(), page, hDpi, vDpi, 0, /*useMediaBox=*/false,
+                           /*crop=*/true, /*printing=*/true, stop ? StopAsked : nullptr, stopData,
+                           stop ? DrawsAnnotation : nullptr, stopData);
+  }
+  if (stop != nullptr && stop->load()) {
+    // Whatever was drawn of it is not the page.
+    device_->DropPage();
+    return false;
+  }
   if (!device_->IsPageTaken()) return false;
   lastWidth_ = device_->GetPageBitmap().GetWidth();
   lastHeight_ = device_->GetPageBitmap().GetHeight();

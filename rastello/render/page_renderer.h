@@ -2,6 +2,7 @@
 // passwords, page count, rasterise one page into a BmpImage.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -49,7 +50,10 @@ class PageRenderer {
   // and the row next to each end: the rows [first, end) come out exactly as
   // RenderPage draws them, the rows further out are paper. Two renderers of
   // one document draw a page in two bands at once.
-  bool RenderPageRows(int page, int first, int end);
+  // With `stop`, drawing ends early once `*stop` turns true (another thread
+  // sets it when the page is no longer wanted); the page then counts as not
+  // drawn and its memory goes.
+  bool RenderPageRows(int page, int first, int end, const std::atomic<bool>* stop = nullptr);
   // Copies the rows [first, end) (top row 0) of the page `other` drew last
   // into this one's; false, and nothing is copied, unless both drew pages
   // of one size and the rows lie within them.

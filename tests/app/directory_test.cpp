@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -72,6 +74,14 @@ class MonitorPage : public apptest::SettingsTest {
     WriteValidFolders();
     WriteInt("runsec", 1);
     WriteText("second", "600");
+  }
+
+  // Shows `window` and turns to the monitor page as a user does.
+  CDirectory* ShowMonitorPage(CConverterDlg& window) {
+    window.show();
+    apptest::Click(&window, window.TabRect(2).center());
+    EXPECT_EQ(window.CurrentPage(), 2);
+    return window.MonitorPage();
   }
 
   const std::string in_ = dir_ / "in/";
@@ -464,10 +474,7 @@ TEST_F(MonitorPage, StartWithWindowsWritesAndRemovesTheAutostartEntry) {
 TEST_F(MonitorPage, StopKeepsTheButtonDisabledUntilTheRunHasEnded) {
   WriteLongRun();
   CConverterDlg window(settingsPath());
-  CDirectory* page = window.MonitorPage();
-  window.show();
-  apptest::Click(&window, window.TabRect(2).center());
-  ASSERT_EQ(window.CurrentPage(), 2);
+  CDirectory* page = ShowMonitorPage(window);
   ClickStart(page);
   ASSERT_EQ(page->running.load(), 1);
   EXPECT_EQ(window.ConvertingState(), 1);
@@ -494,6 +501,32 @@ TEST_F(MonitorPage, StopKeepsTheButtonDisabledUntilTheRunHasEnded) {
   EXPECT_EQ(Ctl<QLabel>(page, D::kStatusLine)->text(), "");
   EXPECT_EQ(window.ConvertingState(), 0);
   for (int id : lockedIds) EXPECT_TRUE(Ctl(page, id)->isEnabled()) << id;
+}
+
+TEST_F(MonitorPage, StopDuringAPageDoesNotWaitForTheNextOne) {
+  // Page 1 takes the renderer a few seconds at 300 dpi, page 2 minutes.
+  // The library's thread starts drawing page 2 ahead just before page 1 is
+  // drawn; Stop comes then.
+  testsupport::WriteFile(in_ + "heavy.xps", testsupport::XpsCurvesPages(250, 30000));
+  WriteValidFolders();
+  WriteInt("xdpi", 300);
+  WriteInt("ydpi", 300);
+  CConverterDlg window(settingsPath());
+  CDirectory* page = ShowMonitorPage(window);
+  ClickStart(page);
+  ASSERT_TRUE(PumpUntil([] { return testsupport::HasThreadNamed(getpid(), "rastello-ahead"); }));
+
+  ClickStart(page);  // now "Stop"
+  // Page 1 is finished and page 2 abandoned: the run gives the page back
+  // long before page 2 could be drawn (the guard of PumpUntil).
+  EXPECT_TRUE(PumpUntil(
+      [&] { return StartButton(page)->text() == "Start" && StartButton(page)->isEnabled(); }));
+  EXPECT_TRUE(PumpUntil([&] { return !page->WorkerActive(); }));
+  EXPECT_EQ(window.ConvertingState(), 0);
+  EXPECT_TRUE(testsupport::FileExists(in_ + "heavy.xps"));
+  EXPECT_EQ(testsupport::FolderEntries(out_),
+            std::vector<std::string>{std::string("heavy0001") +
+                                     (app::IsAllFormatsEdition() ? ".png" : ".tif")});
 }
 
 TEST_F(MonitorPage, ARunThatEndsByItselfKeepsItsLastStatus) {

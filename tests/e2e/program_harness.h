@@ -46,6 +46,7 @@ class ProgramProcess {
   ProgramProcess& operator=(const ProgramProcess&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // Waits for the program to end, at most `limitSeconds` (a guard against a
   // hung run, not a speed check). True when it ended; `*exitStatus` is its
   // exit status, or 128 + the signal that ended it.

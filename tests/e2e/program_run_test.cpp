@@ -511,4 +511,31 @@ TEST_F(ProgramRun, FoldersWhoseNamesAreNotUtf8KeepTheirBytes) {
   }
 }
 
+TEST_F(ProgramRun, ATerminationSignalDuringAPageDoesNotWaitForTheNextOne) {
+  // One document: page 1 takes the renderer a few seconds at 300 dpi,
+  // page 2 minutes. The library's thread starts drawing page 2 ahead just
+  // before page 1 is drawn; the signal comes then.
+  fs::remove_all(in_);
+  fs::create_directories(in_);
+  WriteFile(in_ + "heavy.xps", testsupport::XpsCurvesPages(250, 30000));
+  auto settings = Settings(1);
+  settings["xdpi"] = "300";
+  settings["ydpi"] = "300";
+  WriteSettings(settings);
+  e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/");
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
+    return testsupport::HasThreadNamed(program.pid(), "rastello-ahead");
+  })) << program.Output();
+
+  program.Signal(SIGTERM);
+  // A guard far above page 1's time and far below page 2's.
+  int status = -1;
+  ASSERT_TRUE(program.WaitForExit(30, &status)) << "the program went on after the signal";
+  EXPECT_EQ(status, 0) << program.Output();
+  // Page 1 was finished, page 2 abandoned.
+  EXPECT_EQ(FileNames(out_), std::set<std::string>{"heavy0001" + Extension()});
+  EXPECT_TRUE(FileExists(in_ + "heavy.xps"));
+}
+
 }  // namespace

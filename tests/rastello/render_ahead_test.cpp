@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -484,6 +486,80 @@ TEST_F(ThreePageDocument, PagesThatDoNotFitTheBudgetAreRenderedWhenAskedFor) {
   for (int page = 1; page <= 3; ++page) EXPECT_EQ(document_.ConvertPageNumbered(page), ResultOk);
   EXPECT_EQ(document_.pagesRenderedAhead(), 1);
   EXPECT_EQ(testsupport::FolderEntries(out_), Numbered({1, 2, 3}));
+}
+
+// Documents whose page 2 takes the engine minutes to draw at 300 dpi while
+// pages 1 and 3 take a moment: once page 1 is converted, the worker draws
+// page 2 ahead.
+struct HeavyDocument {
+  const char* name;
+  PdfPage heavy;
+};
+
+std::vector<HeavyDocument> HeavyDocuments() {
+  return {{"curves", testsupport::ManyCurvesPage(20000)},
+          {"curves in forms", testsupport::CurvesInFormsPage(30, 3)}};
+}
+
+// A guard far above the moment an abandoned page takes to stop, not a
+// speed check: drawing page 2 to its end takes many times longer.
+constexpr std::chrono::seconds kStopGuard{20};
+
+// What the caller does once page 1 is written, with page 2 being drawn
+// ahead; the page must then be abandoned.
+struct AbandonCase {
+  const char* name;
+  // The cancel query stops the run after page 1.
+  bool cancelAfterPageOne;
+  std::function<void(RenderDocument&)> action;
+};
+
+TEST(RenderAhead, APageNobodyWantsIsAbandonedWhileTheWorkerDrawsIt) {
+  const AbandonCase cases[] = {
+      {"the document is closed", false, [](RenderDocument& document) { document.CloseRenderer(); }},
+      {"another page is asked for", false,
+       [](RenderDocument& document) { EXPECT_EQ(document.ConvertPageNumbered(3), ResultOk); }},
+      {"the page is asked for at other parameters", false,
+       [](RenderDocument& document) {
+         // So small that the caller draws it at once.
+         document.SetZoom(10);
+         document.SetDpiX(72);
+         document.SetDpiY(72);
+         EXPECT_EQ(document.ConvertPageNumbered(2), ResultOk);
+       }},
+      {"the caller cancels", true, [](RenderDocument&) {}},
+  };
+  for (const HeavyDocument& heavy : HeavyDocuments()) {
+    SCOPED_TRACE(heavy.name);
+    testsupport::TempDir dir;
+    const std::string pdf = dir / "heavy.pdf";
+    testsupport::WriteFile(pdf, testsupport::MakePdf({testsupport::TextPage("Page 1"), heavy.heavy,
+                                                      testsupport::TextPage("Page 3")}));
+    for (const AbandonCase& abandon : cases) {
+      SCOPED_TRACE(abandon.name);
+      seen = Seen();
+      seen.cancelOnQuery = abandon.cancelAfterPageOne ? 1 : 0;
+      RenderDocument document;
+      WritePngPages(document, dir / (std::string(abandon.name) + "/"));
+      document.SetDpiX(300);
+      document.SetDpiY(300);
+      document.SetCancelQuery(OnQuery);
+      document.SetCancelNotify(OnNotify);
+      ASSERT_EQ(document.Open(pdf.c_str(), nullptr, nullptr), ResultOk);
+      ASSERT_EQ(document.ConvertPageNumbered(1),
+                abandon.cancelAfterPageOne ? ErrorCancelled : ResultOk);
+      const auto start = std::chrono::steady_clock::now();
+      abandon.action(document);
+      // The worker stopped drawing page 2 before its end.
+      while (document.pagesAbandoned() == 0 &&
+             std::chrono::steady_clock::now() - start < kStopGuard) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_EQ(document.pagesAbandoned(), 1);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, kStopGuard);
+      EXPECT_EQ(document.pagesRenderedAhead(), 0);
+    }
+  }
 }
 
 }  // namespace

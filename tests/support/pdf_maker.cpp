@@ -141,4 +141,45 @@ PdfPage ImagePage(int imageWidth, int imageHeight) {
   return page;
 }
 
+namespace {
+
+// A filled curve that crosses itself and loops over most of a Letter page
+// from (x, y), in the colour of `index`.
+std::string LoopingCurve(int index, int x, int y) {
+  char text[256];
+  std::snprintf(
+      text, sizeof text, "%.3f %.3f %.3f rg %d %d m %d %d %d %d %d %d c %d %d %d %d %d %d c f\n",
+      index * 37 % 255 / 255.0, index * 91 % 255 / 255.0, index * 53 % 255 / 255.0, x, y, x + 600,
+      y + 50, x - 300, y + 700, x + 100, y - 100, x + 300, y + 400, x - 200, y - 400, x, y);
+  return text;
+}
+
+}  // namespace
+
+PdfPage ManyCurvesPage(int count) {
+  PdfPage page;
+  for (int i = 0; i < count; ++i) page.content += LoopingCurve(i, i * 13 % 500, i * 29 % 700);
+  return page;
+}
+
+PdfPage CurvesInFormsPage(int fanOut, int depth) {
+  PdfPage page;
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [-1000 -1000 2000 2000]";
+  page.streams.push_back({form, LoopingCurve(1, 200, 200)});
+  std::string repeated;
+  for (int level = 1; level <= depth; ++level) {
+    repeated.clear();
+    const std::string below = "/F" + std::to_string(level - 1);
+    for (int i = 0; i < fanOut; ++i) repeated += below + " Do\n";
+    if (level == depth) break;
+    page.streams.push_back(
+        {form + " /Resources << /XObject << " + below + " @" + std::to_string(level - 1) + " >> >>",
+         repeated});
+  }
+  const int top = depth - 1;
+  page.resources = "/XObject << /F" + std::to_string(top) + " @" + std::to_string(top) + " >>";
+  page.content = repeated;
+  return page;
+}
+
 }  // namespace testsupport

@@ -47,4 +47,11 @@ PdfPage TextPage(const std::string& text);
 // A page that draws a colourful generated image over most of its area.
 PdfPage ImagePage(int imageWidth = 64, int imageHeight = 48);
 
+// Pages that take the engine a long time to draw: `count` filled curves,
+// each looping over most of the page, one after another in the page's
+// content; or the same curve drawn fanOut^depth times through `depth`
+// levels of forms, each level drawing the one below it `fanOut` times.
+PdfPage ManyCurvesPage(int count);
+PdfPage CurvesInFormsPage(int fanOut, int depth);
+
 }  // namespace testsupport

@@ -107,6 +107,14 @@ std::string RunCommand(const std::vector<std::string>& argv, int* status) {
   return output;
 }
 
+bool HasThreadNamed(int pid, const std::string& name) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+  for (const std::string& task : FolderEntries(tasks)) {
+    if (ReadFile(tasks + task + "/comm") == name + "\n") return true;
+  }
+  return false;
+}
+
 std::string BinaryDir() { return std::string(BRK_BINARY_DIR) + "/"; }
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {

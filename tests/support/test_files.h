@@ -36,6 +36,10 @@ int ProcessHolding(const std::string& path, int descriptor);
 // exit status (-1 when it could not run).
 std::string RunCommand(const std::vector<std::string>& argv, int* status = nullptr);
 
+// Whether a thread of process `pid` is named `name` (as the system shows
+// it, in /proc).
+bool HasThreadNamed(int pid, const std::string& name);
+
 // The build's output folder (where librastello.so and the programs are).
 std::string BinaryDir();
 

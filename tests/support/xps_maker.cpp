@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -284,6 +285,26 @@ std::string XpsRectangle(double x, double y, double width, double height,
   return "<Path Fill=\"" + color + "\" Data=\"M " + Number(x) + "," + Number(y) + " L " +
          Number(x + width) + "," + Number(y) + " " + Number(x + width) + "," + Number(y + height) +
          " " + Number(x) + "," + Number(y + height) + " Z\"/>";
+}
+
+std::string XpsCurves(int count) {
+  std::string body;
+  char path[256];
+  for (int i = 0; i < count; ++i) {
+    const int x = i * 13 % 700;
+    const int y = i * 29 % 900;
+    std::snprintf(path, sizeof path,
+                  "<Path Fill=\"#FF%02X%02X%02X\" Data=\"M %d,%d C %d,%d %d,%d %d,%d C %d,%d %d,%d "
+                  "%d,%d Z\"/>",
+                  i * 37 % 256, i * 91 % 256, i * 53 % 256, x, y, x + 800, y + 60, x - 400, y + 900,
+                  x + 130, y - 130, x + 400, y + 500, x - 260, y - 500, x, y);
+    body += path;
+  }
+  return body;
+}
+
+std::string XpsCurvesPages(int first, int second) {
+  return MakeXps({{816, 1056, XpsCurves(first)}, {816, 1056, XpsCurves(second)}});
 }
 
 std::string XpsGlyphs(const std::string& fontUri, const std::string& text, double x, double y,
