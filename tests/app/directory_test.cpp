@@ -509,6 +509,7 @@ TEST_F(MonitorPage, StopDuringAPageDoesNotWaitForTheNextOne) {
   // drawn; Stop comes then.
   testsupport::WriteFile(in_ + "heavy.xps", testsupport::XpsCurvesPages(250, 30000));
   WriteValidFolders();
+  WriteInt("type", 4);
   WriteInt("xdpi", 300);
   WriteInt("ydpi", 300);
   CConverterDlg window(settingsPath());
