@@ -1,5 +1,6 @@
 #include "app/converter_dlg.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCursor>
@@ -266,6 +267,13 @@ void CConverterDlg::ShowPage(int n) {
   HideAllPages();
   SetChildShown(kMarker1 + n - 1, true);
   Page(n)->show();
+  // Hiding a page moves the focus on only to a control that is still
+  // shown, and with every page hidden there is none: the focus would stay
+  // on the hidden control and take the keys typed next. The window keeps it
+  // instead, until a control of the shown page is clicked or tabbed to.
+  if (const QWidget* focus = QApplication::focusWidget(); focus != nullptr && !focus->isVisible()) {
+    setFocus();
+  }
 }
 
 int CConverterDlg::OnConvertingState(int state) {

@@ -94,6 +94,29 @@ TEST_F(MainWindowTest, TabsSwitchPagesAndMarkers) {
   }
 }
 
+// The tabs take no focus: a page switch must not leave the keyboard on an
+// edit of the page it hid, where typed text would change a setting unseen.
+TEST_F(MainWindowTest, KeysTypedAfterAPageSwitchNeverReachTheHiddenPage) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ClickTab(window, 2);
+  auto* input = app::Control<QLineEdit>(window.MonitorPage(), CDirectory::kInputEdit);
+  Click(input);
+  ASSERT_EQ(QApplication::focusWidget(), input);
+  QTest::keyClick(window.windowHandle(), Qt::Key_A);
+  ASSERT_EQ(input->text(), "a");
+
+  for (int n : {1, 3, 4}) {
+    ClickTab(window, n);
+    QTest::keyClick(window.windowHandle(), Qt::Key_B);
+    EXPECT_EQ(input->text(), "a") << "page " << n;
+    const QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == nullptr || focus->isVisible()) << "page " << n;
+  }
+}
+
 TEST_F(MainWindowTest, ReleaseInATabSwitchesWhereverThePressWas) {
   CConverterDlg window(settingsPath());
   window.show();
