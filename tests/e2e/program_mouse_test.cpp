@@ -448,8 +448,16 @@ TEST_F(ProgramByMouse, ATabsHighlightGoesWhenThePointerJumpsOffIt) {
   const Point outside{-40, onTab.y};
   ASSERT_GE(desktop_->Place(window_).x, -outside.x) << "no room left of the window";
   ASSERT_TRUE(desktop_->MovePointer(window_, outside.x, outside.y));
-  const std::vector<uint8_t> unlit = PixelsIn(tab);
-  ASSERT_FALSE(unlit.empty());
+  // The tab as it shows unlit, once the window is drawn: before, the
+  // rectangle is of one colour.
+  std::vector<uint8_t> unlit;
+  ASSERT_TRUE(e2e::WaitUntil(kWindowLimitSeconds, [&] {
+    unlit = PixelsIn(tab);
+    for (size_t i = 3; i < unlit.size(); ++i) {
+      if (unlit[i] != unlit[i % 3]) return true;
+    }
+    return false;
+  })) << "the tab was not drawn";
   struct Case {
     const char* name;
     Point to;  // one jump from the tab, never over the window's background
