@@ -161,6 +161,7 @@ void CConverterDlg::BuildSkin() {
   // The page frame holds the pages: a widget transparent for the mouse takes
   // its children out of hit-testing with it, so this frame must not be.
   pageFrame_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  pageFrame_->installEventFilter(this);  // its Enter clears the highlights
   titleLabel_ = app::Control<QLabel>(this, kTitleLabel);
   titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -290,6 +291,13 @@ void CConverterDlg::RefuseWhileConverting() {
   OnMouseMove(mapFromGlobal(QCursor::pos()));
 }
 
+void CConverterDlg::ClearHighlights() {
+  for (int id :
+       {kMinimizeHot, kCloseHot, kTab1AllFormatsHot, kTab1TiffHot, kTab2Hot, kTab3Hot, kTab4Hot}) {
+    SetChildShown(id, false);
+  }
+}
+
 void CConverterDlg::OnMouseMove(const QPoint& point) {
   SetChildShown(kMinimizeHot, minimizeRect_.contains(point));
   SetChildShown(kCloseHot, closeRect_.contains(point));
@@ -336,6 +344,21 @@ void CConverterDlg::closeEvent(QCloseEvent* event) {
     return;
   }
   QDialog::closeEvent(event);
+}
+
+bool CConverterDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Moves over the pages are the pages', never the window's: a pointer that
+  // enters the page frame has left every picture, whether or not it crossed
+  // the background on its way.
+  if (watched == pageFrame_ && event->type() == QEvent::Enter) ClearHighlights();
+  return QDialog::eventFilter(watched, event);
+}
+
+void CConverterDlg::leaveEvent(QEvent* event) {
+  // A pointer that leaves the window from a picture at its edge, or jumps
+  // off it, sends no move over the background that would clear the picture.
+  ClearHighlights();
+  QDialog::leaveEvent(event);
 }
 
 void CConverterDlg::mouseMoveEvent(QMouseEvent* event) {

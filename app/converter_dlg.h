@@ -62,6 +62,11 @@ class CConverterDlg : public QDialog {
   // A close asked by the window system (its close key or menu) is refused
   // while a run is active, as the close picture is.
   void closeEvent(QCloseEvent* event) override;
+  // A highlighted picture stays lit only while the pointer is on the
+  // window's own background: leaving the window, or entering the page frame
+  // (whose moves the window never sees), clears every highlight.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void leaveEvent(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -77,7 +82,9 @@ class CConverterDlg : public QDialog {
   void StartAutorun();
   void HideAllPages();
   void ShowPage(int n);
+  // Shows the highlight of the picture under `point`, hides the others.
   void OnMouseMove(const QPoint& point);
+  void ClearHighlights();
   void OnLButtonUp(const QPoint& point);
   void RefuseWhileConverting();
   QWidget* Child(int id) const;

@@ -335,6 +335,59 @@ TEST_F(MainWindowTest, HighlightsFollowTheMouse) {
   }
 }
 
+// The pointer moves as the platform moves it: the window sees it enter and
+// leave, and its own hit-testing gives each move to the widget under it. A
+// jump straight from a picture onto the page or off the window never
+// crosses the window's background, so no move of the window's own tells it
+// the pointer has gone.
+TEST_F(MainWindowTest, AHighlightGoesWhenThePointerJumpsOffItsPicture) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto pointerTo = [&window](QPoint point) {
+    QCursor::setPos(window.mapToGlobal(point));
+    QCoreApplication::processEvents();
+  };
+  auto onPage = [&window](int id) {
+    const QWidget* control = app::Control(window.ListPage(), id);
+    return control->mapTo(&window, control->rect().center());
+  };
+  const int tab1Hot = app::IsTiffEdition() ? 1133 : 1021;
+  const QPoint skin(60, 420);  // the window's background, away from every picture
+  struct Case {
+    const char* name;
+    QPoint from;
+    int hot;  // its highlighted picture
+    QPoint to;
+    int hotThere;  // the picture highlighted there, or 0
+  };
+  const Case cases[] = {
+      {"tab 2 onto a button of the page", window.TabRect(2).center(), 1023,
+       onPage(CMaindlg::kAddButton), 0},
+      {"tab 3 onto the page's list", window.TabRect(3).center(), 1025, onPage(CMaindlg::kFileList),
+       0},
+      {"tab 4 onto a drop-down of the page", window.TabRect(4).center(), 1027,
+       onPage(CMaindlg::kTypeCombo), 0},
+      {"tab 1 out of the window to the left", window.TabRect(1).center(), tab1Hot,
+       QPoint(-30, window.TabRect(1).center().y()), 0},
+      {"tab 4 out of the window below", window.TabRect(4).center(), 1027,
+       QPoint(window.TabRect(4).center().x(), window.height() + 30), 0},
+      {"close out of the window above", window.CloseRect().center(), 1007,
+       QPoint(window.CloseRect().center().x(), -30), 0},
+      {"tab 2 onto tab 3", window.TabRect(2).center(), 1023, window.TabRect(3).center(), 1025},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pointerTo(skin);
+    pointerTo(c.from);
+    ASSERT_FALSE(app::Control(&window, c.hot)->isHidden());
+    pointerTo(c.to);
+    for (int id : {1004, 1007, 1021, 1133, 1023, 1025, 1027}) {
+      EXPECT_EQ(!app::Control(&window, id)->isHidden(), id == c.hotThere) << "picture " << id;
+    }
+  }
+}
+
 TEST_F(MainWindowTest, ARefusedClickLeavesTheHighlightWhereTheMouseIs) {
   CConverterDlg window(settingsPath());
   window.show();

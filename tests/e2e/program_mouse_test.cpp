@@ -59,6 +59,7 @@ Units TabUnits(int n) { return {10, 30 * n, 90, 20}; }
 constexpr Units kAddButton{339, 7, 34, 18};
 constexpr Units kConvertButton{339, 95, 50, 40};
 constexpr Units kDestinationEdit{93, 167, 236, 12};
+constexpr Units kFileList{7, 7, 326, 128};
 constexpr Units kInputEdit{78, 24, 216, 12};
 constexpr Units kOutputEdit{78, 84, 216, 12};
 constexpr Units kStartButton{144, 234, 102, 36};
@@ -149,6 +150,23 @@ class ProgramByMouse : public ::testing::Test {
       }
     }
     return dark;
+  }
+
+  // The pixels of the window's rectangle `units` as the screen shows them;
+  // empty when no picture could be taken.
+  std::vector<uint8_t> PixelsIn(const Units& units) {
+    const std::string shot = root_ / "window.png";
+    if (!desktop_->Capture(window_, shot)) return {};
+    const rastellotest::Picture picture = e2e::ReadImage(shot);
+    const Point from = WindowPoint({units.x, units.y, 0, 0});
+    const Point to = WindowPoint({units.x + units.width, units.y + units.height, 0, 0});
+    std::vector<uint8_t> pixels;
+    for (int y = from.y; y < to.y && y < picture.height; ++y) {
+      for (int x = from.x; x < to.x && x < picture.width; ++x) {
+        pixels.insert(pixels.end(), picture.At(x, y), picture.At(x, y) + 3);
+      }
+    }
+    return pixels;
   }
 
   std::string Extension() const { return kAllFormats ? ".png" : ".tif"; }
@@ -419,6 +437,47 @@ TEST_F(ProgramByMouse, TheFocusShowsAfterAFileTypedIntoTheDialogAndAConversion) 
     return blue > 5;
   };
   EXPECT_TRUE(e2e::WaitUntil(10, blueOnTheBorder)) << "the edit shows no focus";
+  CloseAndExpectExit();
+}
+
+TEST_F(ProgramByMouse, ATabsHighlightGoesWhenThePointerJumpsOffIt) {
+  ASSERT_NO_FATAL_FAILURE(Start({}));
+  const Units tab = TabUnits(2);
+  const Point onTab = WindowPoint(tab);
+  // Left of the window, on the screen.
+  const Point outside{-40, onTab.y};
+  ASSERT_GE(desktop_->Place(window_).x, -outside.x) << "no room left of the window";
+  ASSERT_TRUE(desktop_->MovePointer(window_, outside.x, outside.y));
+  // The tab as it shows unlit, once the window is drawn: before, the
+  // rectangle is of one colour.
+  std::vector<uint8_t> unlit;
+  ASSERT_TRUE(e2e::WaitUntil(kWindowLimitSeconds, [&] {
+    unlit = PixelsIn(tab);
+    for (size_t i = 3; i < unlit.size(); ++i) {
+      if (unlit[i] != unlit[i % 3]) return true;
+    }
+    return false;
+  })) << "the tab was not drawn";
+  struct Case {
+    const char* name;
+    Point to;  // one jump from the tab, never over the window's background
+  };
+  const Case cases[] = {
+      {"onto a button of the page", PagePoint(kAddButton)},
+      {"onto the page's list", PagePoint(kFileList)},
+      {"out of the window", outside},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(desktop_->MovePointer(window_, onTab.x, onTab.y));
+    ASSERT_TRUE(e2e::WaitUntil(kWindowLimitSeconds, [&] {
+      const std::vector<uint8_t> now = PixelsIn(tab);
+      return !now.empty() && now != unlit;
+    })) << "the tab did not light under the pointer";
+    ASSERT_TRUE(desktop_->MovePointer(window_, c.to.x, c.to.y));
+    EXPECT_TRUE(e2e::WaitUntil(kWindowLimitSeconds, [&] { return PixelsIn(tab) == unlit; }))
+        << "the tab stayed lit";
+  }
   CloseAndExpectExit();
 }
 

@@ -353,6 +353,12 @@ bool XDesktop::Click(const std::string& window, int x, int y, int button) {
                   std::to_string(button)});
 }
 
+bool XDesktop::MovePointer(const std::string& window, int x, int y) {
+  // Without --sync, as Click: the callers wait for what the move shows.
+  // "--" keeps a negative coordinate from being read as an option.
+  return XDoTool({"mousemove", "--window", window, "--", std::to_string(x), std::to_string(y)});
+}
+
 bool XDesktop::Type(const std::string& text) {
   return XDoTool({"type", "--delay", "5", "--", text});
 }

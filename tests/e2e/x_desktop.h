@@ -72,6 +72,9 @@ class XDesktop {
 
   // A click of the left (1) or right (3) button at (x, y) of `window`.
   bool Click(const std::string& window, int x, int y, int button = 1);
+  // Moves the pointer in one jump to (x, y) of `window`, a place that may
+  // lie outside it.
+  bool MovePointer(const std::string& window, int x, int y);
   // Types `text` as keystrokes into the window with the focus.
   bool Type(const std::string& text);
   // Presses a key or key combination, e.g. "Return" or "ctrl+a".
