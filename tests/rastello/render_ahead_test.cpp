@@ -293,7 +293,9 @@ TEST(RenderAhead, EverySeriesWritesWhatTheOneThreadPathWrites) {
       if (mode == Mode::kCallerAlwaysAhead && series.renderedAhead > 2) {
         EXPECT_GT(ahead.renderedByCaller, 0);
       }
-      // A document of one page opens nothing more.
+      // The second renderer opens the file once, whichever of the pages
+      // given to it the worker came to first; a document of one page opens
+      // nothing more.
       EXPECT_EQ(ahead.secondOpens, series.pages.size() > 1 ? 1 : 0);
       ASSERT_EQ(ahead.pages.size(), alone.pages.size());
       for (size_t page = 0; page < ahead.pages.size(); ++page) {
