@@ -101,7 +101,6 @@ bool RenderAhead::Give(std::shared_ptr<Job> job) {
       return false;
     }
   }
-  if (job->opens) ++secondOpens_;
   {
     std::lock_guard<std::mutex> hold(lock_);
     work_ = job;
@@ -121,6 +120,9 @@ void RenderAhead::Serve() {
     Job& job = *work_;
     hold.unlock();
     Run(job);
+    // A job abandoned before the worker took it opened nothing: the next
+    // one opens the second renderer in its place.
+    if (job.opened) ++secondOpens_;
     if (job.abandoned.load() && job.outcome != PageRenderOutcome::kDrawn) ++abandoned_;
     hold.lock();
     work_ = nullptr;

@@ -122,14 +122,15 @@ class RenderAhead {
   // worker and closes the second renderer and the file.
   void Close();
 
-  // Pages handed over by Take, those of them the caller had rendered, and
-  // opens of the second renderer. For tests.
+  // Pages handed over by Take, and those of them the caller had rendered.
+  // For tests.
   int pagesHandedOver() const { return handedOver_; }
   int pagesDrawnInBands() const { return banded_; }
   int pagesRenderedByCaller() const { return renderedByCaller_; }
-  int secondOpens() const { return secondOpens_; }
-  // Pages and bands the worker left undrawn because they were abandoned;
-  // counted by the worker, so any thread may read it. For tests.
+  // Times the second renderer opened the file, and pages and bands the
+  // worker left undrawn because they were abandoned: counted by the worker
+  // as they happen, so any thread may read them. For tests.
+  int secondOpens() const { return secondOpens_.load(); }
   int pagesAbandoned() const { return abandoned_.load(); }
 
  private:
@@ -227,8 +228,8 @@ class RenderAhead {
   bool callerAlways_ = false;
   int renderedByCaller_ = 0;
   int handedOver_ = 0;
-  int secondOpens_ = 0;
   int banded_ = 0;
+  std::atomic<int> secondOpens_{0};
   std::atomic<int> abandoned_{0};
 };
 

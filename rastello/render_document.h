@@ -67,7 +67,7 @@ class RenderDocument {
   // when the worker is done. For tests.
   void SetCallerAlwaysRendersAhead(bool always);
   // Pages handed over rendered ahead, those of them the caller rendered
-  // while it waited, and opens of the second renderer.
+  // while it waited, and the times the second renderer opened the file.
   int pagesRenderedAhead() const;
   int pagesRenderedByCaller() const;
   // Pages the caller rendered in two bands at once.

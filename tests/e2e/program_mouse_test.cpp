@@ -237,8 +237,9 @@ TEST_F(ProgramByMouse, HotFolderTypedStartedAndStoppedDuringItsInterval) {
   pid_t frontEnd = 0;
   ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds,
                              [&] {
-                               frontEnd = testsupport::ProcessHolding(
-                                   spinning, engine::kFrontEndSourceDescriptor);
+                               // The program's helper, never the program.
+                               frontEnd = testsupport::DescendantHolding(
+                                   spinning, engine::kFrontEndSourceDescriptor, program_->pid());
                                return frontEnd != 0;
                              }))
       << "the pass did not come to " << spinning << "\n"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,11 +98,14 @@ bool AwaitZombie(pid_t pid) {
 // Waits until a helper holds document `path` as the source of its request,
 // which it does from the moment it has taken the request until it has
 // answered it: a signal or Stop sent then reaches a running front end. The
-// helper's pid, or 0 when none took it within the guard's time.
+// helper's pid, or 0 when none took it within the guard's time. Only the
+// test's own helpers are looked at: the run keeps the document open too,
+// under the same number when that is the lowest free one, as it is in a
+// test program started by hand.
 pid_t AwaitHelperHolding(const std::string& path) {
   const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(60);
   while (Clock::now() < giveUp) {
-    const pid_t helper = testsupport::ProcessHolding(path, engine::kFrontEndSourceDescriptor);
+    const pid_t helper = testsupport::DescendantHolding(path, engine::kFrontEndSourceDescriptor);
     if (helper != 0) return helper;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -478,6 +482,69 @@ TEST_F(FrontEndHelperTest, EachDocumentOfALongLivedHelperGetsItsWholeProcessorTi
     ++documents;
   }
   EXPECT_GE(used, helperTotal) << documents << " documents";
+}
+
+// The helper tests signal the process they find holding a document: it is
+// one the test started, at any depth, and never the test itself, which
+// holds the document too (under the number the helper uses, when the test
+// program was started by hand).
+TEST(FrontEndProcess, TheLookupOfAHelperFindsOnlyTheTestsOwnProcesses) {
+  testsupport::TempDir dir;
+  const std::string path = dir / "held.xps";
+  WriteFile(path, "held");
+  const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(opened, 0);
+  // A number of its own, which the children inherit.
+  const int held = fcntl(opened, F_DUPFD, 100);
+  close(opened);
+  ASSERT_GE(held, 0);
+  EXPECT_EQ(testsupport::DescendantHolding(path, held), 0);
+
+  // A child that leaves the file to a child of its own; both end when the
+  // test closes `release`, the child once it has reaped its own.
+  int release[2];
+  int report[2];
+  ASSERT_EQ(pipe(release), 0);
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(release[1]);
+    close(report[0]);
+    const pid_t grandchild = fork();
+    if (grandchild == 0) {
+      close(report[1]);
+      char end;
+      while (read(release[0], &end, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(held);
+    if (write(report[1], &grandchild, sizeof grandchild) != sizeof grandchild) _exit(1);
+    char end;
+    while (read(release[0], &end, 1) > 0) {
+    }
+    waitpid(grandchild, nullptr, 0);
+    _exit(0);
+  }
+  close(release[0]);
+  close(report[1]);
+  close(held);
+  pid_t grandchild = 0;
+  const bool reported = read(report[0], &grandchild, sizeof grandchild) == sizeof grandchild;
+  close(report[0]);
+  if (reported && grandchild > 0) {
+    EXPECT_EQ(testsupport::DescendantHolding(path, held), grandchild);
+    EXPECT_EQ(testsupport::DescendantHolding(path, held, child), grandchild);
+    // Below the process that holds it, nothing does.
+    EXPECT_EQ(testsupport::DescendantHolding(path, held, grandchild), 0);
+  }
+  close(release[1]);
+  int status = -1;
+  EXPECT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(reported);
+  EXPECT_GT(grandchild, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(FrontEndProcess, AHelperThatCannotBeStartedFailsWithItsReason) {

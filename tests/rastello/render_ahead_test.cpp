@@ -293,7 +293,9 @@ TEST(RenderAhead, EverySeriesWritesWhatTheOneThreadPathWrites) {
       if (mode == Mode::kCallerAlwaysAhead && series.renderedAhead > 2) {
         EXPECT_GT(ahead.renderedByCaller, 0);
       }
-      // A document of one page opens nothing more.
+      // The second renderer opens the file once, whichever of the pages
+      // given to it the worker came to first; a document of one page opens
+      // nothing more.
       EXPECT_EQ(ahead.secondOpens, series.pages.size() > 1 ? 1 : 0);
       ASSERT_EQ(ahead.pages.size(), alone.pages.size());
       for (size_t page = 0; page < ahead.pages.size(); ++page) {
@@ -549,14 +551,22 @@ TEST(RenderAhead, APageNobodyWantsIsAbandonedWhileTheWorkerDrawsIt) {
       ASSERT_EQ(document.ConvertPageNumbered(1),
                 abandon.cancelAfterPageOne ? ErrorCancelled : ResultOk);
       const auto start = std::chrono::steady_clock::now();
+      // The moment the worker leaves page 2, as a thread of its own sees
+      // it: the action may go on to draw a page itself, for as long as the
+      // machine takes, and that is not what the guard bounds.
+      auto stopped = start;
+      std::jthread watcher([&] {
+        while (document.pagesAbandoned() == 0 &&
+               std::chrono::steady_clock::now() - start < kStopGuard) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        stopped = std::chrono::steady_clock::now();
+      });
       abandon.action(document);
+      watcher.join();
       // The worker stopped drawing page 2 before its end.
-      while (document.pagesAbandoned() == 0 &&
-             std::chrono::steady_clock::now() - start < kStopGuard) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
       EXPECT_EQ(document.pagesAbandoned(), 1);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, kStopGuard);
+      EXPECT_LT(stopped - start, kStopGuard);
       EXPECT_EQ(document.pagesRenderedAhead(), 0);
     }
   }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace testsupport {
@@ -60,14 +61,55 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
-int ProcessHolding(const std::string& path, int descriptor) {
-  const std::filesystem::path wanted = std::filesystem::weakly_canonical(path);
-  const std::string link = "/fd/" + std::to_string(descriptor);
+namespace {
+
+// The parent of process `pid` as /proc shows it; 0 when it has gone.
+int ParentOf(const std::string& pid) {
+  const std::string stat = ReadFile("/proc/" + pid + "/stat");
+  // The name in parentheses may hold anything; the state and the parent
+  // follow its closing one.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  int parent = 0;
+  fields >> state >> parent;
+  return parent;
+}
+
+}  // namespace
+
+std::vector<int> Descendants(int root) {
+  std::multimap<int, int> children;
   for (const std::string& entry : FolderEntries("/proc/")) {
     if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int parent = ParentOf(entry);
+    if (parent != 0) children.emplace(parent, std::atoi(entry.c_str()));
+  }
+  std::vector<int> below;
+  std::vector<int> parents = {root};
+  while (!parents.empty()) {
+    const int parent = parents.back();
+    parents.pop_back();
+    const auto [first, end] = children.equal_range(parent);
+    for (auto child = first; child != end; ++child) {
+      below.push_back(child->second);
+      parents.push_back(child->second);
+    }
+    // Each parent once, even where a number reused while /proc was read
+    // made a loop.
+    children.erase(parent);
+  }
+  return below;
+}
+
+int DescendantHolding(const std::string& path, int descriptor, int root) {
+  const std::filesystem::path wanted = std::filesystem::weakly_canonical(path);
+  const std::string link = "/fd/" + std::to_string(descriptor);
+  for (const int pid : Descendants(root != 0 ? root : getpid())) {
     std::error_code error;
-    if (std::filesystem::read_symlink("/proc/" + entry + link, error) == wanted) {
-      return std::atoi(entry.c_str());
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + link, error) == wanted) {
+      return pid;
     }
   }
   return 0;

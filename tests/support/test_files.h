@@ -28,9 +28,16 @@ bool FileExists(const std::string& path);
 // The names in a folder, sorted; none when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
 
-// A process that has file `path` open as its descriptor `descriptor`, or 0
-// when none has (among the processes whose descriptors this one may see).
-int ProcessHolding(const std::string& path, int descriptor);
+// The processes below process `root`: its children, theirs, and so on;
+// never `root` itself.
+std::vector<int> Descendants(int root);
+
+// A process below process `root` (0: this one), never `root` itself, that
+// has file `path` open as its descriptor `descriptor`; 0 when none has.
+// Whoever started the processes may hold the same file under the same
+// number, and a test that signals what it finds must find only what it
+// started.
+int DescendantHolding(const std::string& path, int descriptor, int root = 0);
 
 // Runs argv (no shell) and returns its standard output; *status receives the
 // exit status (-1 when it could not run).
