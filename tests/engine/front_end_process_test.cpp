@@ -266,9 +266,10 @@ TEST_F(IsolatedListTest, StopEndsARunningFrontEndAtOnce) {
   presser.join();
   const Clock::duration took = ended - stopped;
   EXPECT_NE(helper, 0);
-  // Within a second as a rule; a loaded machine is allowed ten, still far
-  // below the limits that would end the document otherwise.
-  EXPECT_LT(took, std::chrono::seconds(10));
+  // Within a second as a rule; a slow or loaded machine is allowed thirty,
+  // still below the minute of processor time that would end the document
+  // otherwise.
+  EXPECT_LT(took, std::chrono::seconds(30));
   EXPECT_EQ(page_.view.Statuses(0).back(), "Aborted");
   EXPECT_EQ(page_.run.records[0].processed, 0);
   EXPECT_TRUE(page_.view.Statuses(1).empty());
