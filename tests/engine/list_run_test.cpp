@@ -19,6 +19,7 @@
 #include "tests/engine/private_bus.h"
 #include "tests/engine/run_fixture.h"
 #include "tests/support/image_files.h"
+#include "tests/support/xps_maker.h"
 
 namespace {
 
@@ -376,6 +377,49 @@ TEST_F(ListRunTest, APageThatIsNotWrittenFailsTheDocument) {
       std::string::npos)
       << Log();
 }
+
+// A page is converted at the size its Width and Height say, however XPS
+// writes the numbers, or its document fails: a page of a million units is
+// more than an image can hold, and 1e308 units more than a page can be
+// (the front end once read both as one unit, a 1-pixel image that was
+// reported complete).
+struct PageSizeCase {
+  const char* name;
+  const char* width;
+  const char* height;
+  Strings statuses;
+  testsupport::ImageSize image;  // 0 x 0: no image
+};
+
+void PrintTo(const PageSizeCase& c, std::ostream* out) { *out << c.name; }
+
+class PageSizeTest : public ListRunTest, public testing::WithParamInterface<PageSizeCase> {};
+
+TEST_P(PageSizeTest, IsTheDocumentsOrTheDocumentFails) {
+  const PageSizeCase& c = GetParam();
+  Add("a.xps", testsupport::XpsWithPageSize(c.width, c.height,
+                                            testsupport::XpsRectangle(0, 0, 48, 48, "#FFFF0000")));
+  Batch();
+  EXPECT_EQ(Statuses(0), c.statuses);
+  const bool converted = c.image.width != 0;
+  EXPECT_NE(Log().find(LoggedEntry("[State]", converted ? "Succeed" : "Failed")), std::string::npos)
+      << Log();
+  if (converted) {
+    EXPECT_EQ(testsupport::ReadImageSize(src_ + "a.png"), c.image);
+  } else {
+    EXPECT_EQ(FolderEntries(src_), Strings{"a.xps"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PageSizeTest,
+    testing::Values(
+        PageSizeCase{"Exponent", "1.92e2", "9.6E1", {"1", "100", "Completed"}, {144, 72}},
+        PageSizeCase{"AMillionUnits", "1e6", "1e6", {"1", "Failed"}, {0, 0}},
+        PageSizeCase{"BeyondAFloat", "1e308", "1e308", {"1", "Failed"}, {0, 0}}),
+    [](const testing::TestParamInfo<PageSizeCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST_F(ListRunTest, APageThatIsNotWrittenDoesNotStopTheLaterPages) {
   // Overwrite keeps the name of page 2, where a folder stands.
