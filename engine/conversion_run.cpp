@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "engine/front_end_helper_file.h"
@@ -23,6 +25,13 @@ std::string PageName(const std::string& name, int page) {
   char number[16];
   std::snprintf(number, sizeof number, "%04d", page);
   return name + number;
+}
+
+// Why the temporary PDF `pdf` could not be made (the errno value `error`).
+std::string TemporaryPdfRefusal(const std::string& pdf, int error) {
+  const platform::PathParts parts = platform::SplitPath(pdf);
+  return "The temporary PDF cannot be made in " + parts.drive + parts.folder + ": " +
+         std::strerror(error);
 }
 
 }  // namespace
@@ -60,10 +69,8 @@ ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
   const std::string source = records[index].path;
   std::string refusal;
   const std::string pdf = TemporaryPdfPath(&refusal);
-  // GhostPDL would read a '%' of the folder's path as a format.
-  const std::string outputFile = "-sOutputFile=" + LiteralOutputFile(pdf);
   if (!AppendLogEntry(logBuffer, kLogInputTag, source) || !FitsRunBuffer(source) ||
-      !FitsRunBuffer(outputFile)) {
+      !FitsRunBuffer(pdf)) {
     return DocumentEnd::kPathTooLong;
   }
   // A run never calls into a binding that is not complete.
@@ -73,17 +80,26 @@ ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
     return DocumentEnd::kFrontEndFailed;
   }
 
-  // The PDF of the previous document must never stand in for this one.
-  unlink(pdf.c_str());
-  // The front end reads the document through the descriptor the helper is
-  // given, never by its name, which GhostPDL might read as another file's;
-  // a run that holds the document hands over the descriptor it holds.
-  const std::vector<std::string> argv = {
-      "xps",      "-dNOPAUSE",        "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
-      outputFile, kFrontEndSourcePath};
+  // The front end reads the document and writes the PDF through the
+  // descriptors the helper is given, never by their names, which GhostPDL
+  // might read as other files' (or cut short); a run that holds the document
+  // hands over the descriptor it holds.
+  const int output = CreateTemporaryPdf(pdf);
+  if (output < 0) {
+    AppendLogEntry(logBuffer, kLogNoteTag, TemporaryPdfRefusal(pdf, errno));
+    return DocumentEnd::kFrontEndFailed;
+  }
+  const std::vector<std::string> argv = {"xps",
+                                         "-dNOPAUSE",
+                                         "-dBATCH",
+                                         "-dSAFER",
+                                         "-sDEVICE=pdfwrite",
+                                         std::string("-sOutputFile=") + kFrontEndOutputPath,
+                                         kFrontEndSourcePath};
   const std::optional<int> held = HeldSource();
-  const FrontEndOutcome frontEnd = held ? frontEnd_.Run(argv, *held, frontEndLimits, stop)
-                                        : frontEnd_.Run(argv, source, frontEndLimits, stop);
+  const FrontEndOutcome frontEnd = held ? frontEnd_.Run(argv, *held, frontEndLimits, stop, output)
+                                        : frontEnd_.Run(argv, source, frontEndLimits, stop, output);
+  close(output);
   if (frontEnd.end == FrontEndEnd::kStopped) return DocumentEnd::kAborted;
   if (frontEnd.end != FrontEndEnd::kConverted) {
     if (!frontEnd.reason.empty()) AppendLogEntry(logBuffer, kLogNoteTag, frontEnd.reason);
