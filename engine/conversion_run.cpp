@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include "engine/front_end_helper_file.h"
@@ -23,6 +25,22 @@ std::string PageName(const std::string& name, int page) {
   char number[16];
   std::snprintf(number, sizeof number, "%04d", page);
   return name + number;
+}
+
+// Why the images of a document could not be written into `folder`: the
+// errno value `error` that the library left.
+std::string OutputRefusal(const std::string& folder, int error) {
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+    return "The output folder " + folder + " has no space left (" + std::strerror(error) + ")";
+  }
+  return "The output folder " + folder + " cannot be written (" + std::strerror(error) + ")";
+}
+
+// Why the temporary PDF `pdf` could not be made (the errno value `error`).
+std::string TemporaryPdfRefusal(const std::string& pdf, int error) {
+  const platform::PathParts parts = platform::SplitPath(pdf);
+  return "The temporary PDF cannot be made in " + parts.drive + parts.folder + ": " +
+         std::strerror(error);
 }
 
 }  // namespace
@@ -60,10 +78,8 @@ ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
   const std::string source = records[index].path;
   std::string refusal;
   const std::string pdf = TemporaryPdfPath(&refusal);
-  // GhostPDL would read a '%' of the folder's path as a format.
-  const std::string outputFile = "-sOutputFile=" + LiteralOutputFile(pdf);
   if (!AppendLogEntry(logBuffer, kLogInputTag, source) || !FitsRunBuffer(source) ||
-      !FitsRunBuffer(outputFile)) {
+      !FitsRunBuffer(pdf)) {
     return DocumentEnd::kPathTooLong;
   }
   // A run never calls into a binding that is not complete.
@@ -73,17 +89,26 @@ ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
     return DocumentEnd::kFrontEndFailed;
   }
 
-  // The PDF of the previous document must never stand in for this one.
-  unlink(pdf.c_str());
-  // The front end reads the document through the descriptor the helper is
-  // given, never by its name, which GhostPDL might read as another file's;
-  // a run that holds the document hands over the descriptor it holds.
-  const std::vector<std::string> argv = {
-      "xps",      "-dNOPAUSE",        "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
-      outputFile, kFrontEndSourcePath};
+  // The front end reads the document and writes the PDF through the
+  // descriptors the helper is given, never by their names, which GhostPDL
+  // might read as other files' (or cut short); a run that holds the document
+  // hands over the descriptor it holds.
+  const int output = CreateTemporaryPdf(pdf);
+  if (output < 0) {
+    AppendLogEntry(logBuffer, kLogNoteTag, TemporaryPdfRefusal(pdf, errno));
+    return DocumentEnd::kFrontEndFailed;
+  }
+  const std::vector<std::string> argv = {"xps",
+                                         "-dNOPAUSE",
+                                         "-dBATCH",
+                                         "-dSAFER",
+                                         "-sDEVICE=pdfwrite",
+                                         std::string("-sOutputFile=") + kFrontEndOutputPath,
+                                         kFrontEndSourcePath};
   const std::optional<int> held = HeldSource();
-  const FrontEndOutcome frontEnd = held ? frontEnd_.Run(argv, *held, frontEndLimits, stop)
-                                        : frontEnd_.Run(argv, source, frontEndLimits, stop);
+  const FrontEndOutcome frontEnd = held ? frontEnd_.Run(argv, *held, frontEndLimits, stop, output)
+                                        : frontEnd_.Run(argv, source, frontEndLimits, stop, output);
+  close(output);
   if (frontEnd.end == FrontEndEnd::kStopped) return DocumentEnd::kAborted;
   if (frontEnd.end != FrontEndEnd::kConverted) {
     if (!frontEnd.reason.empty()) AppendLogEntry(logBuffer, kLogNoteTag, frontEnd.reason);
@@ -96,14 +121,25 @@ ConversionRun::DocumentEnd ConversionRun::RunDocument(int index) {
 
   const DocumentHandle handle = binding.open(pdf.c_str(), nullptr, nullptr);
   if (handle <= 0) return DocumentEnd::kOpenFailed;
-  const DocumentEnd end =
-      ConvertOpenDocument(index, handle, folder, platform::SplitPath(source).name);
+  writeError_ = 0;
+  DocumentEnd end = ConvertOpenDocument(index, handle, folder, platform::SplitPath(source).name);
   // A multi-page TIFF is put in place when its document is closed: a close
   // that could not do so fails a document that was otherwise complete.
-  if (binding.close(handle) != ResultOk && end == DocumentEnd::kComplete) {
-    return DocumentEnd::kWriteFailed;
+  // errno is cleared first: a library that gives no reason leaves none.
+  errno = 0;
+  if (binding.close(handle) != ResultOk) {
+    NoteWriteError(errno);
+    if (end == DocumentEnd::kComplete) end = DocumentEnd::kWriteFailed;
+  }
+  // The images that were not written say why, where the system said so.
+  if (end == DocumentEnd::kWriteFailed && writeError_ != 0) {
+    AppendLogEntry(logBuffer, kLogNoteTag, OutputRefusal(folder, writeError_));
   }
   return end;
+}
+
+void ConversionRun::NoteWriteError(int error) {
+  if (writeError_ == 0) writeError_ = error;
 }
 
 ConversionRun::DocumentEnd ConversionRun::ConvertOpenDocument(int index, DocumentHandle handle,
@@ -168,7 +204,11 @@ ConversionRun::DocumentEnd ConversionRun::ConvertSinglePage(int index, DocumentH
   if (!FitsRunBuffer(candidate)) return DocumentEnd::kPathTooLong;
   const std::string namePart = ResolveNamePart(candidate, folder, extension);
   if (namePart.empty()) return DocumentEnd::kPathTooLong;
-  if (binding.page(handle, 1, namePart.c_str()) != ResultOk) return DocumentEnd::kWriteFailed;
+  errno = 0;
+  if (binding.page(handle, 1, namePart.c_str()) != ResultOk) {
+    NoteWriteError(errno);
+    return DocumentEnd::kWriteFailed;
+  }
   OnSinglePageDone(index);
   return DocumentEnd::kComplete;
 }
@@ -195,7 +235,9 @@ void ConversionRun::ConvertOnePage(int index, DocumentHandle handle, int page, i
   // A page that was not written fails its document, but the pages after it
   // are still converted. It reports no progress of its own, and the last
   // page of a failed document reports none either: 100 means complete.
+  errno = 0;
   if (binding.page(handle, page, name) != ResultOk) {
+    NoteWriteError(errno);
     *failed = true;
     return;
   }

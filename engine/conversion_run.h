@@ -112,6 +112,9 @@ class ConversionRun {
 
  private:
   FrontEndHelper frontEnd_{DefaultFrontEndHelperPath()};
+  // Why the current document's first image that was not written was not,
+  // as the library's errno value, or 0.
+  int writeError_ = 0;
 
   DocumentEnd RunDocument(int index);
   DocumentEnd ConvertOpenDocument(int index, DocumentHandle handle, const std::string& folder,
@@ -127,6 +130,10 @@ class ConversionRun {
   // when the page was not written.
   void ConvertOnePage(int index, DocumentHandle handle, int page, int pages, const char* name,
                       bool* failed);
+  // Keeps `error`, the errno value the library left with a page (or a
+  // close) that was not written, unless an earlier one of the document was
+  // kept; 0 is no reason.
+  void NoteWriteError(int error);
   // The name part of the resolved path for `candidate`, or empty when
   // it, or the path the library writes from it, does not fit.
   std::string ResolveNamePart(const std::string& candidate, const std::string& folder,

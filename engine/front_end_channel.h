@@ -1,6 +1,7 @@
 // What the program and its front-end helper say to each other: the
 // descriptors the helper is given, one request per document (the argument
-// vector and the document's descriptor) and one answer.
+// vector, the document's descriptor and that of the file to write) and one
+// answer.
 #pragma once
 
 #include <sys/socket.h>
@@ -15,15 +16,25 @@ namespace engine {
 // opened.
 inline constexpr int kFrontEndSourceDescriptor = 3;
 inline constexpr char kFrontEndSourcePath[] = "/dev/fd/3";
+// The file the front end writes may come the same way, installed as this
+// one: GhostPDL takes its arguments as UTF-8 and drops every byte of a name
+// that is not (a temporary folder named in Latin-1), so the PDF is named to
+// it by this path, never by the folder's.
+inline constexpr int kFrontEndOutputDescriptor = 5;
+inline constexpr char kFrontEndOutputPath[] = "/dev/fd/5";
 
 // The helper's end of its channel to the program: a sequenced-packet socket
-// that carries one request (the argument vector, NUL-terminated strings, and
-// the document's descriptor) and one answer (one byte) per document.
+// that carries one request (the argument vector, NUL-terminated strings, the
+// document's descriptor and, when it has one, the output's) and one answer
+// (one byte) per document.
 inline constexpr int kFrontEndChannelDescriptor = 4;
 inline constexpr size_t kFrontEndRequestLimit = 64 * 1024;
+// The descriptors one request carries at most: the document's, then the
+// output's.
+inline constexpr int kFrontEndRequestDescriptors = 2;
 
 // A request of the channel as sendmsg and recvmsg take it: the payload
-// `data` and room for the one descriptor it carries.
+// `data` and room for the descriptors it carries.
 class FrontEndRequestMessage {
  public:
   FrontEndRequestMessage(void* data, size_t size) : payload_{data, size} {
@@ -38,7 +49,7 @@ class FrontEndRequestMessage {
 
  private:
   iovec payload_;
-  alignas(cmsghdr) char control_[CMSG_SPACE(sizeof(int))] = {};
+  alignas(cmsghdr) char control_[CMSG_SPACE(kFrontEndRequestDescriptors * sizeof(int))] = {};
   msghdr message_{};
 };
 

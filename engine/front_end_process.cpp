@@ -153,15 +153,19 @@ std::string RequestOf(const std::vector<std::string>& argv) {
   return request;
 }
 
-// Sends `request` with `source` attached; 0 or an errno value. A helper that
-// has gone gives EPIPE instead of a signal.
-int SendRequest(int channel, const std::string& request, int source) {
+// Sends `request` with `source` attached, and `output` after it unless it
+// is -1; 0 or an errno value. A helper that has gone gives EPIPE instead of
+// a signal.
+int SendRequest(int channel, const std::string& request, int source, int output) {
   FrontEndRequestMessage message(const_cast<char*>(request.data()), request.size());
+  const int descriptors[kFrontEndRequestDescriptors] = {source, output};
+  const size_t count = output < 0 ? 1 : 2;
+  message.message()->msg_controllen = CMSG_SPACE(count * sizeof(int));
   cmsghdr* header = CMSG_FIRSTHDR(message.message());
   header->cmsg_level = SOL_SOCKET;
   header->cmsg_type = SCM_RIGHTS;
-  header->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(header), &source, sizeof(int));
+  header->cmsg_len = CMSG_LEN(count * sizeof(int));
+  std::memcpy(CMSG_DATA(header), descriptors, count * sizeof(int));
   while (sendmsg(channel, message.message(), MSG_NOSIGNAL) < 0) {
     if (errno != EINTR) return errno;
   }
@@ -213,29 +217,31 @@ FrontEndHelper::FrontEndHelper(std::string path) : path_(std::move(path)) {}
 FrontEndHelper::~FrontEndHelper() { End(); }
 
 FrontEndOutcome FrontEndHelper::Run(const std::vector<std::string>& argv, const std::string& source,
-                                    const FrontEndLimits& limits, const std::atomic<int>& stop) {
+                                    const FrontEndLimits& limits, const std::atomic<int>& stop,
+                                    int output) {
   if (stop.load() != 0) return {FrontEndEnd::kStopped, ""};
   const int sourceFd = OpenSource(source);
-  const FrontEndOutcome outcome = Run(argv, sourceFd, limits, stop);
+  const FrontEndOutcome outcome = Run(argv, sourceFd, limits, stop, output);
   if (sourceFd >= 0) close(sourceFd);
   return outcome;
 }
 
 FrontEndOutcome FrontEndHelper::Run(const std::vector<std::string>& argv, int source,
-                                    const FrontEndLimits& limits, const std::atomic<int>& stop) {
+                                    const FrontEndLimits& limits, const std::atomic<int>& stop,
+                                    int output) {
   if (stop.load() != 0) return {FrontEndEnd::kStopped, ""};
   const std::string request = RequestOf(argv);
   if (request.size() > kFrontEndRequestLimit) return {FrontEndEnd::kFailed, ""};
   // A document that cannot be opened fails as the front end fails on it.
   if (source < 0) return {FrontEndEnd::kFailed, ""};
   FrontEndOutcome outcome;
-  // The helper gets its own copy of the descriptor.
-  if (!Deliver(request, source, limits, &outcome)) return outcome;
+  // The helper gets its own copies of the descriptors.
+  if (!Deliver(request, source, output, limits, &outcome)) return outcome;
   return Await(limits, stop);
 }
 
-bool FrontEndHelper::Deliver(const std::string& request, int source, const FrontEndLimits& limits,
-                             FrontEndOutcome* outcome) {
+bool FrontEndHelper::Deliver(const std::string& request, int source, int output,
+                             const FrontEndLimits& limits, FrontEndOutcome* outcome) {
   if (pid_ != 0 && !SameLimits(limits_, limits)) End();
   int error = 0;
   // A helper that died while it waited (killed from outside) is replaced
@@ -248,7 +254,7 @@ bool FrontEndHelper::Deliver(const std::string& request, int source, const Front
         return false;
       }
     }
-    error = SendRequest(channel_, request, source);
+    error = SendRequest(channel_, request, source, output);
     if (error == 0) return true;
     Kill();
   }

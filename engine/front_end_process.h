@@ -64,16 +64,18 @@ class FrontEndHelper {
   // the program-name slot) with the document `source`, a descriptor of a
   // regular file that the caller holds open, handed over as
   // kFrontEndSourceDescriptor: `argv` names it as kFrontEndSourcePath. A
-  // source of -1 fails as a document the front end cannot read. A helper
-  // started with other limits is replaced first, and one found dead is
-  // replaced once. Waits for the answer, checking `stop` at least every
-  // 100 ms; with `stop` already set, sends nothing.
+  // source of -1 fails as a document the front end cannot read. The file to
+  // write, when `output` is not -1, is handed over the same way, as
+  // kFrontEndOutputDescriptor (kFrontEndOutputPath). A helper started with
+  // other limits is replaced first, and one found dead is replaced once.
+  // Waits for the answer, checking `stop` at least every 100 ms; with `stop`
+  // already set, sends nothing.
   FrontEndOutcome Run(const std::vector<std::string>& argv, int source,
-                      const FrontEndLimits& limits, const std::atomic<int>& stop);
+                      const FrontEndLimits& limits, const std::atomic<int>& stop, int output = -1);
   // The same with the document opened here by its name (regular files only,
   // without waiting on a pipe).
   FrontEndOutcome Run(const std::vector<std::string>& argv, const std::string& source,
-                      const FrontEndLimits& limits, const std::atomic<int>& stop);
+                      const FrontEndLimits& limits, const std::atomic<int>& stop, int output = -1);
 
   // Ends the helper cleanly: closes the channel, lets it exit and reaps it.
   // Nothing of it stays, neither a process nor a descriptor.
@@ -85,9 +87,9 @@ class FrontEndHelper {
  private:
   // Starts a helper with `limits`; empty, or why none started.
   std::string Start(const FrontEndLimits& limits);
-  // Sends the request with `source`, starting a helper when none runs with
-  // `limits`; false with `outcome` set when no helper took it.
-  bool Deliver(const std::string& request, int source, const FrontEndLimits& limits,
+  // Sends the request with `source` and `output`, starting a helper when
+  // none runs with `limits`; false with `outcome` set when no helper took it.
+  bool Deliver(const std::string& request, int source, int output, const FrontEndLimits& limits,
                FrontEndOutcome* outcome);
   // Waits for the answer to the request sent.
   FrontEndOutcome Await(const FrontEndLimits& limits, const std::atomic<int>& stop);

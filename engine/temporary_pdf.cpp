@@ -1,5 +1,8 @@
 #include "engine/temporary_pdf.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/temp_folder.h"
 
 namespace engine {
@@ -10,13 +13,10 @@ std::string TemporaryPdfPath(std::string* refusal) {
   return folder + kTemporaryPdfName;
 }
 
-std::string LiteralOutputFile(const std::string& path) {
-  std::string literal;
-  for (const char c : path) {
-    if (c == '%') literal += '%';
-    literal += c;
-  }
-  return literal;
+int CreateTemporaryPdf(const std::string& path) {
+  unlink(path.c_str());
+  // Only the user reads it, and nothing planted at its name is followed.
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 // The folder goes with the PDF and any file the library left in it.

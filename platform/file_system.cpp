@@ -4,16 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/paths.h"
 
 namespace platform {
 
-void CreateDirectoryLevels(const std::string& path, size_t bytesLookedAt) {
+int CreateDirectoryLevels(const std::string& path, size_t bytesLookedAt) {
   const size_t end = path.size() < bytesLookedAt ? path.size() : bytesLookedAt;
+  int firstError = 0;
   for (size_t slash = path.find('/'); slash < end; slash = path.find('/', slash + 1)) {
     if (slash == 0) continue;
-    mkdir(path.substr(0, slash).c_str(), 0777);
+    if (mkdir(path.substr(0, slash).c_str(), 0777) != 0 && errno != EEXIST && firstError == 0) {
+      firstError = errno;
+    }
   }
+  return firstError;
 }
 
 int IsDirectory(const std::string& path) {

@@ -11,8 +11,9 @@ namespace platform {
 // first `bytesLookedAt` bytes of `path`, from the left: "/out/a/b/" makes
 // /out, /out/a and /out/a/b; "/out/a/b" stops at /out/a. The empty text
 // before a leading '/' names nothing. Failures (an existing folder, a folder
-// that cannot be made) are ignored and the walk goes on.
-void CreateDirectoryLevels(const std::string& path, size_t bytesLookedAt);
+// that cannot be made) are ignored and the walk goes on. The errno value of
+// the first level that could not be made (other than one that exists), or 0.
+int CreateDirectoryLevels(const std::string& path, size_t bytesLookedAt);
 
 // 1 when `path`, taken against the current directory (empty: the current
 // directory itself), names an existing directory, else 0. A path whose full

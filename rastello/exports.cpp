@@ -10,6 +10,7 @@
 // while a call is still working on it (from another thread, or from a
 // callback of that call) is destroyed only when that call has finished.
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -237,14 +238,19 @@ extern "C" int CloseDocument(DocumentHandle handle) noexcept {
     // first. Unless a call on this thread holds it too (a callback closing
     // its own document), the document is destroyed here.
     bool placed = true;
+    int systemError = 0;
     {
       std::lock_guard<std::recursive_mutex> wait(entry->lock);
       // A multi-page TIFF takes its name now, and a failure to do so is
       // reported; not while a call of this thread still works on it.
       if (entry.use_count() == 1) placed = entry->document->EndMultiPageTiff();
+      if (!placed) systemError = errno;
     }
     entry.reset();
-    return placed ? ResultOk : ErrorWriteFailed;
+    if (placed) return ResultOk;
+    // The reason, as the last thing before the result.
+    errno = systemError;
+    return ErrorWriteFailed;
   } catch (...) {
     return ErrorUnknown;
   }

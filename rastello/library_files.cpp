@@ -8,11 +8,11 @@
 
 namespace rastello {
 
-void CreateDirectoryChain(const char* path) {
-  if (path == nullptr) return;
+int CreateDirectoryChain(const char* path) {
+  if (path == nullptr) return 0;
   // A level is made while its text and the terminating NUL fit a path
   // buffer, that is while its '/' stands where the NUL would.
-  platform::CreateDirectoryLevels(path, kPathBufferSize);
+  return platform::CreateDirectoryLevels(path, kPathBufferSize);
 }
 
 int DirectoryExists(const char* path) { return path == nullptr ? 0 : platform::IsDirectory(path); }

@@ -18,8 +18,9 @@ using platform::kPathBufferSize;
 // Creates every missing level of a folder path: one directory for the text
 // before each '/', left to right. Failures (an existing level, a level that
 // cannot be made) are ignored and the walk goes on. A level whose text would
-// not fit a path buffer is not created.
-void CreateDirectoryChain(const char* path);
+// not fit a path buffer is not created. The errno value of the first level
+// that could not be made and does not exist, or 0.
+int CreateDirectoryChain(const char* path);
 
 // 1 when the path names an existing directory, else 0. The current
 // directory is left as it is.

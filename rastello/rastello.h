@@ -30,7 +30,11 @@ typedef enum ResultCode {
    * large for the image object, something other than a regular file or a
    * link stands at its name). No part of that page's file is left; a set
    * still converts its later pages. CloseDocument: the pages of a
-   * multi-page TIFF were written but the file could not take its name. */
+   * multi-page TIFF were written but the file could not take its name.
+   * With this result errno holds the system's error that refused the file
+   * or its folder (EACCES, ENOSPC, EDQUOT, EFBIG, EROFS, ...; for a set,
+   * that of its first page not written), or 0 when no step of the system's
+   * failed (the page could not be drawn or encoded). */
   ErrorWriteFailed = -7,
   /* Handle 0, and every handle that does not name an open document. */
   ErrorNullHandle = -10,

@@ -1,8 +1,10 @@
 #include "rastello/render_document.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -35,6 +37,14 @@ std::string FormatPath(const char* format, Args... args) {
   const int length = std::snprintf(buffer, sizeof buffer, format, args...);
   if (length < 0 || static_cast<size_t>(length) >= sizeof buffer) return std::string();
   return std::string(buffer, static_cast<size_t>(length));
+}
+
+// Why `folder`, which no level of failed to make, is still no folder: a
+// file stands at its name or at one of its levels.
+int FolderError(const std::string& folder) {
+  struct stat info;
+  if (stat(folder.c_str(), &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
 }
 
 }  // namespace
@@ -115,7 +125,11 @@ int RenderDocument::pagesDrawnInBands() const { return ahead_->pagesDrawnInBands
 int RenderDocument::secondRendererOpens() const { return ahead_->secondOpens(); }
 int RenderDocument::pagesAbandoned() const { return ahead_->pagesAbandoned(); }
 
-bool RenderDocument::EndMultiPageTiff() { return persistentWriter_->CloseMultiPageTiff(); }
+bool RenderDocument::EndMultiPageTiff() {
+  const bool placed = persistentWriter_->CloseMultiPageTiff();
+  if (!placed) errno = persistentWriter_->LastSystemError();
+  return placed;
+}
 
 void RenderDocument::SetOutputFolder(const char* folder) {
   if (folder == nullptr || folder[0] == '\0') return;
@@ -203,7 +217,8 @@ int RenderDocument::ConvertOnePage(int page, const std::string& path) {
   if (page < 1 || page > GetPageCount()) return ErrorPageRange;
   // A page without a usable output path gets no file: nothing is drawn,
   // created or written for it.
-  const bool written = !path.empty() && RenderAndWrite(page, path);
+  int systemError = 0;
+  const bool written = !path.empty() && RenderAndWrite(page, path, &systemError);
   // The caller may cancel after every page, written or not: a full disk
   // fails pages quickly, and a set must still stop when asked. The page
   // drawn ahead meanwhile is then not wanted.
@@ -211,19 +226,23 @@ int RenderDocument::ConvertOnePage(int page, const std::string& path) {
     ahead_->Abandon();
     return ErrorCancelled;
   }
-  return written ? ResultOk : ErrorWriteFailed;
+  if (written) return ResultOk;
+  // The reason reaches the caller the way the system's own calls give it,
+  // as the last thing before the result.
+  errno = systemError;
+  return ErrorWriteFailed;
 }
 
-bool RenderDocument::RenderAndWrite(int page, const std::string& path) {
+bool RenderDocument::RenderAndWrite(int page, const std::string& path, int* systemError) {
   try {
-    return RenderAndWriteOnce(page, path);
+    return RenderAndWriteOnce(page, path, systemError);
   } catch (...) {
     ahead_->Renew();
     throw;
   }
 }
 
-bool RenderDocument::RenderAndWriteOnce(int page, const std::string& path) {
+bool RenderDocument::RenderAndWriteOnce(int page, const std::string& path, int* systemError) {
   const RenderParams params{
       .zoom = zoom_, .resolutionX = resolutionX_, .resolutionY = resolutionY_};
   // The page may have been rendered ahead; the renderer handed out holds it.
@@ -243,8 +262,13 @@ bool RenderDocument::RenderAndWriteOnce(int page, const std::string& path) {
   const bool drawn = outcome == PageRenderOutcome::kDrawn;
   const BmpImage image = renderer.GetBmpImage();
 
-  if (DirectoryExists(outputFolder_.c_str()) == 0) CreateDirectoryChain(outputFolder_.c_str());
-  if (DirectoryExists(outputFolder_.c_str()) == 0) return false;
+  if (DirectoryExists(outputFolder_.c_str()) == 0) {
+    const int madeError = CreateDirectoryChain(outputFolder_.c_str());
+    if (DirectoryExists(outputFolder_.c_str()) == 0) {
+      *systemError = madeError != 0 ? madeError : FolderError(outputFolder_);
+      return false;
+    }
+  }
   if (!drawn || image.header == nullptr || image.size <= 0) return false;
 
   const bool persistent = WritesMultiPageTiff();
@@ -268,9 +292,9 @@ bool RenderDocument::RenderAndWriteOnce(int page, const std::string& path) {
   if (targetWidth_ > 0 && targetHeight_ > 0) writer->SetTargetSize(targetWidth_, targetHeight_);
   // A writer puts a file under its name only once it is complete; the
   // pages of a multi-page TIFF written before stay in their file.
-  // The reason of a failure has no way out of the library: the caller
-  // learns of it by the page's result code.
-  return writer->Write(path.c_str()).written;
+  const WriteResult result = writer->Write(path.c_str());
+  *systemError = result.systemError;
+  return result.written;
 }
 
 bool RenderDocument::CancelledByCaller() {
@@ -283,13 +307,17 @@ bool RenderDocument::CancelledByCaller() {
 int RenderDocument::ConvertPageSet() {
   const int count = GetPageCount();
   int result = ResultOk;
+  int systemError = 0;
   for (int page = 1; page <= count; ++page) {
     const int pageResult = ConvertPageNumbered(page);
     if (pageResult == ErrorCancelled) return pageResult;
     // A page that was not written fails the set, without progress of its
     // own; the pages after it are still converted.
     if (pageResult != ResultOk) {
-      if (result == ResultOk) result = pageResult;
+      if (result == ResultOk) {
+        result = pageResult;
+        systemError = errno;
+      }
       continue;
     }
     if (progressCallback_ != nullptr) {
@@ -297,6 +325,8 @@ int RenderDocument::ConvertPageSet() {
       progressCallback_(progressUserData_, percent);
     }
   }
+  // The reason of the first page that was not written.
+  if (result != ResultOk) errno = systemError;
   return result;
 }
 

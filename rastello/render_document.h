@@ -29,8 +29,9 @@ class RenderDocument {
   // Closes the renderer's PDF; the destructor deletes the renderer, then the
   // persistent writer (which ends an open multi-page TIFF).
   void CloseRenderer();
-  // Ends an open multi-page TIFF and puts it under its name; false when
-  // pages were written but the file could not take its name.
+  // Ends an open multi-page TIFF and puts it under its name; false, with
+  // errno set as after a page that was not written, when pages were written
+  // but the file could not take its name.
   bool EndMultiPageTiff();
 
   // Setters of the option table; each stores, clamps or ignores as its
@@ -103,10 +104,12 @@ class RenderDocument {
   // fails).
   int ConvertOnePage(int page, const std::string& path);
   // Renders the page and hands it to its writer, which writes `path`. False
-  // when the page's image was not written. After an exception the renderers
-  // are opened afresh before it goes on.
-  bool RenderAndWrite(int page, const std::string& path);
-  bool RenderAndWriteOnce(int page, const std::string& path);
+  // when the page's image was not written, with the errno value of the step
+  // of the system's that failed (its folder or file refused, a full disk)
+  // in *systemError, or 0. After an exception the renderers are opened
+  // afresh before it goes on.
+  bool RenderAndWrite(int page, const std::string& path, int* systemError);
+  bool RenderAndWriteOnce(int page, const std::string& path, int* systemError);
   bool WritesMultiPageTiff() const;
   // The output path of a page, built by formatted printing into a path
   // buffer; empty when it would not fit.

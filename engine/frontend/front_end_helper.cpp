@@ -110,10 +110,19 @@ bool LimitProcessorTime(unsigned long long seconds) {
   return SetLimit(RLIMIT_CPU, soft, limit.rlim_max);
 }
 
+// Installs the received descriptor `fd` as `target`.
+bool Install(int fd, int target) {
+  if (fd == target) return true;
+  if (dup2(fd, target) < 0) return false;
+  close(fd);
+  return true;
+}
+
 // Receives one request into `buffer`: its length, 0 at the end of the
 // channel, -1 for a request that cannot be taken. The document's descriptor
-// ends up as kFrontEndSourceDescriptor.
-ssize_t ReceiveRequest(std::vector<char>& buffer) {
+// ends up as kFrontEndSourceDescriptor, the output's, when the request has
+// one (*withOutput), as kFrontEndOutputDescriptor.
+ssize_t ReceiveRequest(std::vector<char>& buffer, bool* withOutput) {
   engine::FrontEndRequestMessage request(buffer.data(), buffer.size());
   msghdr* message = request.message();
   ssize_t length;
@@ -123,15 +132,25 @@ ssize_t ReceiveRequest(std::vector<char>& buffer) {
   if (length <= 0) return length;
   const cmsghdr* header = CMSG_FIRSTHDR(message);
   if (header == nullptr || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS ||
-      header->cmsg_len != CMSG_LEN(sizeof(int))) {
+      header->cmsg_len < CMSG_LEN(sizeof(int))) {
     return -1;
   }
-  int source;
-  std::memcpy(&source, CMSG_DATA(header), sizeof source);
-  if (source != engine::kFrontEndSourceDescriptor) {
-    if (dup2(source, engine::kFrontEndSourceDescriptor) < 0) return -1;
-    close(source);
+  const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+  if (count > engine::kFrontEndRequestDescriptors) return -1;
+  int received[engine::kFrontEndRequestDescriptors] = {-1, -1};
+  std::memcpy(received, CMSG_DATA(header), count * sizeof(int));
+  // Either may have been given the other's number: both are moved out of
+  // the way first.
+  for (int& fd : received) {
+    if (fd < 0 || fd > engine::kFrontEndOutputDescriptor) continue;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, engine::kFrontEndOutputDescriptor + 1);
+    if (moved < 0) return -1;
+    close(fd);
+    fd = moved;
   }
+  if (!Install(received[0], engine::kFrontEndSourceDescriptor)) return -1;
+  *withOutput = received[1] >= 0;
+  if (*withOutput && !Install(received[1], engine::kFrontEndOutputDescriptor)) return -1;
   if ((message->msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) return -1;
   return length;
 }
@@ -230,7 +249,8 @@ int main(int argc, char** argv) {
   std::vector<char> buffer(engine::kFrontEndRequestLimit);
   std::vector<char*> arguments;
   while (true) {
-    const ssize_t length = ReceiveRequest(buffer);
+    bool withOutput = false;
+    const ssize_t length = ReceiveRequest(buffer, &withOutput);
     // At once: nothing of the process is needed any more.
     if (length == 0) _exit(0);
     if (length < 0 || !SplitArguments(buffer, static_cast<size_t>(length), &arguments) ||
@@ -240,6 +260,7 @@ int main(int argc, char** argv) {
     char answer[engine::kFrontEndAnswerLimit] = {};
     const size_t answered = Convert(arguments, answer);
     close(engine::kFrontEndSourceDescriptor);
+    if (withOutput) close(engine::kFrontEndOutputDescriptor);
     if (send(engine::kFrontEndChannelDescriptor, answer, answered, MSG_NOSIGNAL) !=
         static_cast<ssize_t>(answered)) {
       _exit(engine::kFrontEndHelperUnusable);

@@ -2,7 +2,8 @@
  * (scripts/setup.d/50-ghostpdl) replaces three steps of its PDF writer with
  * calls to the first three (our front end starts the third's budget for
  * each run), and lets its front end report errors through the next two; its
- * XPS interpreter calls the last two for JPEG-XR images. The types stay
+ * XPS interpreter reads the size of each page through the next one, and
+ * calls the last two for JPEG-XR images. The types stay
  * opaque here: only pointers pass through. */
 #pragma once
 
@@ -57,6 +58,12 @@ void brk_note_document_error(int code);
  * the end of the run, which it otherwise drops: the PDF writer reports a
  * file it could not finish (a full disk) there. */
 void brk_note_device_close(int code);
+
+/* The XPS interpreter calls this for a FixedPage's Width and for its Height
+ * (in place of atoi, which reads "1e6" as 1): 0 with the size in XPS units
+ * (1/96 inch) in *units when `text` is one decimal number of at least 1
+ * whose size in points a float holds, or -1, which fails the page. */
+int brk_page_extent(const char* text, double* units);
 
 /* JPEG-XR stand-in: every such image fails to decode and is left out. */
 int xps_decode_jpegxr(struct xps_context_s* ctx, unsigned char* buf, int len,

@@ -200,7 +200,9 @@ WriteResult ImageWriter::Write(const char* outputPath) {
   for (const TypeWriter& entry : kWriters) {
     if (entry.type == outputType_) write = entry.write;
   }
+  systemError_ = 0;
   result.written = (this->*write)(outputPath, &result.error);
+  result.systemError = result.written ? 0 : systemError_;
   return result;
 }
 
@@ -221,6 +223,7 @@ bool ImageWriter::SaveImage(RasterImage& image, const char* path, ImageFormat fo
                             std::string* error) {
   if (image.Save(path, format)) return true;
   *error = image.GetLastError();
+  systemError_ = image.GetLastSystemError();
   return false;
 }
 

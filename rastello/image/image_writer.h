@@ -38,6 +38,9 @@ struct PageSettings {
 struct WriteResult {
   bool written = false;
   std::string error;
+  // The errno value of the step of the system's that failed (the file or
+  // its folder refused, a full disk), or 0 when none did.
+  int systemError = 0;
 };
 
 class ImageWriter {
@@ -58,8 +61,11 @@ class ImageWriter {
   void DeleteSpillFile();
   // Ends an open multi-page TIFF: closes the TIFF handle, then the file,
   // which takes its name when pages were written to it. False when written
-  // pages could not take the name.
+  // pages could not take the name (LastSystemError says why).
   bool CloseMultiPageTiff();
+  // The systemError of the last Write, or of the last CloseMultiPageTiff
+  // that failed.
+  int LastSystemError() const { return systemError_; }
 
   static int PaletteSizeForBits(int bits);
   // Whether a page of this size can be taken into an image object at all;
@@ -75,9 +81,9 @@ class ImageWriter {
   // spilled, otherwise from memory through CreateFromDib.
   void TakePageIn(RasterImage& image);
   static constexpr const char* kNoOutputPath = "no output path";
-  // Saves `image` as `path`; on failure *error gets the image's reason.
-  static bool SaveImage(RasterImage& image, const char* path, ImageFormat format,
-                        std::string* error);
+  // Saves `image` as `path`; on failure *error gets the image's reason, and
+  // systemError_ the system's.
+  bool SaveImage(RasterImage& image, const char* path, ImageFormat format, std::string* error);
   // Greyscale conversion and palette reduction to the target bits.
   void ReduceToTargetBits(RasterImage& image);
 
@@ -124,6 +130,7 @@ class ImageWriter {
   std::unique_ptr<OutputFileGuard> multiPageOutput_;  // its file until it takes its name
   int multiPagePages_ = 0;                            // the pages written into it
   MultiPageTiff multiPageTiff_;                       // the handle on it
+  int systemError_ = 0;  // the system's error that failed the last write, or 0
 };
 
 }  // namespace rastello

@@ -90,7 +90,9 @@ bool ImageWriter::WriteEmf(const char* /*path*/, std::string* error) {
   // A page that could not be taken in would leave a white page only.
   const bool drawn = image.IsValid();
   image.Destroy();
-  return CloseMetafile(*dc, drawn, error);
+  const bool written = CloseMetafile(*dc, drawn, error);
+  if (!written) systemError_ = dc->SystemError();
+  return written;
 }
 
 bool ImageWriter::WriteWmf(const char* /*path*/, std::string* error) {
@@ -106,7 +108,9 @@ bool ImageWriter::WriteWmf(const char* /*path*/, std::string* error) {
   StretchImage(*dc, image, 0, 0, width_, height_);
   const bool drawn = image.IsValid();
   image.Destroy();
-  return CloseMetafile(*dc, drawn, error);
+  const bool written = CloseMetafile(*dc, drawn, error);
+  if (!written) systemError_ = dc->SystemError();
+  return written;
 }
 
 }  // namespace rastello

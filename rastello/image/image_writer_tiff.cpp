@@ -55,6 +55,7 @@ bool ImageWriter::WriteTiff(const char* path, std::string* error) {
     written =
         multiPageFile_ != nullptr && multiPageTiff_.Append(image, multiPageFile_, options, error);
     if (written) ++multiPagePages_;
+    if (!written && multiPageOutput_ != nullptr) systemError_ = multiPageOutput_->SystemError();
     // The persistent writer lives on: its spill file goes with the page.
     if (!spillFileName_.empty()) DeleteSpillFile();
   } else if (path == nullptr) {
@@ -77,6 +78,7 @@ bool ImageWriter::CloseMultiPageTiff() {
   if (multiPageOutput_ != nullptr) {
     // A file without a page is not put in place; its pages failed already.
     placed = multiPageOutput_->Commit(multiPagePages_ > 0) || multiPagePages_ == 0;
+    if (!placed) systemError_ = multiPageOutput_->SystemError();
     multiPageOutput_.reset();
   }
   multiPagePages_ = 0;

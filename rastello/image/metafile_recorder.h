@@ -129,6 +129,8 @@ class MetafileRecorder {
   // Writes the end record and completes the header; true when the whole file
   // was written.
   bool Close();
+  // The errno value of the step of the system's that failed the file, or 0.
+  int SystemError() const { return output_.SystemError(); }
 
  private:
   struct TableEntry {

@@ -51,12 +51,72 @@ std::string TemporaryName(const std::string& path) {
   return folder + "." + name + "." + RandomSuffix();
 }
 
+// The stream's functions over OutputFileGuard::File: the descriptor's, with
+// the first failure of a write or of the close noted, so that the reason of
+// a file that could not be written (a full disk) is known wherever in an
+// encoder the write failed.
+ssize_t StreamRead(void* cookie, char* buffer, size_t size) {
+  auto* file = static_cast<OutputFileGuard::File*>(cookie);
+  ssize_t got;
+  while ((got = ::read(file->fd, buffer, size)) < 0 && errno == EINTR) {
+  }
+  return got;
+}
+
+ssize_t StreamWrite(void* cookie, const char* bytes, size_t size) {
+  auto* file = static_cast<OutputFileGuard::File*>(cookie);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t written = ::write(file->fd, bytes + done, size - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error = written < 0 ? errno : EIO;
+      if (file->error == 0) file->error = error;
+      // A partial write counts as none, as the stream then reports an error.
+      errno = error;
+      return -1;
+    }
+    done += static_cast<size_t>(written);
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int StreamSeek(void* cookie, off64_t* offset, int whence) {
+  auto* file = static_cast<OutputFileGuard::File*>(cookie);
+  const off64_t at = ::lseek64(file->fd, *offset, whence);
+  if (at < 0) return -1;
+  *offset = at;
+  return 0;
+}
+
+int StreamClose(void* cookie) {
+  auto* file = static_cast<OutputFileGuard::File*>(cookie);
+  const int closed = ::close(file->fd);
+  if (closed != 0 && file->error == 0) file->error = errno;
+  file->fd = -1;
+  return closed;
+}
+
+constexpr cookie_io_functions_t kFileFunctions = {StreamRead, StreamWrite, StreamSeek, StreamClose};
+
+// MayTakeName, with the errno value of a name that could not be looked at
+// in *error (0 otherwise).
+bool LookAtName(const std::string& path, int* error) {
+  *error = 0;
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT) return true;
+    *error = errno;
+    return false;
+  }
+  return S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
+}
+
 }  // namespace
 
 bool MayTakeName(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return errno == ENOENT;
-  return S_ISREG(info.st_mode) || S_ISLNK(info.st_mode);
+  int ignored;
+  return LookAtName(path, &ignored);
 }
 
 OutputFileGuard::OutputFileGuard(std::string path) : path_(std::move(path)) {}
@@ -64,7 +124,14 @@ OutputFileGuard::OutputFileGuard(std::string path) : path_(std::move(path)) {}
 OutputFileGuard::~OutputFileGuard() { Discard(); }
 
 FILE* OutputFileGuard::Open(bool readable) {
-  if (stream_ != nullptr || path_.empty() || !MayTakeName(path_)) return nullptr;
+  if (stream_ != nullptr || path_.empty()) return nullptr;
+  int error = 0;
+  if (!LookAtName(path_, &error)) {
+    // Something that stands at the name is no failure of the system's; a
+    // folder that cannot be looked into is.
+    if (error != 0) NoteError(error);
+    return nullptr;
+  }
   // A new file, never reached through a link, and opened without waiting on
   // whatever stands at the name; its mode is what the umask leaves of 0666,
   // as for any file the library writes.
@@ -74,10 +141,16 @@ FILE* OutputFileGuard::Open(bool readable) {
     const std::string candidate = TemporaryName(path_);
     const int fd = ::open(candidate.c_str(), flags, 0666);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return nullptr;
-    stream_ = fdopen(fd, readable ? "w+b" : "wb");
+    if (fd < 0) {
+      NoteError(errno);
+      return nullptr;
+    }
+    file_.fd = fd;
+    stream_ = fopencookie(&file_, readable ? "w+b" : "wb", kFileFunctions);
     if (stream_ == nullptr) {
+      NoteError(errno);
       ::close(fd);
+      file_.fd = -1;
       ::unlink(candidate.c_str());
       return nullptr;
     }
@@ -92,13 +165,19 @@ bool OutputFileGuard::Commit(bool complete) {
   const bool closed = std::fclose(stream_) == 0;
   stream_ = nullptr;
   // The name is looked at again: something may have taken it meanwhile.
-  if (complete && closed && MayTakeName(path_) &&
-      std::rename(temporary_.c_str(), path_.c_str()) == 0) {
-    temporary_.clear();
-    return true;
+  if (complete && closed && MayTakeName(path_)) {
+    if (std::rename(temporary_.c_str(), path_.c_str()) == 0) {
+      temporary_.clear();
+      return true;
+    }
+    NoteError(errno);
   }
   Discard();
   return false;
+}
+
+void OutputFileGuard::NoteError(int error) {
+  if (file_.error == 0) file_.error = error;
 }
 
 void OutputFileGuard::Discard() {

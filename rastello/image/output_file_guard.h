@@ -30,11 +30,26 @@ class OutputFileGuard {
   void Discard();
 
   const std::string& GetTemporaryPath() const { return temporary_; }
+  // The errno value of the first step of the system's that failed for the
+  // file (its creation, a write of the stream, whoever made it, its close,
+  // taking its name), or 0.
+  int SystemError() const { return file_.error; }
+
+  // The file under the stream: its descriptor, and the first error of a
+  // write or of the close, noted by the stream's functions (a write of the
+  // stream may come from another thread).
+  struct File {
+    int fd = -1;
+    int error = 0;
+  };
 
  private:
+  void NoteError(int error);
+
   std::string path_;
   std::string temporary_;
   FILE* stream_ = nullptr;
+  File file_;
 };
 
 // True when a finished file may take `path`: nothing stands there, or a

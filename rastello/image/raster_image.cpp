@@ -321,14 +321,18 @@ bool RasterImage::Encode(FILE* stream, ImageFormat format) {
 }
 
 bool RasterImage::Save(const std::string& path, ImageFormat format) {
+  lastSystemError_ = 0;
   // The file takes its name only once it is written in full.
   OutputFileGuard output(path);
   FILE* stream = output.Open();
   if (stream == nullptr) {
     lastError_ = "can't open the file for writing";
+    lastSystemError_ = output.SystemError();
     return false;
   }
-  return output.Commit(Encode(stream, format));
+  const bool saved = output.Commit(Encode(stream, format));
+  if (!saved) lastSystemError_ = output.SystemError();
+  return saved;
 }
 
 }  // namespace rastello

@@ -128,6 +128,9 @@ class RasterImage {
   void SetPixelColor(int x, int y, RgbQuad color);
 
   const std::string& GetLastError() const { return lastError_; }
+  // The errno value of the step of the system's that failed the last Save
+  // (see OutputFileGuard::SystemError), or 0.
+  int GetLastSystemError() const { return lastSystemError_; }
 
   // Encoder options.
   void SetJpegQuality(uint8_t quality) { jpegQuality_ = quality; }
@@ -164,6 +167,7 @@ class RasterImage {
   uint32_t tiffCompression_ = 0;
   ImageFormat type_ = ImageFormat::Unknown;
   std::string lastError_;
+  int lastSystemError_ = 0;
 
  private:
   // Create, with the pixel rows copied from `pixels` (RowBytes * height

@@ -3,8 +3,10 @@
 #include "engine/list_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -18,7 +20,9 @@
 #include "tests/engine/fake_opener.h"
 #include "tests/engine/private_bus.h"
 #include "tests/engine/run_fixture.h"
+#include "tests/support/file_rights.h"
 #include "tests/support/image_files.h"
+#include "tests/support/xps_maker.h"
 
 namespace {
 
@@ -363,19 +367,155 @@ TEST_F(ListRunTest, TheLogRecordsWhatTheFrontEndFailedOn) {
   EXPECT_EQ(log.substr(log.size() - entries.size()), entries);
 }
 
-TEST_F(ListRunTest, APageThatIsNotWrittenFailsTheDocument) {
-  // The destination lies inside a file: no page can be written there.
-  WriteFile(dir_ / "file", "x");
+// A destination the images cannot be written into fails the document, and
+// the log says why before its "[State]": which folder, and the system's
+// words. The batch runs in a child that obeys the file modes as an ordinary
+// user does (root passes them by), some with a limit on the size of its
+// files standing in for a full disk; the front end's helper has room.
+enum class Restriction { kModes, kFullDisk };
+
+struct UnwritableCase {
+  const char* name;
+  // Makes the destination of the test's folder `dir` what the case needs.
+  std::string (*prepare)(const std::string& dir);
+  Restriction restriction;
+  engine::ImageType type;
+  int multiPage;
+  const char* reason;  // the note after the folder's name
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
+
+// More than the log, less than one image of the case's pages.
+constexpr rlim_t kFullDiskBytes = 4096;
+
+class UnwritableDestinationTest : public ListRunTest,
+                                  public testing::WithParamInterface<UnwritableCase> {};
+
+TEST_P(UnwritableDestinationTest, FailsTheDocumentAndSaysWhy) {
+  const UnwritableCase& c = GetParam();
+  const std::string destination = c.prepare(dir_.path());
   page_.run.outputMode = 1;
-  page_.view.destination = dir_ / "file/out/";
+  page_.view.destination = destination;
+  page_.run.job.type = c.type;
+  page_.run.job.multiPage = c.multiPage;
+  page_.run.frontEndLimits.fileBytes = uint64_t{1} << 30;
   Add("a.xps", enginetest::InchPagesXps(2));
-  Batch();
-  EXPECT_EQ(Statuses(0), (Strings{"1", "Failed"}));
-  EXPECT_NE(
-      Log().find(LoggedEntry("[Output]", dir_ / "file/out/") + LoggedEntry("[State]", "Failed")),
-      std::string::npos)
-      << Log();
+  const std::string statuses = dir_ / "statuses";
+  const testsupport::ChildRun child = testsupport::RunObeyingFileModes([&] {
+    if (c.restriction == Restriction::kFullDisk) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit;
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = kFullDiskBytes;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    Batch();
+    std::string texts;
+    for (const std::string& text : Statuses(0)) texts += text + "\n";
+    WriteFile(statuses, texts);
+    engine::RemoveTemporaryPdf();
+  });
+  if (!child.ran) GTEST_SKIP() << child.reason;
+  EXPECT_EQ(ReadFile(statuses), "1\nFailed\n");
+  const std::string log = Log();
+  EXPECT_NE(log.find(LoggedEntry("[Output]", destination) +
+                     LoggedEntry("[Note]", "The output folder " + destination + " " + c.reason) +
+                     LoggedEntry("[State]", "Failed")),
+            std::string::npos)
+      << log;
+  // One note for the document, however many of its pages failed.
+  EXPECT_EQ(log.find("[Note]"), log.rfind("[Note]")) << log;
+  // Nothing of an image is left.
+  EXPECT_EQ(FolderEntries(destination), Strings{});
 }
+
+INSTANTIATE_TEST_SUITE_P(Destinations, UnwritableDestinationTest,
+                         testing::Values(
+                             // The destination lies inside a file: no page can be written there.
+                             UnwritableCase{"InsideAFile",
+                                            [](const std::string& dir) {
+                                              WriteFile(dir + "file", "x");
+                                              return dir + "file/out/";
+                                            },
+                                            Restriction::kModes, engine::kImagePng, 0,
+                                            "cannot be written (Not a directory)"},
+                             UnwritableCase{"ReadOnly",
+                                            [](const std::string& dir) {
+                                              std::filesystem::create_directories(dir + "out/");
+                                              chmod((dir + "out/").c_str(), 0555);
+                                              return dir + "out/";
+                                            },
+                                            Restriction::kModes, engine::kImagePng, 0,
+                                            "cannot be written (Permission denied)"},
+                             UnwritableCase{"CannotBeMade",
+                                            [](const std::string& dir) {
+                                              std::filesystem::create_directories(dir + "locked/");
+                                              chmod((dir + "locked/").c_str(), 0555);
+                                              return dir + "locked/out/";
+                                            },
+                                            Restriction::kModes, engine::kImagePng, 0,
+                                            "cannot be written (Permission denied)"},
+                             UnwritableCase{"FullDisk",
+                                            [](const std::string& dir) {
+                                              std::filesystem::create_directories(dir + "out/");
+                                              return dir + "out/";
+                                            },
+                                            Restriction::kFullDisk, engine::kImageBmp, 0,
+                                            "has no space left (File too large)"},
+                             UnwritableCase{"FullDiskMultiPageTiff",
+                                            [](const std::string& dir) {
+                                              std::filesystem::create_directories(dir + "out/");
+                                              return dir + "out/";
+                                            },
+                                            Restriction::kFullDisk, engine::kImageTiff, 1,
+                                            "has no space left (File too large)"}),
+                         [](const testing::TestParamInfo<UnwritableCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// A page is converted at the size its Width and Height say, however XPS
+// writes the numbers, or its document fails: a page of a million units is
+// more than an image can hold, and 1e308 units more than a page can be
+// (the front end once read both as one unit, a 1-pixel image that was
+// reported complete).
+struct PageSizeCase {
+  const char* name;
+  const char* width;
+  const char* height;
+  Strings statuses;
+  testsupport::ImageSize image;  // 0 x 0: no image
+};
+
+void PrintTo(const PageSizeCase& c, std::ostream* out) { *out << c.name; }
+
+class PageSizeTest : public ListRunTest, public testing::WithParamInterface<PageSizeCase> {};
+
+TEST_P(PageSizeTest, IsTheDocumentsOrTheDocumentFails) {
+  const PageSizeCase& c = GetParam();
+  Add("a.xps", testsupport::XpsWithPageSize(c.width, c.height,
+                                            testsupport::XpsRectangle(0, 0, 48, 48, "#FFFF0000")));
+  Batch();
+  EXPECT_EQ(Statuses(0), c.statuses);
+  const bool converted = c.image.width != 0;
+  EXPECT_NE(Log().find(LoggedEntry("[State]", converted ? "Succeed" : "Failed")), std::string::npos)
+      << Log();
+  if (converted) {
+    EXPECT_EQ(testsupport::ReadImageSize(src_ + "a.png"), c.image);
+  } else {
+    EXPECT_EQ(FolderEntries(src_), Strings{"a.xps"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PageSizeTest,
+    testing::Values(
+        PageSizeCase{"Exponent", "1.92e2", "9.6E1", {"1", "100", "Completed"}, {144, 72}},
+        PageSizeCase{"AMillionUnits", "1e6", "1e6", {"1", "Failed"}, {0, 0}},
+        PageSizeCase{"BeyondAFloat", "1e308", "1e308", {"1", "Failed"}, {0, 0}}),
+    [](const testing::TestParamInfo<PageSizeCase>& param) {
+      return std::string(param.param.name);
+    });
 
 TEST_F(ListRunTest, APageThatIsNotWrittenDoesNotStopTheLaterPages) {
   // Overwrite keeps the name of page 2, where a folder stands.

@@ -218,13 +218,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, RuntimeFolderTest,
                          testing::Values("Private", "Link", "File", "OpenToOthers", "OtherUsers",
                                          "Missing"));
 
-// GhostPDL reads the name after "-sOutputFile=" as a format: whatever '%'
-// the temporary folder's path holds, the PDF goes there and the document
-// converts.
-class PercentFolderTest : public ListDocumentsTest,
-                          public testing::WithParamInterface<const char*> {};
+// GhostPDL reads the name after "-sOutputFile=" as a format, and its
+// arguments as UTF-8: whatever '%' the temporary folder's path holds, and
+// whatever bytes that are not UTF-8 (a folder named in Latin-1), the PDF goes
+// there and the document converts.
+class FolderNameTest : public ListDocumentsTest, public testing::WithParamInterface<const char*> {};
 
-TEST_P(PercentFolderTest, ServesAsAnyOther) {
+TEST_P(FolderNameTest, ServesAsAnyOther) {
   const std::string base = dir_ / GetParam();
   ASSERT_EQ(mkdir(base.c_str(), 0700), 0);
   testsupport::ScopedEnvironment environment("TMPDIR", base.c_str());
@@ -239,8 +239,9 @@ TEST_P(PercentFolderTest, ServesAsAnyOther) {
   EXPECT_EQ(FolderEntries(base), Strings{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PercentFolderTest,
-                         testing::Values("t%d", "t%s", "t%%", "t%", "%stdout%", "t%08ld"));
+INSTANTIATE_TEST_SUITE_P(Names, FolderNameTest,
+                         testing::Values("t%d", "t%s", "t%%", "t%", "%stdout%", "t%08ld",
+                                         "tmp-latin1-\xe9", "tmp-utf8-\xc3\xa9", "\xff\xfe%\x80"));
 
 // A document that fails because the temporary folder is full says so in the
 // log, and the next documents convert once there is room again. A limit on

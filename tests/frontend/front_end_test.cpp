@@ -132,6 +132,60 @@ TEST_F(FrontEndTest, KeepsPagesTheirSizesAndTheirDrawing) {
   EXPECT_EQ(third.Pixel(50, 50), 0xFFFFFFu);
 }
 
+// A page is as large as its Width and Height say, in any way XPS writes a
+// number, or it is refused: never a page of another size (GhostPDL read
+// "1e6" as 1 and "816.5" as 816, and left a page of size "0" at Letter).
+struct PageSize {
+  const char* name;
+  const char* width;
+  const char* height;
+  double points[2];  // the page's size in the PDF; 0: the page is refused
+};
+
+void PrintTo(const PageSize& size, std::ostream* out) { *out << size.name; }
+
+class PageSizeTest : public FrontEndTest, public testing::WithParamInterface<PageSize> {};
+
+TEST_P(PageSizeTest, IsTheDocumentsOrRefused) {
+  const PageSize& size = GetParam();
+  const std::string xps =
+      Write("page.xps", testsupport::XpsWithPageSize(size.width, size.height,
+                                                     XpsRectangle(24, 24, 48, 48, "#FFFF0000")));
+  const RunOutcome run = Convert(xps, pdf);
+  if (size.points[0] == 0) {
+    EXPECT_EQ(run.result, -1) << FrontEndMessages();
+    return;
+  }
+  ASSERT_EQ(run.result, 0) << FrontEndMessages();
+  const PdfFacts facts = InspectPdf(pdf);
+  ASSERT_EQ(facts.pages.size(), 1u);
+  EXPECT_NEAR(facts.pages[0].width, size.points[0], 0.01);
+  EXPECT_NEAR(facts.pages[0].height, size.points[1], 0.01);
+  // The drawing stands where it should from the page's top: the square of
+  // 18 to 54 points from the top left corner.
+  if (size.points[0] * size.points[1] > 4e6) return;  // too large to look at
+  const RenderedPage rendered = RenderPage(pdf, 1, dir.path());
+  EXPECT_EQ(rendered.Pixel(36, 36), 0xFF0000u);
+  EXPECT_EQ(rendered.Pixel(60, 60), 0xFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PageSizeTest,
+    testing::Values(
+        PageSize{"Integer", "96", "192", {72, 144}},
+        PageSize{"Exponent", "1e3", "7.5E2", {750, 562.5}},
+        PageSize{"SignedExponent", "+1.5e+3", "960e-1", {1125, 72}},
+        PageSize{"Fraction", "816.5", "1056.25", {612.375, 792.1875}},
+        PageSize{"SpacesAround", " 96 ", "\t192\n", {72, 144}},
+        PageSize{"AMillionUnits", "1e6", "1e6", {750000, 750000}},
+        PageSize{"BeyondAFloat", "1e308", "96", {0, 0}},
+        PageSize{"BeyondADouble", "96", "1e999", {0, 0}}, PageSize{"Zero", "0", "96", {0, 0}},
+        PageSize{"BelowOne", "96", "0.5", {0, 0}}, PageSize{"Negative", "-96", "96", {0, 0}},
+        PageSize{"Unit", "96px", "96", {0, 0}}, PageSize{"Comma", "96", "96,5", {0, 0}},
+        PageSize{"Hexadecimal", "0x60", "96", {0, 0}}, PageSize{"Infinity", "inf", "96", {0, 0}},
+        PageSize{"NotANumber", "96", "nan", {0, 0}}, PageSize{"Blank", " ", "96", {0, 0}}),
+    [](const testing::TestParamInfo<PageSize>& param) { return std::string(param.param.name); });
+
 TEST_F(FrontEndTest, DrawsGlyphsWithTheirEmbeddedFont) {
   const std::string font = ReadFile(kFontFile);
   ASSERT_FALSE(font.empty()) << kFontFile;

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/library/convert_fixture.h"
@@ -100,6 +102,95 @@ TEST(WriteFailure, AnEncoderThatCannotWriteFailsThePageAndLeavesNoPartialFile) {
     EXPECT_EQ(FolderEntries(out).size(), 1u) << type;
   }
 }
+
+// A page that is not written leaves the system's reason in errno (0 when
+// none of the system's steps failed), whatever errno held before: for
+// every writer, on a full disk (a limit on the size of the files stands in
+// for one, in a child) and in a folder that cannot be made.
+struct ReasonCase {
+  const char* name;
+  int type;
+  int multiPage;
+  // Puts what the case needs in the way of the page "page" in `folder`.
+  void (*prepare)(const std::string& folder);
+  long fileLimit;  // 0: none
+  int error;       // errno after the failed page
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* out) { *out << c.name; }
+
+class ReasonTest : public testing::TestWithParam<ReasonCase> {};
+
+TEST_P(ReasonTest, IsLeftInErrno) {
+  const ReasonCase& c = GetParam();
+  TempDir dir;
+  std::vector<testsupport::PdfPage> pages(1);
+  pages[0].width = 300;
+  pages[0].height = 300;
+  pages[0].content = "1 0 0 rg 10 10 200 200 re f\n";
+  testsupport::WriteFile(dir / "page.pdf", testsupport::MakePdf(pages));
+  std::string out = dir / "out/";
+  std::filesystem::create_directories(out);
+  c.prepare(out);
+  int answer[2];
+  ASSERT_EQ(pipe(answer), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (c.fileLimit > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit fileLimit{static_cast<rlim_t>(c.fileLimit), static_cast<rlim_t>(c.fileLimit)};
+      setrlimit(RLIMIT_FSIZE, &fileLimit);
+    }
+    const int handle = Library().OpenDocument((dir / "page.pdf").c_str(), nullptr, nullptr);
+    Library().SetOption(handle, OptionOutputFolder, out.c_str(), 0, 0);
+    Library().SetOption(handle, OptionOutputType, nullptr, c.type, 0);
+    Library().SetOption(handle, OptionMultiPage, nullptr, c.multiPage, 0);
+    errno = EINVAL;  // no reason of the page's
+    const int outcome[2] = {Library().ConvertPage(handle, 1, "page"), errno};
+    const ssize_t ignored = write(answer[1], outcome, sizeof outcome);
+    (void)ignored;
+    Library().CloseDocument(handle);
+    _exit(0);
+  }
+  ASSERT_GT(child, 0);
+  close(answer[1]);
+  int outcome[2] = {0, -1};
+  const ssize_t got = read(answer[0], outcome, sizeof outcome);
+  close(answer[0]);
+  waitpid(child, nullptr, 0);
+  ASSERT_EQ(got, static_cast<ssize_t>(sizeof outcome));
+  EXPECT_EQ(outcome[0], ErrorWriteFailed);
+  EXPECT_EQ(outcome[1], c.error) << std::strerror(outcome[1]);
+}
+
+void Nothing(const std::string&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ReasonTest,
+    testing::Values(ReasonCase{"FullDiskBmp", OutputBmp, 0, Nothing, 200, EFBIG},
+                    ReasonCase{"FullDiskPng", OutputPng, 0, Nothing, 200, EFBIG},
+                    ReasonCase{"FullDiskJpeg", OutputJpeg, 0, Nothing, 200, EFBIG},
+                    ReasonCase{"FullDiskGif", OutputGif, 0, Nothing, 200, EFBIG},
+                    ReasonCase{"FullDiskPcx", OutputPcx, 0, Nothing, 200, EFBIG},
+                    ReasonCase{"FullDiskTiff", OutputTiff, 0, Nothing, 200, EFBIG},
+                    ReasonCase{"FullDiskMultiPageTiff", OutputTiff, 1, Nothing, 200, EFBIG},
+                    ReasonCase{"FullDiskEmf", OutputEmf, 0, Nothing, 200, EFBIG},
+                    ReasonCase{"FullDiskWmf", OutputWmf, 0, Nothing, 200, EFBIG},
+                    // The output folder stands where a file is: it cannot be made.
+                    ReasonCase{"FolderInsideAFile", OutputPng, 0,
+                               [](const std::string& folder) {
+                                 std::filesystem::remove(folder);
+                                 testsupport::WriteFile(folder.substr(0, folder.size() - 1), "x");
+                               },
+                               0, ENOTDIR},
+                    // A folder stands at the page's name: no step of the
+                    // system's failed.
+                    ReasonCase{"FolderAtTheName", OutputPng, 0,
+                               [](const std::string& folder) {
+                                 std::filesystem::create_directories(folder + "page.png");
+                               },
+                               0, 0}),
+    [](const testing::TestParamInfo<ReasonCase>& param) { return std::string(param.param.name); });
 
 TEST_F(ConvertTest, AnExistingFileTheWriteCouldNotTouchStays) {
   // Read-only to the writer only when not running as root: then the open

@@ -200,9 +200,13 @@ std::vector<ZipEntry> PackageParts(size_t pageCount) {
   return parts;
 }
 
+std::string FixedPageStart(const std::string& width, const std::string& height) {
+  return std::string("<FixedPage xmlns=\"") + kXpsNamespace + "\" Width=\"" + width +
+         "\" Height=\"" + height + "\" xml:lang=\"en-US\">";
+}
+
 std::string FixedPageStart(double width, double height) {
-  return std::string("<FixedPage xmlns=\"") + kXpsNamespace + "\" Width=\"" + Number(width) +
-         "\" Height=\"" + Number(height) + "\" xml:lang=\"en-US\">";
+  return FixedPageStart(Number(width), Number(height));
 }
 
 std::string PagePartName(size_t page) {
@@ -218,6 +222,13 @@ std::string MakeXps(const std::vector<XpsPage>& pages, const std::vector<ZipEntr
                                                 pages[i].body + "</FixedPage>");
   }
   parts.insert(parts.end(), extraParts.begin(), extraParts.end());
+  return MakeZip(parts);
+}
+
+std::string XpsWithPageSize(const std::string& width, const std::string& height,
+                            const std::string& body) {
+  std::vector<ZipEntry> parts = PackageParts(1);
+  parts.emplace_back(PagePartName(1), FixedPageStart(width, height) + body + "</FixedPage>");
   return MakeZip(parts);
 }
 
