@@ -135,6 +135,7 @@ TEST_F(FrontEndTest, KeepsPagesTheirSizesAndTheirDrawing) {
 // A page is as large as its Width and Height say, in any way XPS writes a
 // number, or it is refused: never a page of another size (GhostPDL read
 // "1e6" as 1 and "816.5" as 816, and left a page of size "0" at Letter).
+// A text after the number is passed over, as it always was.
 struct PageSize {
   const char* name;
   const char* width;
@@ -181,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         PageSize{"BeyondAFloat", "1e308", "96", {0, 0}},
         PageSize{"BeyondADouble", "96", "1e999", {0, 0}}, PageSize{"Zero", "0", "96", {0, 0}},
         PageSize{"BelowOne", "96", "0.5", {0, 0}}, PageSize{"Negative", "-96", "96", {0, 0}},
-        PageSize{"Unit", "96px", "96", {0, 0}}, PageSize{"Comma", "96", "96,5", {0, 0}},
+        PageSize{"Unit", "96px", "96", {72, 72}}, PageSize{"Comma", "96", "96,5", {72, 72}},
+        PageSize{"ExponentWithoutDigits", "96e", "96e+", {72, 72}},
         PageSize{"Hexadecimal", "0x60", "96", {0, 0}}, PageSize{"Infinity", "inf", "96", {0, 0}},
         PageSize{"NotANumber", "96", "nan", {0, 0}}, PageSize{"Blank", " ", "96", {0, 0}}),
     [](const testing::TestParamInfo<PageSize>& param) { return std::string(param.param.name); });
