@@ -22,6 +22,13 @@ namespace rastello {
 bool DevicePageSize(const PDFRectangle& box, int rotate, double hDpi, double vDpi, int* width,
                     int* height);
 
+// The engine's page state keeps colour profiles for the whole process,
+// made by the first page state built and without a lock: two threads that
+// build their first page states at once race on them. Building one here,
+// before any renderer can draw, leaves nothing to make later; the callers
+// only read them then.
+void FillSharedPageState();
+
 class BmpSplashOutputDev : public SplashOutputDev {
  public:
   // Blue-green-red pixels on white paper, no reverse video, rows stored
