@@ -59,8 +59,9 @@ class BmpSplashOutputDev : public SplashOutputDev {
   // pattern, shading or form. The engine asks its own stop question only
   // between the operators of one content stream, and in a form's content
   // it loses count, so a page of forms, or of fills after a form, would
-  // otherwise be drawn to its end. Null, or false throughout, changes
-  // nothing. The flag must outlive the drawing.
+  // otherwise be drawn to its end. A fill, stroke or image already begun
+  // is drawn to its end. Null, or false throughout, changes nothing. The
+  // flag must outlive the drawing.
   void SetStop(const std::atomic<bool>* stop) { stop_ = stop; }
 
   bool needNonText() override { return !Stopped(); }

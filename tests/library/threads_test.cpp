@@ -3,6 +3,7 @@
 // while the other does the same. Every file must come out as it does when
 // the document is converted alone.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -370,6 +371,90 @@ TEST(ThreadsTest, CallersOpenConvertCancelAndCloseDifferentDocumentsAtOnce) {
       EXPECT_EQ(ReadImageSize(path), PageSize(page, 120, 120)) << path;
     }
   }
+}
+
+// A close from a callback while another thread's call waits for its turn on
+// the document.
+namespace waiting {
+
+// Whether thread `tid` of this process sleeps (waits on a lock), as the
+// system shows it.
+bool Sleeps(int tid) {
+  const std::string stat =
+      testsupport::ReadFile("/proc/self/task/" + std::to_string(tid) + "/stat");
+  const size_t end = stat.rfind(')');
+  return end != std::string::npos && stat.size() > end + 2 && stat[end + 2] == 'S';
+}
+
+// The drawing threads of the documents open in this process.
+int DrawingThreads() {
+  int count = 0;
+  for (const std::string& task : FolderEntries("/proc/self/task/")) {
+    if (ReadFile("/proc/self/task/" + task + "/comm") == "rastello-ahead\n") ++count;
+  }
+  return count;
+}
+
+DocumentHandle gHandle = 0;
+std::atomic<int> gWaiterTid{0};
+std::atomic<int> gWaiterResult{0};
+std::thread gWaiter;
+int gClosed = 0;
+
+// The first question of the conversion starts a caller that asks for page
+// 2 and waits for the document, then closes the document under it.
+int CloseWhileAnotherWaits() {
+  if (gWaiter.joinable()) return 0;
+  const Binding& lib = Library();
+  gWaiter = std::thread([&lib] {
+    gWaiterTid = static_cast<int>(gettid());
+    gWaiterResult = lib.ConvertPage(gHandle, 2, "two");
+  });
+  // The waiter sleeps only on the document's lock, which this thread holds.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (gWaiterTid == 0 || !Sleeps(gWaiterTid)) {
+    if (std::chrono::steady_clock::now() > limit) break;
+    std::this_thread::yield();
+  }
+  gClosed = lib.CloseDocument(gHandle);
+  return 0;
+}
+void Noticed(int) {}
+
+}  // namespace waiting
+
+// CloseDocument called from a callback leaves the document to the call that
+// runs the callback; when that call ends, the document and its drawing
+// thread go, and a call that waited for its turn on another thread finds no
+// document.
+TEST(ThreadsTest, ACallWaitingForADocumentThatACallbackClosesFindsNone) {
+  using namespace waiting;
+  TempDir dir;
+  const std::string pdf = dir / "two.pdf";
+  const std::string out = dir / "out/";
+  testsupport::WriteFile(pdf, NumberedPagesPdf(2));
+  const Binding& lib = Library();
+  gHandle = lib.OpenDocument(pdf.c_str(), nullptr, nullptr);
+  ASSERT_GT(gHandle, 0);
+  ASSERT_EQ(lib.SetOption(gHandle, OptionOutputFolder, out.c_str(), 0, 0), ResultOk);
+  ASSERT_EQ(lib.SetOption(gHandle, OptionOutputType, nullptr, OutputPng, 0), ResultOk);
+  ASSERT_EQ(
+      lib.SetOption(gHandle, OptionCancelNotify, nullptr, reinterpret_cast<intptr_t>(&Noticed), 0),
+      ResultOk);
+  ASSERT_EQ(lib.SetOption(gHandle, OptionCancelQuery, nullptr,
+                          reinterpret_cast<intptr_t>(&CloseWhileAnotherWaits), 0),
+            ResultOk);
+
+  // Page 1 is written, and page 2 drawn ahead meanwhile.
+  const int threadsBefore = DrawingThreads();
+  EXPECT_EQ(lib.ConvertPage(gHandle, 1, "one"), ResultOk);
+  EXPECT_EQ(DrawingThreads(), threadsBefore) << "the document's thread outlived the call";
+  ASSERT_TRUE(gWaiter.joinable());
+  gWaiter.join();
+  EXPECT_EQ(gClosed, ResultOk);
+  EXPECT_EQ(gWaiterResult, ErrorNullHandle);
+  EXPECT_EQ(FolderEntries(out), std::vector<std::string>{"one.png"});
+  EXPECT_EQ(lib.CloseDocument(gHandle), ErrorNullHandle);
 }
 
 }  // namespace
