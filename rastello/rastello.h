@@ -93,7 +93,8 @@ typedef void (*CancelNotify)(int zero);
  * runs the callback still works on the document: the handle names no
  * document from then on, that call goes on to its end (ConvertPageSet
  * converts its remaining pages), and the document and its thread end
- * before that call returns.
+ * before that call returns; a multi-page TIFF takes its name then, and a
+ * failure to do so is not reported.
  * While a page is written, that thread draws the next one, and it may still
  * be drawing when ConvertPage returns; a conversion of another page or at
  * other options, a cancel and CloseDocument abandon that page. The thread
