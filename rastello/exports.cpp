@@ -6,9 +6,12 @@
 // Callers may use different documents on different threads at once. The
 // table has a lock of its own, held only to look a handle up, add or remove
 // it; each document has a lock that lets one call at a time work on it.
-// A call holds its own reference to the document, so a document closed
-// while a call is still working on it (from another thread, or from a
-// callback of that call) is destroyed only when that call has finished.
+// CloseDocument takes its turn like any call: a call working on the
+// document on another thread finishes first, and the document (with its
+// drawing thread) is destroyed before CloseDocument returns; a call that
+// was waiting for its turn meanwhile finds no document. A callback that
+// closes the document of the call that runs it leaves the document to that
+// call, which destroys it as it ends.
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -25,17 +28,41 @@ namespace {
 
 // Closes and frees a document as CloseDocument does.
 void Destroy(std::unique_ptr<RenderDocument> document) {
+  if (document == nullptr) return;
   document->CloseRenderer();
   document.reset();
 }
 
 // One open document and the lock of the calls that work on it. The lock is
 // recursive: a callback may call into the library for its own document.
+// The table and the calls under way hold references to it; the document
+// itself goes at its close, and the rest with the last reference.
 struct LiveDocument {
   explicit LiveDocument(std::unique_ptr<RenderDocument> opened) : document(std::move(opened)) {}
   ~LiveDocument() { Destroy(std::move(document)); }
   std::recursive_mutex lock;
+  // Null once the document is closed.
   std::unique_ptr<RenderDocument> document;
+  // Changed under the lock: the calls working on the document now, all on
+  // the thread that holds the lock (a call and those of its callbacks), and
+  // whether one of those callbacks closed it.
+  int calls = 0;
+  bool closedByCallback = false;
+};
+
+// One call working on a document, under its lock. The outermost call of a
+// document that its callback closed destroys the document as it ends.
+class Call {
+ public:
+  explicit Call(LiveDocument& entry) : entry_(entry) { ++entry_.calls; }
+  ~Call() {
+    if (--entry_.calls == 0 && entry_.closedByCallback) Destroy(std::move(entry_.document));
+  }
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+ private:
+  LiveDocument& entry_;
 };
 
 struct DocumentTable {
@@ -78,12 +105,15 @@ std::shared_ptr<LiveDocument> Find(DocumentHandle handle) {
 }
 
 // Runs `work` on the document of `handle` under the document's lock;
-// ErrorNullHandle when the handle names no open document.
+// ErrorNullHandle when the handle names no open document, also when the
+// document was closed while this call waited for its turn.
 template <typename Work>
 int WithDocument(DocumentHandle handle, Work work) {
   const std::shared_ptr<LiveDocument> entry = Find(handle);
   if (entry == nullptr) return ErrorNullHandle;
   std::lock_guard<std::recursive_mutex> hold(entry->lock);
+  if (entry->document == nullptr) return ErrorNullHandle;
+  const Call call(*entry);
   return work(*entry->document);
 }
 
@@ -235,18 +265,18 @@ extern "C" int CloseDocument(DocumentHandle handle) noexcept {
       table.live.erase(found);
     }
     // A call still working on the document on another thread finishes
-    // first. Unless a call on this thread holds it too (a callback closing
+    // first. Unless a call on this thread works on it (a callback closing
     // its own document), the document is destroyed here.
-    bool placed = true;
-    int systemError = 0;
-    {
-      std::lock_guard<std::recursive_mutex> wait(entry->lock);
-      // A multi-page TIFF takes its name now, and a failure to do so is
-      // reported; not while a call of this thread still works on it.
-      if (entry.use_count() == 1) placed = entry->document->EndMultiPageTiff();
-      if (!placed) systemError = errno;
+    std::lock_guard<std::recursive_mutex> wait(entry->lock);
+    if (entry->calls > 0) {
+      entry->closedByCallback = true;
+      return ResultOk;
     }
-    entry.reset();
+    // A multi-page TIFF takes its name now, and a failure to do so is
+    // reported.
+    const bool placed = entry->document->EndMultiPageTiff();
+    const int systemError = placed ? 0 : errno;
+    Destroy(std::move(entry->document));
     if (placed) return ResultOk;
     // The reason, as the last thing before the result.
     errno = systemError;

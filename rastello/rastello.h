@@ -91,12 +91,24 @@ typedef void (*CancelNotify)(int zero);
  * threads at once; calls on one document are taken one at a time.
  * The library draws on one thread of its own per open document, named
  * "rastello-ahead", started by the first conversion that needs it and ended
- * by CloseDocument before it returns. While a page is written, that thread
- * draws the next one, and it may still be drawing when ConvertPage returns;
- * a conversion of another page or at other options, a cancel and
- * CloseDocument abandon that page within moments, whatever it holds. It
- * also draws half of a lone page while the calling thread draws the other.
- * Callbacks are called on the calling thread only. */
+ * by CloseDocument before it returns (a call on another thread that waits
+ * for its turn on the document when it closes gets ErrorNullHandle).
+ * CloseDocument called from a callback cannot end it while the call that
+ * runs the callback still works on the document: the handle names no
+ * document from then on, that call goes on to its end (ConvertPageSet
+ * converts its remaining pages), and the document and its thread end
+ * before that call returns; a multi-page TIFF takes its name then, and a
+ * failure to do so is not reported.
+ * While a page is written, that thread draws the next one, and it may still
+ * be drawing when ConvertPage returns; a conversion of another page or at
+ * other options, a cancel and CloseDocument abandon that page. The thread
+ * leaves it at the page's next drawing operator, and before each fill,
+ * stroke, image or form it draws, but an operator it has begun runs to its
+ * end. The next conversion of the document and CloseDocument wait for it,
+ * so they can take as long as the page's heaviest single operator: seconds
+ * for one path of thousands of curves.
+ * The thread also draws half of a lone page while the calling thread draws
+ * the other. Callbacks are called on the calling thread only. */
 typedef DocumentHandle (*OpenDocumentEntry)(const char* pdfPath, const char* ownerPassword,
                                             const char* userPassword);
 typedef int (*GetPageCountEntry)(DocumentHandle handle);

@@ -10,9 +10,12 @@
 //
 // A page asked for that was not rendered ahead is rendered by the caller as
 // before; a page rendered ahead that is not asked for is dropped, and while
-// the worker still draws it, it stops within moments: when another page or
+// the worker still draws it, it stops at the page's next drawing operator
+// (or before its next fill, stroke, image or form): when another page or
 // other parameters are asked for, when the caller abandons it (a cancelled
-// run) and at the close, so that nobody waits for a page nobody wants.
+// run) and at the close. An operator begun runs to its end, so whoever
+// waits for the worker then waits as long as the page's heaviest single
+// operator takes, and no longer.
 // When the caller renders a page while the worker has nothing to do (the
 // only page of a document, or a page without a next one), the two renderers
 // draw it in two bands at once, and the caller's renderer then holds the

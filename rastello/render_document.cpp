@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "platform/file_system.h"
 #include "platform/paths.h"
@@ -69,19 +70,21 @@ int RenderDocument::Open(const char* pdfPath, const char* ownerPassword, const c
   if (pdfPath == nullptr) return ErrorFileNotFound;
   // A path whose full form does not fit a path buffer cannot be opened.
   const std::string full = FullPathWithinLimit(pdfPath);
-  if (full.empty() || FileExists(full.c_str()) == 0) return ErrorFileNotFound;
+  if (full.empty()) return ErrorFileNotFound;
+  // The output folder and base name the path gives, made before the open
+  // so that nothing after it can fail and lose the descriptor.
+  platform::PathParts parts = platform::SplitPath(full);
+  std::string folder = parts.drive + parts.folder;
+  if (folder.empty() || folder.back() != '/') folder += '/';
 
-  const platform::PathParts parts = platform::SplitPath(full);
-  if (outputFolder_.empty()) {
-    outputFolder_ = parts.drive + parts.folder;
-    if (outputFolder_.empty() || outputFolder_.back() != '/') outputFolder_ += '/';
-  }
-  if (baseName_.empty()) baseName_ = parts.name;
-
-  // The file is opened once: both renderers read what this descriptor
-  // holds, whatever is put under its name later.
+  // The name is opened once, here, and this open is the test that a
+  // readable file stands there: a missing or unreadable name, a folder and
+  // a named pipe all fail it. Both renderers read what this descriptor
+  // holds, whatever is put under the name later.
   const int descriptor = platform::OpenReadableFile(full);
   if (descriptor < 0) return ErrorFileNotFound;
+  if (outputFolder_.empty()) outputFolder_ = std::move(folder);
+  if (baseName_.empty()) baseName_ = std::move(parts.name);
   // The second renderer's copy; without one nothing is rendered ahead.
   const int second = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
   OpenResult opened = OpenResult::Failed;

@@ -1,6 +1,7 @@
 #include "rastello/render/bmp_splash_output_dev.h"
 
 #include <GfxState.h>
+#include <Page.h>
 #include <splash/Splash.h>
 #include <splash/SplashBitmap.h>
 
@@ -73,6 +74,11 @@ bool DevicePageSize(const PDFRectangle& box, int rotate, double hDpi, double vDp
   GfxState state(hDpi, vDpi, &box, rotate, true);
   return RoundSide(state.getPageWidth(), width) && RoundSide(state.getPageHeight(), height) &&
          PageBitmapFits(*width, *height);
+}
+
+void FillSharedPageState() {
+  const PDFRectangle box(0, 0, 1, 1);
+  const GfxState state(72.0, 72.0, &box, 0, true);
 }
 
 // Row padding 4 makes the engine's 24-bit rows the length of a BMP's.

@@ -22,6 +22,13 @@ namespace rastello {
 bool DevicePageSize(const PDFRectangle& box, int rotate, double hDpi, double vDpi, int* width,
                     int* height);
 
+// The engine's page state keeps colour profiles for the whole process,
+// made by the first page state built and without a lock: two threads that
+// build their first page states at once race on them. Building one here,
+// before any renderer can draw, leaves nothing to make later; the callers
+// only read them then.
+void FillSharedPageState();
+
 class BmpSplashOutputDev : public SplashOutputDev {
  public:
   // Blue-green-red pixels on white paper, no reverse video, rows stored
@@ -52,8 +59,9 @@ class BmpSplashOutputDev : public SplashOutputDev {
   // pattern, shading or form. The engine asks its own stop question only
   // between the operators of one content stream, and in a form's content
   // it loses count, so a page of forms, or of fills after a form, would
-  // otherwise be drawn to its end. Null, or false throughout, changes
-  // nothing. The flag must outlive the drawing.
+  // otherwise be drawn to its end. A fill, stroke or image already begun
+  // is drawn to its end. Null, or false throughout, changes nothing. The
+  // flag must outlive the drawing.
   void SetStop(const std::atomic<bool>* stop) { stop_ = stop; }
 
   bool needNonText() override { return !Stopped(); }

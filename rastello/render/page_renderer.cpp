@@ -21,7 +21,9 @@ namespace {
 // The engine keeps one settings object for the whole process; it lives from
 // the first renderer's creation to the last one's destruction. Renderers of
 // different documents are made and destroyed on different threads, so the
-// count and the object are changed under one lock.
+// count and the object are changed under one lock, and the engine's other
+// state shared by every document is made there too, before any renderer
+// draws.
 int gRendererCount = 0;
 std::mutex gSettingsLock;
 
@@ -39,6 +41,9 @@ void JoinSettings() {
     // no-op kept for engines that read a fonts folder.
     globalParams->setupBaseFonts(nullptr);
     globalParams->setErrQuiet(true);
+    // No renderer exists yet, so none draws while the engine's shared page
+    // state is made; every renderer made later joins under this lock.
+    FillSharedPageState();
   }
   ++gRendererCount;
 }

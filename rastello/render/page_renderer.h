@@ -51,8 +51,10 @@ class PageRenderer {
   // RenderPage draws them, the rows further out are paper. Two renderers of
   // one document draw a page in two bands at once.
   // With `stop`, drawing ends early once `*stop` turns true (another thread
-  // sets it when the page is no longer wanted); the page then counts as not
-  // drawn and its memory goes.
+  // sets it when the page is no longer wanted): at the next drawing
+  // operator, or before the next fill, stroke, image or form; an operator
+  // begun runs to its end. The page then counts as not drawn and its memory
+  // goes.
   bool RenderPageRows(int page, int first, int end, const std::atomic<bool>* stop = nullptr);
   // Copies the rows [first, end) (top row 0) of the page `other` drew last
   // into this one's; false, and nothing is copied, unless both drew pages

@@ -1,7 +1,8 @@
 // The page the library draws ahead while a page is written is abandoned
 // when nobody asks for it: CloseDocument right after a page, and a
-// conversion the caller cancels, return at once, whatever the next page
-// holds.
+// conversion the caller cancels, return without waiting for the next page
+// to be drawn, however many drawing operators it holds, also inside forms
+// (one operator begun is drawn to its end; none here takes long).
 #include <gtest/gtest.h>
 
 #include <chrono>

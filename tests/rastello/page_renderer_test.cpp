@@ -3,6 +3,7 @@
 // reference rasteriser's.
 #include "rastello/render/page_renderer.h"
 
+#include <GfxState.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -171,6 +172,22 @@ TEST_F(PageRendererTest, SettingsLiveFromFirstRendererToLast) {
   PageRenderer third;
   ASSERT_EQ(third.Open(Path("vector.pdf").c_str(), nullptr, nullptr), OpenResult::Opened);
   EXPECT_TRUE(third.RenderPage(1));
+}
+
+// The engine makes its standard colour profile, shared by every document,
+// when the first page state is built and without a lock. Making a renderer
+// has it made before any renderer can draw or measure a page, so that the
+// renderers of two documents never make it at once on two threads.
+TEST_F(PageRendererTest, TheSharedColourProfileIsMadeBeforeAPageIsMeasured) {
+#ifdef USE_CMS
+  // With no renderer alive, forget a profile earlier tests had made; the
+  // engine would make it again at the next page state.
+  GfxState::sRGBProfile.reset();
+  PageRenderer renderer;
+  EXPECT_NE(GfxState::sRGBProfile, nullptr);
+#else
+  GTEST_SKIP() << "the engine is built without colour management";
+#endif
 }
 
 TEST_F(PageRendererTest, InitialBitmapIsOneWhitePixel) {
