@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <string>
 
+#include "app/edition.h"
 #include "app/gui_thread.h"
 #include "app/page.h"
 #include "app/run_dialogs.h"
@@ -26,6 +27,10 @@ class RunPage : public CPage, public View {
                    engine::MessageIcon icon) override {
     ShowRunMessage(this, text, caption, icon);
   }
+
+  // A message box captioned with the product name, or a line where nobody
+  // sees it; the run goes on.
+  void ShowProblem(const std::string& text) override { ShowRunProblem(this, text, kProductName); }
 
   // CloseRequested is emitted from the event loop, not at once: a page that
   // fails while it is being built asks before the main window has connected

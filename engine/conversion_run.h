@@ -106,12 +106,18 @@ class ConversionRun {
   // for now (the end of a run, the pause between the monitor's passes).
   void EndFrontEnd() { frontEnd_.End(); }
 
+  // Hands what a log flush could not do (FlushLog's problem; empty when it
+  // wrote its file or had nothing to write) to the view's ShowProblem, once
+  // until a flush succeeds again: a monitor flushes after every pass.
+  void SayLogProblem(const std::string& problem);
+
   RunView& view_;
   std::string settingsPath_;
   std::string libraryPath_;
 
  private:
   FrontEndHelper frontEnd_{DefaultFrontEndHelperPath()};
+  bool logProblemSaid_ = false;
 
   DocumentEnd RunDocument(int index);
   DocumentEnd ConvertOpenDocument(int index, DocumentHandle handle, const std::string& folder,

@@ -177,7 +177,9 @@ void MonitorRun::ShowMonitorStatus(const std::string& text) {
   monitorView_.SetStatusLine(text.empty() ? std::string() : kCurrentPrefix + text);
 }
 
-void MonitorRun::FlushMonitorLog() { FlushLog(kMonitorLogPrefix, logFlag, logFolder, logBuffer); }
+void MonitorRun::FlushMonitorLog() {
+  SayLogProblem(FlushLog(kMonitorLogPrefix, logFlag, logFolder, logBuffer));
+}
 
 void MonitorRun::ApplyMonitorOptions(DocumentHandle handle) {
   SendJobOptions(binding, handle, job);

@@ -11,14 +11,18 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 #include "app/control_table.h"
 #include "app/converter_dlg.h"
@@ -544,6 +548,47 @@ TEST_F(MonitorPage, ARunThatEndsByItselfKeepsItsLastStatus) {
   page.hide();
   page.show();
   EXPECT_EQ(Ctl<QLabel>(&page, D::kStatusLine)->text(), "");
+}
+
+TEST_F(MonitorPage, ALogThatCannotBeWrittenIsSaidOnceInABox) {
+  WriteValidFolders();
+  const std::string blocker = dir_ / "a-file";
+  testsupport::WriteFile(blocker, "not a folder");
+  const std::string logs = blocker + "/logs/";
+  WriteInt("log", 1);
+  WriteText("logpath", logs);
+  CDirectory page(nullptr, nullptr);
+  page.show();
+  // Every message box is read and closed with OK.
+  std::vector<QString> texts, titles;
+  QTimer boxes;
+  QObject::connect(&boxes, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible() || box->windowHandle() == nullptr ||
+        !box->windowHandle()->isExposed() || box->property("read").toBool()) {
+      return;
+    }
+    box->setProperty("read", true);
+    texts.push_back(box->text());
+    titles.push_back(box->windowTitle());
+    apptest::PressButton("OK")(box);
+  });
+  boxes.start(10);
+  // Two runs of a single pass: each flushes its log at its start, after its
+  // pass and at its end.
+  for (int run = 0; run < 2; ++run) {
+    ClickStart(&page);
+    ASSERT_TRUE(PumpUntil([&] { return !page.WorkerActive(); }));
+  }
+  ASSERT_EQ(texts.size(), 1u);
+  const std::string text = texts[0].toStdString();
+  const std::string start = "The log cannot be written to " + logs + "Monitor_";
+  const std::string end = ".log: Not a directory";
+  EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+  EXPECT_TRUE(text.size() > end.size() &&
+              text.compare(text.size() - end.size(), end.size(), end) == 0)
+      << text;
+  EXPECT_EQ(titles[0], app::kProductName);
 }
 
 // "Ask always" with an existing image: the worker asks through a save

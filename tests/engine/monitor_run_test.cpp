@@ -203,6 +203,33 @@ TEST_F(MonitorRunTest, AnEmptyFolderAsksForDocumentsAndLogsNothing) {
   EXPECT_FALSE(FileExists(in_ + "_converted"));
 }
 
+TEST_F(MonitorRunTest, ALogThatCannotBeWrittenIsSaidOnceUntilItCanAgain) {
+  const std::string blocker = dir_ / "a-file";
+  WriteFile(blocker, "not a folder");
+  page_.run.logFolder = blocker + "/logs/";
+  const std::string said = "problem The log cannot be written to " +
+                           enginetest::TodaysLog(blocker + "/logs/", engine::kMonitorLogPrefix) +
+                           ": Not a directory";
+  auto problems = [&] {
+    Strings lines;
+    for (const std::string& event : page_.view.events) {
+      if (event.rfind("problem ", 0) == 0) lines.push_back(event);
+    }
+    return lines;
+  };
+  page_.run.RunMonitorToEnd();
+  page_.run.RunMonitorToEnd();
+  EXPECT_EQ(problems(), Strings{said});
+  // Written again, then not: said again.
+  std::filesystem::remove(blocker);
+  page_.run.FlushMonitorLog();
+  EXPECT_TRUE(FileExists(page_.run.logFolder));
+  std::filesystem::remove_all(blocker);
+  WriteFile(blocker, "not a folder");
+  page_.run.FlushMonitorLog();
+  EXPECT_EQ(problems(), (Strings{said, said}));
+}
+
 TEST_F(MonitorRunTest, KeepSubfoldersMapsTheInputFolderOntoTheOutputFolder) {
   Put("x/y/b.xps", enginetest::InchPagesXps(1));
   Put("c.xps", enginetest::InchPagesXps(1));
