@@ -287,6 +287,37 @@ TEST_F(ProgramRun, ALogThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
   if (skipped) GTEST_SKIP() << "the cases of an ordinary user: " << noOrdinaryUser;
 }
 
+TEST_F(ProgramRun, APassThatCannotListTheFolderSaysSoInTheLogAndMonitoringGoesOn) {
+  WriteSettings(Settings(1));
+  e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/");
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
+    return FileExists(in_ + "_converted/one.xps");
+  })) << program.Output();
+  // The folder goes (a share unmounted, say) and a file takes its name.
+  const std::string away = root_ / "in-away/";
+  fs::rename(in_, away);
+  WriteFile(root_ / "in", "not a folder");
+  const std::string note = "[Note]: The folder " + in_ + " cannot be listed: Not a directory\r\r\n";
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds,
+                             [&] { return MonitorLogs(logs_).find(note) != std::string::npos; }))
+      << MonitorLogs(logs_) << "\n"
+      << program.Output();
+  // It comes back with a new document, which a later pass converts.
+  fs::remove(root_ / "in");
+  WriteFile(away + "new.xps", MakeDocument(1));
+  fs::rename(away, in_);
+  ASSERT_TRUE(
+      e2e::WaitUntil(kRunLimitSeconds, [&] { return FileExists(in_ + "_converted/new.xps"); }))
+      << MonitorLogs(logs_) << "\n"
+      << program.Output();
+  ASSERT_EQ(program.EndWithSignal(SIGTERM, kRunLimitSeconds), 0) << program.Output();
+  const std::string log = MonitorLogs(logs_);
+  EXPECT_EQ(log.find(note), log.rfind(note)) << log;
+  EXPECT_EQ(StatesByInput(ParseLog(log)).at(in_ + "new.xps"), "Succeed") << log;
+  EXPECT_EQ(FileNames(out_).count("new" + Extension()), 1u);
+}
+
 TEST_F(ProgramRun, MultiPageTiffsAndDeletedSources) {
   auto settings = Settings(0);
   settings["type"] = "6";

@@ -130,14 +130,21 @@ using HeadlessStart = ProgramStartFixture;
 
 TEST_F(HeadlessStart, AStartThatCannotGoOnSaysWhyInOneLineAndEndsWithStatusOne) {
   const std::string helper = app_ + "brackenfold-frontend";
+  // Folder permissions bind only an ordinary user.
+  const std::string noOrdinaryUser = testsupport::OrdinaryUserUnavailable();
   const struct {
     const char* what;
     bool badInput, badOutput;
     std::function<void()> spoil;  // what is wrong with the program's folder
     const char* message;
+    bool ordinaryUser = false;  // run as an ordinary user
   } cases[] = {
       {"an input folder that cannot be made", true, false, [] {}, kNoInputText},
       {"an output folder that cannot be made", false, true, [] {}, kNoOutputText},
+      {"an input folder that may not be listed", false, false, [&] { chmod(in_.c_str(), 0); },
+       kNoInputText, true},
+      {"an input folder whose entries may not be reached", false, false,
+       [&] { chmod(in_.c_str(), 0644); }, kNoInputText, true},
       {"no render library", false, false, [&] { std::filesystem::remove(app_ + "librastello.so"); },
        kNoLibraryText},
       {"no front-end helper", false, false, [&] { std::filesystem::remove(helper); },
@@ -151,15 +158,24 @@ TEST_F(HeadlessStart, AStartThatCannotGoOnSaysWhyInOneLineAndEndsWithStatusOne) 
        },
        kNoHelperText},
   };
+  bool skipped = false;
   for (const auto& start : cases) {
     SCOPED_TRACE(start.what);
+    if (start.ordinaryUser && !noOrdinaryUser.empty()) {
+      skipped = true;
+      continue;
+    }
     ASSERT_EQ(e2e::CopyPortableProgram(app_), "");
     chmod(helper.c_str(), 0755);
+    chmod(in_.c_str(), 0755);
+    if (start.ordinaryUser) testsupport::GiveToOrdinaryUser(root_.path());
     start.spoil();
     WriteSettings(start.badInput ? unusable_ : in_, start.badOutput ? unusable_ : out_);
-    // Headless, also where the tests have an X server.
-    e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/",
-                                std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
+    // Headless, also where the tests have an X server; in a private folder
+    // of each case's own, which the program's user owns.
+    e2e::ProgramProcess program(
+        app_ + "brackenfold", root_ / ("session-" + std::to_string(&start - cases) + "/"),
+        std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, start.ordinaryUser);
     ASSERT_TRUE(program.started());
     int status = -1;
     ASSERT_TRUE(program.WaitForExit(kStartLimitSeconds, &status)) << "the start waited for ever\n"
@@ -174,6 +190,7 @@ TEST_F(HeadlessStart, AStartThatCannotGoOnSaysWhyInOneLineAndEndsWithStatusOne) 
       }
     }
   }
+  if (skipped) GTEST_SKIP() << "the cases of an ordinary user: " << noOrdinaryUser;
 }
 
 TEST_F(HeadlessStart, ASettingsFileThatCannotBeReadIsNamedAndNeverWrittenOver) {
