@@ -4,7 +4,8 @@
 // why in one line and ends with status 1 instead of waiting on a message
 // box nobody sees, and a settings file it cannot read is named before the
 // defaults take its place. On a desktop, a start's message box stands over
-// the window's place, and a termination signal ends a start that waits on it.
+// the window's place, a start that cannot go on ends with status 1 once its
+// box is closed, and a termination signal ends a start that waits on it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -314,6 +315,34 @@ TEST_F(DesktopStart, ATerminationSignalEndsAStartThatWaitsOnItsMessageBox) {
     // Ended as its close ends it: the pages saved their settings.
     EXPECT_NE(testsupport::ReadFile(app_ + "Settings.ini").find("outMode="), std::string::npos);
     ASSERT_EQ(e2e::CopyPortableProgram(app_), "");
+  }
+}
+
+TEST_F(DesktopStart, AStartThatCannotGoOnEndsWithStatusOneOnceItsMessageIsClosed) {
+  const struct {
+    const char* what;
+    const char* missing;  // the file of the program's folder that is not there
+  } cases[] = {
+      {"no render library", "librastello.so"},
+      {"no front-end helper", "brackenfold-frontend"},
+  };
+  for (const auto& start : cases) {
+    SCOPED_TRACE(start.what);
+    ASSERT_EQ(e2e::CopyPortableProgram(app_), "");
+    std::filesystem::remove(app_ + start.missing);
+    e2e::WriteSettings(app_, {{"autorun", "0"}});
+    e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/");
+    ASSERT_TRUE(program.started());
+    const std::string box = desktop_->WaitForWindow("brackenfold", kStartLimitSeconds);
+    ASSERT_NE(box, "") << "no message box came\n" << program.Output();
+    // The user reads the message and presses OK (its default button).
+    ASSERT_TRUE(desktop_->Activate(box));
+    ASSERT_TRUE(desktop_->Key("Return"));
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(kStartLimitSeconds, &status))
+        << "the program went on after its message\n"
+        << program.Output();
+    EXPECT_EQ(status, 1) << program.Output();
   }
 }
 
