@@ -19,6 +19,7 @@
 #include "app/image_options.h"
 #include "app/settings_path.h"
 #include "engine/file_helpers.h"
+#include "engine/folder_scan.h"
 #include "engine/settings.h"
 #include "platform/autostart.h"
 #include "platform/path_limits.h"
@@ -292,7 +293,10 @@ void CDirectory::OnMonitorTypeChange() {
 
 int CDirectory::ValidateMonitorFolders() {
   const std::string input = EditText(inputEdit_);
-  if (input.empty() || input.size() > platform::kMaxTextLength || !engine::IsDirectory(input)) {
+  // A folder that exists but cannot be listed would be monitored in silence,
+  // every pass finding nothing.
+  if (input.empty() || input.size() > platform::kMaxTextLength || !engine::IsDirectory(input) ||
+      engine::FolderListingError(input) != 0) {
     ShowMessage(kNoInputFolderText, app::kProductName, engine::MessageIcon::kStop);
     return 0;
   }

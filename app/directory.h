@@ -94,6 +94,7 @@ class CDirectory : public app::RunPage<engine::MonitorRunView>, public engine::M
   void LoadMonitorSettings();
   void SaveMonitorSettings();
   // 1 when both folders are valid and taken into the run, 0 after a message.
+  // The input folder must be one the run can list.
   int ValidateMonitorFolders();
   // false at the start of a run, true at its end.
   void SetMonitorControlsEnabled(bool enable);

@@ -44,6 +44,17 @@ void ShowRunMessage(QWidget* page, const std::string& text, const std::string& c
   });
 }
 
+void ShowRunProblem(QWidget* page, const std::string& text, const std::string& caption) {
+  RunOnGuiThread(page, [&] {
+    WriteMessageLine(text);
+    // Once the program is ending nobody waits for a box any more.
+    if (ProgramEnding() || WindowsUnseen()) return;
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption),
+                    QString::fromStdString(text), QMessageBox::Ok, page);
+    box.exec();
+  });
+}
+
 bool AskRunSavePath(QWidget* page, const std::string& filter, const std::string& title,
                     std::string* chosenPath) {
   return RunOnGuiThreadWithResult<bool>(page, [&] {

@@ -17,6 +17,12 @@ namespace app {
 void ShowRunMessage(QWidget* page, const std::string& text, const std::string& caption,
                     engine::MessageIcon icon);
 
+// What went wrong where the run goes on (engine::RunView::ShowProblem): one
+// line on standard error, and a message box owned by `page` with `caption`,
+// the stop icon and an OK button where windows are seen, unless the program
+// is ending.
+void ShowRunProblem(QWidget* page, const std::string& text, const std::string& caption);
+
 // The "Ask always" save dialog, owned by `page`: `filter` in the program's
 // "description|pattern||" form, `title` its caption. True with the chosen
 // full path on OK, false on Cancel, and false at once once the program is

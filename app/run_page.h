@@ -8,9 +8,11 @@
 #include <QMetaObject>
 #include <string>
 
+#include "app/edition.h"
 #include "app/gui_thread.h"
 #include "app/page.h"
 #include "app/run_dialogs.h"
+#include "app/termination.h"
 #include "app/unseen_windows.h"
 #include "engine/run_view.h"
 
@@ -27,10 +29,16 @@ class RunPage : public CPage, public View {
     ShowRunMessage(this, text, caption, icon);
   }
 
+  // A message box captioned with the product name, or a line where nobody
+  // sees it; the run goes on.
+  void ShowProblem(const std::string& text) override { ShowRunProblem(this, text, kProductName); }
+
   // CloseRequested is emitted from the event loop, not at once: a page that
   // fails while it is being built asks before the main window has connected
-  // it, and the main window ends as soon as its event loop runs.
+  // it, and the main window ends as soon as its event loop runs. The start
+  // could not go on: the program ends with the status that says so.
   void RequestMainWindowClose() override {
+    NoteFailedStart();
     QMetaObject::invokeMethod(
         this, [this] { emit CloseRequested(); }, Qt::QueuedConnection);
   }

@@ -46,15 +46,22 @@ class ProgramEnd : public QObject {
   void Request(int status) {
     if (!ending_) {
       ending_ = true;
-      status_ = status;
+      if (!startFailed_) status_ = status;
     }
     AnswerDialogs();
     if (!tick_.isActive()) tick_.start();
   }
 
+  void NoteFailedStart() {
+    if (ending_ || startFailed_) return;
+    startFailed_ = true;
+    status_ = kStartFailedStatus;
+  }
+
   void Forget() {
     tick_.stop();
     ending_ = false;
+    startFailed_ = false;
     status_ = 0;
   }
 
@@ -98,6 +105,7 @@ class ProgramEnd : public QObject {
   QTimer tick_;
   QPointer<CConverterDlg> window_;
   bool ending_ = false;
+  bool startFailed_ = false;
   int status_ = 0;
 };
 
@@ -108,6 +116,8 @@ void WatchTerminationSignals() { ProgramEnd::Instance().Watch(); }
 void RunMainWindow(CConverterDlg* window) { ProgramEnd::Instance().Run(window); }
 
 void EndProgram(int status) { ProgramEnd::Instance().Request(status); }
+
+void NoteFailedStart() { ProgramEnd::Instance().NoteFailedStart(); }
 
 bool ProgramEnding() { return ProgramEnd::Instance().ending(); }
 

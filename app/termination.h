@@ -36,13 +36,21 @@ void RunMainWindow(CConverterDlg* window);
 // stands. GUI thread only.
 void EndProgram(int status);
 
+// Records that the start could not go on (its message has been shown and
+// the main window asked to close): the program then ends with
+// kStartFailedStatus, unless an end was asked for before, whose status
+// stands. Ends nothing by itself. GUI thread only.
+void NoteFailedStart();
+
 // True once an end was asked for.
 bool ProgramEnding();
 
-// The status the program ends with: 0 unless an end asked for another.
+// The status the program ends with: 0 unless an end or a failed start asked
+// for another.
 int ProgramExitStatus();
 
-// Forgets an end asked for, for tests that share one application object.
+// Forgets an end asked for and a failed start, for tests that share one
+// application object.
 void ForgetProgramEnd();
 
 }  // namespace app

@@ -68,6 +68,7 @@ class QuietTools {
 class QuietPage : public engine::MonitorRunView {
  public:
   void ShowMessage(const std::string&, const std::string&, engine::MessageIcon) override {}
+  void ShowProblem(const std::string&) override {}
   void RequestMainWindowClose() override {}
   void SetConvertingState(int) override {}
   bool AskSavePath(const std::string&, const std::string&, std::string*) override { return false; }

@@ -68,6 +68,16 @@ void ConversionRun::SetRenderLibraryPath(const std::string& path) { libraryPath_
 
 void ConversionRun::SetSettingsPath(const std::string& path) { settingsPath_ = path; }
 
+void ConversionRun::SayLogProblem(const std::string& problem) {
+  if (problem.empty()) {
+    logProblemSaid_ = false;
+    return;
+  }
+  if (logProblemSaid_) return;
+  logProblemSaid_ = true;
+  view_.ShowProblem(problem);
+}
+
 void ConversionRun::SleepMilliseconds(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -106,6 +106,11 @@ class ConversionRun {
   // for now (the end of a run, the pause between the monitor's passes).
   void EndFrontEnd() { frontEnd_.End(); }
 
+  // Hands what a log flush could not do (FlushLog's problem; empty when it
+  // wrote its file or had nothing to write) to the view's ShowProblem, once
+  // until a flush succeeds again: a monitor flushes after every pass.
+  void SayLogProblem(const std::string& problem);
+
   RunView& view_;
   std::string settingsPath_;
   std::string libraryPath_;
@@ -115,6 +120,7 @@ class ConversionRun {
   // Why the current document's first image that was not written was not,
   // as the library's errno value, or 0.
   int writeError_ = 0;
+  bool logProblemSaid_ = false;
 
   DocumentEnd RunDocument(int index);
   DocumentEnd ConvertOpenDocument(int index, DocumentHandle handle, const std::string& folder,

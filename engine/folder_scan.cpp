@@ -5,17 +5,59 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/paths.h"
 
 namespace engine {
 
-std::vector<FolderEntry> ListFolder(const std::string& folder) {
-  std::vector<FolderEntry> entries;
+namespace {
+
+// The folder opened for listing, or null with errno set. A folder that may
+// be read but not searched would list names whose files cannot be reached:
+// looking up its "." needs the same right as looking up any entry.
+DIR* OpenForListing(const std::string& folder) {
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return entries;
-  while (const dirent* found = readdir(dir)) {
+  if (dir == nullptr) return nullptr;
+  struct stat self;
+  if (fstatat(dirfd(dir), ".", &self, 0) != 0) {
+    const int error = errno;
+    closedir(dir);
+    errno = error;
+    return nullptr;
+  }
+  return dir;
+}
+
+}  // namespace
+
+int FolderListingError(const std::string& folder) {
+  DIR* dir = OpenForListing(folder);
+  if (dir == nullptr) return errno;
+  closedir(dir);
+  return 0;
+}
+
+std::vector<FolderEntry> ListFolder(const std::string& folder, int* error) {
+  std::vector<FolderEntry> entries;
+  if (error != nullptr) *error = 0;
+  DIR* dir = OpenForListing(folder);
+  if (dir == nullptr) {
+    if (error != nullptr) *error = errno;
+    return entries;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* found = readdir(dir);
+    if (found == nullptr) {
+      // A listing cut short is no listing: what it missed may be anything.
+      if (errno != 0) {
+        if (error != nullptr) *error = errno;
+        entries.clear();
+      }
+      break;
+    }
     if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0) continue;
     FolderEntry entry;
     entry.name = found->d_name;

@@ -20,8 +20,14 @@ struct FolderEntry {
 // The entries of `folder` in the order the file system lists them, without
 // "." and "..". Links are followed; an entry that is neither a regular file
 // nor a folder (a pipe, a device, a broken link) is listed as neither. A
-// folder that cannot be read lists nothing.
-std::vector<FolderEntry> ListFolder(const std::string& folder);
+// folder that cannot be listed (FolderListingError) lists nothing, and
+// `error`, when given, receives its errno (0 when it was listed).
+std::vector<FolderEntry> ListFolder(const std::string& folder, int* error = nullptr);
+
+// 0 when `folder` can be listed and its entries reached; otherwise the errno
+// that says why not: it is no folder, or it may not be read (listed) or
+// searched (its entries reached), as a folder of mode 000 or 644.
+int FolderListingError(const std::string& folder);
 
 // Whether the extension of `path` (from the last '.' of its file name) is
 // ".xps", compared without regard to case.

@@ -70,7 +70,9 @@ void ListRun::SetProgressStatus(int row, int percent) {
   if (percent == 100) listView_.SetListCell(row, kStatusColumn, kStatusCompleted);
 }
 
-void ListRun::FlushListLog() { FlushLog(ListLogPrefix(), logFlag, logFolder, logBuffer); }
+void ListRun::FlushListLog() {
+  SayLogProblem(FlushLog(ListLogPrefix(), logFlag, logFolder, logBuffer));
+}
 
 void ListRun::ApplyListOptions(DocumentHandle handle) { SendJobOptions(binding, handle, job); }
 

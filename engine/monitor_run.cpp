@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "engine/after_action.h"
@@ -62,6 +63,8 @@ void MonitorRun::RunMonitorToEnd() {
 }
 
 void MonitorRun::RunMonitor() {
+  // A run says again what it finds wrong with its folders.
+  unlistedFolders_.clear();
   if (interval != 1) {
     MonitorPass();
     EndFrontEnd();
@@ -90,16 +93,21 @@ void MonitorRun::RunMonitor() {
 
 void MonitorRun::MonitorPass() {
   records.clear();
+  scanNotes_.clear();
   if (includeSubfolders == 1) {
     ScanFolderRecursive(inputFolder);
   } else {
     ScanFolderFlat(inputFolder);
   }
+  // The scan's notes go under the pass's time, documents or none.
+  if (!records.empty() || !scanNotes_.empty()) {
+    AppendTimeEntry(logBuffer);
+    logBuffer += scanNotes_;
+  }
   if (records.empty()) {
     ShowMonitorStatus(kNoDocumentsText);
     return;
   }
-  AppendTimeEntry(logBuffer);
   for (size_t i = 0; i < records.size() && stop.load() == 0; ++i) {
     ShowMonitorStatus(records[i].path);
     ConvertMonitorFile(static_cast<int>(i));
@@ -124,7 +132,18 @@ std::vector<FolderEntry> MonitorRun::ListScannedFolder(std::string& folder) {
     CreateDirectories(folder + kConvertedFolder + "/");
     CreateDirectories(folder + kFailedFolder + "/");
   }
-  return ListFolder(folder);
+  int error = 0;
+  std::vector<FolderEntry> entries = ListFolder(folder, &error);
+  // Said once, until a pass lists the folder again: the passes go on, and a
+  // folder that comes back (a share mounted again, its rights restored) is
+  // monitored as before.
+  if (error == 0) {
+    unlistedFolders_.erase(folder);
+  } else if (unlistedFolders_.insert(folder).second) {
+    AppendLogEntry(scanNotes_, kLogNoteTag,
+                   "The folder " + folder + " cannot be listed: " + std::strerror(error));
+  }
+  return entries;
 }
 
 void MonitorRun::AddDocuments(const std::string& folder, const std::vector<FolderEntry>& entries) {
@@ -177,7 +196,9 @@ void MonitorRun::ShowMonitorStatus(const std::string& text) {
   monitorView_.SetStatusLine(text.empty() ? std::string() : kCurrentPrefix + text);
 }
 
-void MonitorRun::FlushMonitorLog() { FlushLog(kMonitorLogPrefix, logFlag, logFolder, logBuffer); }
+void MonitorRun::FlushMonitorLog() {
+  SayLogProblem(FlushLog(kMonitorLogPrefix, logFlag, logFolder, logBuffer));
+}
 
 void MonitorRun::ApplyMonitorOptions(DocumentHandle handle) {
   SendJobOptions(binding, handle, job);

@@ -32,6 +32,8 @@ class MonitorRun : public ConversionRun {
   // after-conversion action after a single unstopped pass. The log is
   // flushed at the end of every pass.
   void RunMonitor();
+  // A scanned folder that cannot be listed (FolderListingError) is noted in
+  // the log under the pass's time, once until a pass lists it again.
   void MonitorPass();
   // Append the XPS documents of `folder` (and its subfolders) to `records`:
   // regular files, or links to them, whose names end in ".xps" in any case,
@@ -95,6 +97,10 @@ class MonitorRun : public ConversionRun {
   // The document being converted, held from before its front end until it
   // is disposed of.
   SourceClaim claim_;
+  // The log entries of the pass's scan, and the folders the log has said
+  // cannot be listed (since the run began, until listed again).
+  std::string scanNotes_;
+  std::set<std::string> unlistedFolders_;
   // Documents converted completely that could not be taken away: converted
   // once for the life of the page, not at every pass.
   std::set<FileIdentity> convertedNotTakenAway_;

@@ -1,6 +1,8 @@
 #include "engine/run_log.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/edition.h"
 #include "engine/file_helpers.h"
@@ -25,6 +27,20 @@ std::string TextModeLineEnds(const std::string& buffer) {
     text += c;
   }
   return text;
+}
+
+// Appends `buffer` to the log file `path` in text mode; 0, or the errno of
+// the failure. A path that does not fit a run buffer is not even tried.
+int AppendToLogFile(const std::string& path, const std::string& buffer) {
+  if (!FitsRunBuffer(path)) return ENAMETOOLONG;
+  FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) return errno;
+  const std::string text = TextModeLineEnds(buffer);
+  int error = 0;
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size()) error = errno ? errno : EIO;
+  // A full disk may show only when the file's buffer is written out.
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  return error;
 }
 
 }  // namespace
@@ -78,22 +94,20 @@ std::string LogFileName(const char* prefix, const std::tm& local) {
   return prefix + std::string(text);
 }
 
-void FlushLog(const char* prefix, int logFlag, const std::string& logFolder, std::string& buffer) {
-  const std::string name = LogFileName(prefix, LocalTimeNow());
+std::string FlushLog(const char* prefix, int logFlag, const std::string& logFolder,
+                     std::string& buffer) {
+  std::string problem;
   if (logFlag == 1) {
     std::string folder = logFolder.empty() ? platform::ExecutableFolder() : logFolder;
     if (folder.empty() || folder.back() != '/') folder += '/';
-    const std::string path = folder + name;
-    if (FitsRunBuffer(path)) {
-      CreateDirectories(folder);
-      if (FILE* file = std::fopen(path.c_str(), "ab")) {
-        const std::string text = TextModeLineEnds(buffer);
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-      }
+    const std::string path = folder + LogFileName(prefix, LocalTimeNow());
+    if (FitsRunBuffer(path)) CreateDirectories(folder);
+    if (const int error = AppendToLogFile(path, buffer); error != 0) {
+      problem = "The log cannot be written to " + path + ": " + std::strerror(error);
     }
   }
   buffer.clear();
+  return problem;
 }
 
 }  // namespace engine

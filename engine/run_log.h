@@ -59,7 +59,10 @@ std::string LogFileName(const char* prefix, const std::tm& local);
 // '/' and created when missing; an empty folder is the executable's folder,
 // as the options page shows it), in text mode: each "\n" of the buffer is
 // written as "\r\n". A file that cannot be opened, or whose path does not fit
-// a run buffer, gets nothing. The buffer is emptied in every case.
-void FlushLog(const char* prefix, int logFlag, const std::string& logFolder, std::string& buffer);
+// a run buffer, gets nothing. The buffer is emptied in every case. Returns
+// why the file did not get the buffer, "The log cannot be written to <file>:
+// <the system's words>"; empty when it did, or when logging is off.
+std::string FlushLog(const char* prefix, int logFlag, const std::string& logFolder,
+                     std::string& buffer);
 
 }  // namespace engine

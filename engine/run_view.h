@@ -17,6 +17,10 @@ class RunView {
   // A modal message box with an OK button, owned by the page.
   virtual void ShowMessage(const std::string& text, const std::string& caption,
                            MessageIcon icon) = 0;
+  // Says what went wrong where the run goes on all the same (its log could
+  // not be written): on standard error, and in a message box where windows
+  // are seen. Never ends the program.
+  virtual void ShowProblem(const std::string& text) = 0;
   // Asks the main window to close (after a failed library binding).
   virtual void RequestMainWindowClose() = 0;
   // Tells the main window whether a run is active (1) or over (0).

@@ -49,6 +49,10 @@ std::string ReadWhole(const std::string& settingsPath, const TextKey& key) {
                                  kWholeTextBuffer);
 }
 
+platform::IniFileCheck CheckFile(const std::string& settingsPath) {
+  return platform::IniCheckFile(settingsPath, kSection);
+}
+
 bool Write(const std::string& settingsPath, const IntKey& key, int value) {
   return platform::IniWriteInt(settingsPath, kSection, key.name, value);
 }

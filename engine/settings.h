@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/ini_file.h"
 #include "platform/path_limits.h"
 
 namespace settings {
@@ -107,6 +108,11 @@ std::string Read(const std::string& settingsPath, const TextKey& key);
 // it is used instead).
 inline constexpr size_t kWholeTextBuffer = 64 * 1024;
 std::string ReadWhole(const std::string& settingsPath, const TextKey& key);
+
+// How the settings file stands: one that exists but cannot be read, or
+// whose section cannot be found behind a damaged line, gives every key its
+// default and is never written.
+platform::IniFileCheck CheckFile(const std::string& settingsPath);
 
 // The results say whether the file was written; callers may ignore them, as
 // a failed write leaves the stored values as they were.

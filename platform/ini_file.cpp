@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -73,8 +74,9 @@ enum class LineKind { kBlank, kComment, kSection, kEntry, kOther };
 
 struct Parsed {
   LineKind kind = LineKind::kOther;
-  std::string name;   // section name or key
-  std::string value;  // value of an entry
+  std::string name;     // section name or key
+  std::string value;    // value of an entry
+  bool closed = false;  // a section line has its ']'
 };
 
 Parsed ParseLine(const std::string& raw, bool first) {
@@ -90,6 +92,7 @@ Parsed ParseLine(const std::string& raw, bool first) {
   } else if (text[0] == '[') {
     parsed.kind = LineKind::kSection;
     const size_t close = text.find(']');
+    parsed.closed = close != std::string::npos;
     parsed.name = Trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
   } else {
     const size_t equals = text.find('=');
@@ -136,13 +139,28 @@ Location Locate(const std::vector<Line>& lines, const std::string& section,
   return where;
 }
 
+// The number (from 1) of the first line that is neither blank, a comment, a
+// section line with its ']' nor a key=value entry; 0 when there is none.
+size_t FirstUnreadableLine(const std::vector<Line>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Parsed parsed = ParseLine(lines[i].text, i == 0);
+    if (parsed.kind == LineKind::kOther || (parsed.kind == LineKind::kSection && !parsed.closed)) {
+      return i + 1;
+    }
+  }
+  return 0;
+}
+
 // The whole file, or nothing when it does not exist. Any other failure to
 // read it is an error: a write must never replace a file it could not read.
-std::optional<std::string> ReadWholeFile(const std::string& file, bool* missing) {
+// `error` receives errno of a failure.
+std::optional<std::string> ReadWholeFile(const std::string& file, bool* missing,
+                                         int* error = nullptr) {
   *missing = false;
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *missing = errno == ENOENT;
+    if (error != nullptr) *error = errno;
     return std::nullopt;
   }
   std::string content;
@@ -152,6 +170,7 @@ std::optional<std::string> ReadWholeFile(const std::string& file, bool* missing)
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
+      if (error != nullptr) *error = errno;
       close(fd);
       return std::nullopt;
     }
@@ -244,6 +263,9 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
   const std::string newline = content->find("\r\n") != std::string::npos ? "\r\n" : "\n";
   const std::string entry = trimmedKey + "=" + value;
   const Location where = Locate(lines, section, trimmedKey);
+  // The section may be behind a line that cannot be read: a section added
+  // at the end would write the defaults over what the user meant.
+  if (!where.sectionFound && FirstUnreadableLine(lines) != 0) return false;
   if (where.keyLine) {
     lines[*where.keyLine].text = entry;
   } else {
@@ -269,6 +291,22 @@ bool IniWriteString(const std::string& file, const std::string& section, const s
   output.reserve(content->size() + entry.size() + section.size() + 8);
   for (const Line& line : lines) output += line.text + line.ending;
   return ReplaceFile(target, output);
+}
+
+IniFileCheck IniCheckFile(const std::string& file, const std::string& section) {
+  bool missing = false;
+  int error = 0;
+  const std::optional<std::string> content = ReadWholeFile(file, &missing, &error);
+  if (missing) return {IniFileState::kMissing, std::string()};
+  if (!content) return {IniFileState::kUnreadable, std::strerror(error)};
+  const std::vector<Line> lines = SplitLines(*content);
+  if (Locate(lines, section, std::string()).sectionFound) {
+    return {IniFileState::kUsable, std::string()};
+  }
+  const size_t line = FirstUnreadableLine(lines);
+  if (line == 0) return {IniFileState::kUsable, std::string()};
+  return {IniFileState::kDamaged,
+          "line " + std::to_string(line) + " cannot be read as a section, a key or a comment"};
 }
 
 bool IniWriteInt(const std::string& file, const std::string& section, const std::string& key,

@@ -27,11 +27,32 @@ int IniReadInt(const std::string& file, const std::string& section, const std::s
 // when missing; an existing line of the key is replaced where it stands and
 // every other line is kept byte for byte. The new file is written beside the
 // old one and renamed over it, so the file on disk is always either the old
-// or the new one. False when the file could not be written (a file the
-// caller may not write is never replaced), or when the text cannot be stored
-// on one line; the file is then left as it was.
+// or the new one. False when the file could not be read or written (a file
+// the caller may not write is never replaced), when it is damaged for
+// `section` (IniCheckFile), or when the text cannot be stored on one line;
+// the file is then left as it was.
 bool IniWriteString(const std::string& file, const std::string& section, const std::string& key,
                     const std::string& value);
+
+// How a settings file stands for the reads of `section`.
+enum class IniFileState {
+  kUsable,      // read; `section` is in it, or it is missing from a file
+                // whose every line can be read
+  kMissing,     // no such file: every key reads as its default
+  kUnreadable,  // it exists but cannot be read (a mode that forbids it, a
+                // folder in its place)
+  kDamaged,     // read, but `section` is missing and a line cannot be read
+                // as a section, a key or a comment: the section may be
+                // behind it (a lost bracket, a file in another encoding)
+};
+struct IniFileCheck {
+  IniFileState state = IniFileState::kUsable;
+  std::string reason;  // of an unreadable or damaged file: the system's
+                       // words, or which line cannot be read
+};
+// Reads of an unreadable or a damaged file give the defaults, and writes
+// leave it as it is; the caller may want to say so.
+IniFileCheck IniCheckFile(const std::string& file, const std::string& section);
 
 // Writes `value` as decimal text ("%d").
 bool IniWriteInt(const std::string& file, const std::string& section, const std::string& key,

@@ -11,14 +11,20 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
+#include <QWindow>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "app/control_table.h"
 #include "app/converter_dlg.h"
@@ -26,6 +32,7 @@
 #include "app/edition.h"
 #include "platform/autostart.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/xps_maker.h"
 
 namespace {
@@ -277,27 +284,54 @@ TEST_F(MonitorPage, AutorunWithAnEmptyInputFolderWarnsAndStaysIdle) {
 }
 
 TEST_F(MonitorPage, StartChecksBothFolders) {
+  // Folders an ordinary user may not list or enter; root may do both, so
+  // those cases click Start as an ordinary user, who may reach the folders
+  // they stand in.
+  const std::string locked = dir_ / "locked/";
+  const std::string unsearchable = dir_ / "unsearchable/";
+  for (const std::string& folder : {locked, unsearchable}) {
+    std::filesystem::create_directories(folder);
+    testsupport::WriteFile(folder + "a.xps", testsupport::MakeXps({{96, 96, ""}}));
+  }
+  chmod(locked.c_str(), 0);
+  chmod(unsearchable.c_str(), 0644);
+  chmod(dir_.path().c_str(), 0755);
+  const std::string noOrdinaryUser = testsupport::OrdinaryUserUnavailable();
   const struct {
     std::string input, output, message;
+    bool ordinaryUser = false;
   } cases[] = {
       {"", out_, D::kNoInputFolderText},
       {dir_ / "absent-in/", out_, D::kNoInputFolderText},
       {dir_ / "Settings.ini", out_, D::kNoInputFolderText},
+      {locked, out_, D::kNoInputFolderText, true},
+      {unsearchable, out_, D::kNoInputFolderText, true},
       {in_, "", D::kNoOutputFolderText},
       {in_, dir_ / "absent-out", D::kNoOutputFolderText},
   };
+  bool skipped = false;
   for (const auto& c : cases) {
+    if (c.ordinaryUser && !noOrdinaryUser.empty()) {
+      skipped = true;
+      continue;
+    }
     CDirectory page(nullptr, nullptr);
     page.show();
     Ctl<QLineEdit>(&page, D::kInputEdit)->setText(QString::fromStdString(c.input));
     Ctl<QLineEdit>(&page, D::kOutputEdit)->setText(QString::fromStdString(c.output));
     apptest::ModalAnswer answer(apptest::PressButton("OK"));
-    ClickStart(&page);
+    {
+      std::optional<testsupport::ScopedOrdinaryUser> user;
+      if (c.ordinaryUser) user.emplace();
+      ASSERT_TRUE(!user || user->active());
+      ClickStart(&page);
+    }
     EXPECT_EQ(answer.text().toStdString(), c.message) << c.input << " | " << c.output;
     EXPECT_EQ(answer.title(), app::kProductName);
     EXPECT_EQ(page.running.load(), 0);
     EXPECT_EQ(StartButton(&page)->text(), "Start");
   }
+  if (skipped) GTEST_SKIP() << "the cases of an ordinary user: " << noOrdinaryUser;
 }
 
 TEST_F(MonitorPage, AFailedBindingWarnsAndDoesNotStart) {
@@ -544,6 +578,47 @@ TEST_F(MonitorPage, ARunThatEndsByItselfKeepsItsLastStatus) {
   page.hide();
   page.show();
   EXPECT_EQ(Ctl<QLabel>(&page, D::kStatusLine)->text(), "");
+}
+
+TEST_F(MonitorPage, ALogThatCannotBeWrittenIsSaidOnceInABox) {
+  WriteValidFolders();
+  const std::string blocker = dir_ / "a-file";
+  testsupport::WriteFile(blocker, "not a folder");
+  const std::string logs = blocker + "/logs/";
+  WriteInt("log", 1);
+  WriteText("logpath", logs);
+  CDirectory page(nullptr, nullptr);
+  page.show();
+  // Every message box is read and closed with OK.
+  std::vector<QString> texts, titles;
+  QTimer boxes;
+  QObject::connect(&boxes, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible() || box->windowHandle() == nullptr ||
+        !box->windowHandle()->isExposed() || box->property("read").toBool()) {
+      return;
+    }
+    box->setProperty("read", true);
+    texts.push_back(box->text());
+    titles.push_back(box->windowTitle());
+    apptest::PressButton("OK")(box);
+  });
+  boxes.start(10);
+  // Two runs of a single pass: each flushes its log at its start, after its
+  // pass and at its end.
+  for (int run = 0; run < 2; ++run) {
+    ClickStart(&page);
+    ASSERT_TRUE(PumpUntil([&] { return !page.WorkerActive(); }));
+  }
+  ASSERT_EQ(texts.size(), 1u);
+  const std::string text = texts[0].toStdString();
+  const std::string start = "The log cannot be written to " + logs + "Monitor_";
+  const std::string end = ".log: Not a directory";
+  EXPECT_EQ(text.rfind(start, 0), 0u) << text;
+  EXPECT_TRUE(text.size() > end.size() &&
+              text.compare(text.size() - end.size(), end.size(), end) == 0)
+      << text;
+  EXPECT_EQ(titles[0], app::kProductName);
 }
 
 // "Ask always" with an existing image: the worker asks through a save

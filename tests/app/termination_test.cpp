@@ -1,8 +1,9 @@
 // How the program ends other than by its close picture: a termination
 // signal (raised in this process, so the real handlers and the real watch
 // answer it) ends the main window as its close does, also while a run's save
-// dialog waits for an answer; and where nobody sees a window, a start that
-// cannot go on ends the program with status 1 instead of waiting on a box.
+// dialog waits for an answer; and a start that cannot go on ends the program
+// with status 1: on a desk once its message is closed, and where nobody sees
+// a window instead of waiting on a box.
 #include "app/termination.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,11 @@ namespace {
 
 class ProgramEndTest : public apptest::SettingsTest {
  protected:
-  ProgramEndTest() { app::WatchTerminationSignals(); }
+  ProgramEndTest() {
+    // A start that failed in an earlier test of this process is forgotten.
+    app::ForgetProgramEnd();
+    app::WatchTerminationSignals();
+  }
   ~ProgramEndTest() override {
     // The next test starts with no end asked for, on a desk where windows
     // are seen.
@@ -125,6 +130,21 @@ TEST_F(ProgramEndTest, ASignalWhileTheSaveDialogIsOpenAnswersCancelAndEndsTheRun
   }
   EXPECT_NE(log.find("[Input]: " + in + "one.xps"), std::string::npos) << log;
   EXPECT_EQ(ReadInt("autorun"), 1);
+}
+
+TEST_F(ProgramEndTest, OnADeskAStartThatCannotGoOnEndsWithStatusOneOnceItsMessageIsClosed) {
+  CConverterDlg window(settingsPath());
+  window.show();
+  // The file list of a program without its library: the message comes while
+  // the page is built, and the user closes it.
+  apptest::ModalAnswer ok(apptest::PressButton("OK"));
+  CMaindlg page(&window, nullptr, dir_ / "nowhere/librastello.so");
+  ASSERT_TRUE(ok.answered());
+  EXPECT_EQ(ok.text(), "Can't find dynamic library: librastello.so,please reinstall!");
+  QObject::connect(&page, &CPage::CloseRequested, &window, &QDialog::reject);
+  ASSERT_TRUE(RunUntilClosed(window, [] {}));
+  EXPECT_EQ(window.result(), QDialog::Rejected);
+  EXPECT_EQ(app::ProgramExitStatus(), app::kStartFailedStatus);
 }
 
 TEST_F(ProgramEndTest, WhereNobodySeesWindowsAStartThatCannotGoOnEndsWithStatusOne) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/ordinary_user.h"
 #include "tests/support/test_files.h"
 
 extern char** environ;
@@ -101,7 +102,8 @@ std::string QtPlatform() {
 }
 
 ProgramProcess::ProgramProcess(const std::string& program, const std::string& privateRoot,
-                               const std::optional<std::vector<std::string>>& display) {
+                               const std::optional<std::vector<std::string>>& display,
+                               bool ordinaryUser) {
   home_ = MakeFolder(privateRoot + "home");
   tmp_ = MakeFolder(privateRoot + "tmp");
   config_ = MakeFolder(privateRoot + "config");
@@ -144,6 +146,9 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& pr
   std::string programCopy = program;
   char* argv[] = {programCopy.data(), nullptr};
 
+  if (ordinaryUser) testsupport::GiveToOrdinaryUser(privateRoot);
+  const bool becomeOrdinaryUser = ordinaryUser && testsupport::MustBecomeOrdinaryUser();
+
   pid_ = fork();
   if (pid_ == 0) {
     const int input = open("/dev/null", O_RDONLY);
@@ -152,6 +157,7 @@ ProgramProcess::ProgramProcess(const std::string& program, const std::string& pr
     dup2(input, STDIN_FILENO);
     dup2(output, STDOUT_FILENO);
     dup2(output, STDERR_FILENO);
+    if (becomeOrdinaryUser && !testsupport::BecomeOrdinaryUserForGood()) _exit(125);
     execve(argv[0], argv, envp.data());
     _exit(127);
   }

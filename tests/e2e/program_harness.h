@@ -38,9 +38,13 @@ class ProgramProcess {
   // QT_QPA_PLATFORM=QtPlatform() with the test's own DISPLAY and
   // WAYLAND_DISPLAY; given `display` ("NAME=value" entries), it is exactly
   // those, and none of QT_QPA_PLATFORM, DISPLAY, WAYLAND_DISPLAY and
-  // XDG_SESSION_TYPE comes from the test.
+  // XDG_SESSION_TYPE comes from the test. With `ordinaryUser`, the program
+  // runs as testsupport's ordinary user (when the test runs as root, its
+  // private folders are given to that user; the test gives it the program's
+  // own folders and checks testsupport::OrdinaryUserUnavailable first).
   ProgramProcess(const std::string& program, const std::string& privateRoot,
-                 const std::optional<std::vector<std::string>>& display = std::nullopt);
+                 const std::optional<std::vector<std::string>>& display = std::nullopt,
+                 bool ordinaryUser = false);
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;

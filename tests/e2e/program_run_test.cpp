@@ -5,11 +5,13 @@
 // status.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -19,6 +21,7 @@
 
 #include "tests/e2e/program_harness.h"
 #include "tests/e2e/run_checks.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/test_files.h"
 #include "tests/support/xps_maker.h"
 
@@ -226,6 +229,93 @@ TEST_F(ProgramRun, SinglePassConvertsTheFolderLogsAndExits) {
   // The process's temporary PDF went with it.
   EXPECT_EQ(FileNames(program.temporaryFolder() + "brackenfold-" + std::to_string(getuid())),
             std::set<std::string>{});
+}
+
+TEST_F(ProgramRun, ALogThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn) {
+  const std::string noOrdinaryUser = testsupport::OrdinaryUserUnavailable();
+  const struct {
+    const char* what;
+    std::string folder;          // the log folder
+    std::function<void()> make;  // what stands in its way
+    const char* reason;
+    bool ordinaryUser = false;  // run as an ordinary user
+  } cases[] = {
+      {"a log folder that cannot be made", root_ / "a-file/logs/",
+       [&] { WriteFile(root_ / "a-file", "not a folder"); }, "Not a directory"},
+      {"a log folder that may not be written", logs_, [&] { chmod(logs_.c_str(), 0555); },
+       "Permission denied", true},
+  };
+  bool skipped = false;
+  for (const auto& run : cases) {
+    SCOPED_TRACE(run.what);
+    if (run.ordinaryUser && !noOrdinaryUser.empty()) {
+      skipped = true;
+      continue;
+    }
+    fs::remove_all(out_);
+    fs::create_directories(out_);
+    auto settings = Settings(0);
+    settings["logpath"] = run.folder;
+    WriteSettings(settings);
+    if (run.ordinaryUser) testsupport::GiveToOrdinaryUser(root_.path());
+    run.make();
+    // Headless, also where the tests have an X server (there the message
+    // would wait in its box); a private folder of each case's own, which the
+    // program's user owns.
+    e2e::ProgramProcess program(
+        app_ + "brackenfold", root_ / ("session-" + std::to_string(&run - cases) + "/"),
+        std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, run.ordinaryUser);
+    // The run does its work all the same.
+    ASSERT_EQ(RunToExit(program), 0) << program.Output();
+    EXPECT_EQ(FileNames(out_), ExpectedImages());
+    // Every flush of the run (at its start, after the pass, at its end)
+    // failed; one line says so.
+    const std::string output = program.Output();
+    const std::string start =
+        "brackenfold: The log cannot be written to " + run.folder + "Monitor_";
+    const std::string end = std::string(".log: ") + run.reason + "\n";
+    const size_t at = output.find("brackenfold: ");
+    ASSERT_NE(at, std::string::npos) << output;
+    EXPECT_EQ(output.find("brackenfold: ", at + 1), std::string::npos) << output;
+    const std::string line = output.substr(at, output.find('\n', at) + 1 - at);
+    EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+    EXPECT_TRUE(line.size() > end.size() &&
+                line.compare(line.size() - end.size(), end.size(), end) == 0)
+        << line;
+    chmod(logs_.c_str(), 0755);
+  }
+  if (skipped) GTEST_SKIP() << "the cases of an ordinary user: " << noOrdinaryUser;
+}
+
+TEST_F(ProgramRun, APassThatCannotListTheFolderSaysSoInTheLogAndMonitoringGoesOn) {
+  WriteSettings(Settings(1));
+  e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/");
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds, [&] {
+    return FileExists(in_ + "_converted/one.xps");
+  })) << program.Output();
+  // The folder goes (a share unmounted, say) and a file takes its name.
+  const std::string away = root_ / "in-away/";
+  fs::rename(in_, away);
+  WriteFile(root_ / "in", "not a folder");
+  const std::string note = "[Note]: The folder " + in_ + " cannot be listed: Not a directory\r\r\n";
+  ASSERT_TRUE(e2e::WaitUntil(kRunLimitSeconds,
+                             [&] { return MonitorLogs(logs_).find(note) != std::string::npos; }))
+      << MonitorLogs(logs_) << "\n"
+      << program.Output();
+  // It comes back with a new document, which a later pass converts.
+  fs::remove(root_ / "in");
+  WriteFile(away + "new.xps", MakeDocument(1));
+  fs::rename(away, in_);
+  ASSERT_TRUE(
+      e2e::WaitUntil(kRunLimitSeconds, [&] { return FileExists(in_ + "_converted/new.xps"); }))
+      << MonitorLogs(logs_) << "\n"
+      << program.Output();
+  ASSERT_EQ(program.EndWithSignal(SIGTERM, kRunLimitSeconds), 0) << program.Output();
+  const std::string log = MonitorLogs(logs_);
+  EXPECT_EQ(log.find(note), log.rfind(note)) << log;
+  EXPECT_EQ(StatesByInput(ParseLog(log)).at(in_ + "new.xps"), "Succeed") << log;
+  EXPECT_EQ(FileNames(out_).count("new" + Extension()), 1u);
 }
 
 TEST_F(ProgramRun, MultiPageTiffsAndDeletedSources) {

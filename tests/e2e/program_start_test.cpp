@@ -2,8 +2,10 @@
 // one line of its own and ends with status 1, not with Qt's abort (a core
 // dump and advice to reinstall). Headless, a start that cannot go on says
 // why in one line and ends with status 1 instead of waiting on a message
-// box nobody sees. On a desktop, a start's message box stands over the
-// window's place, and a termination signal ends a start that waits on it.
+// box nobody sees, and a settings file it cannot read is named before the
+// defaults take its place. On a desktop, a start's message box stands over
+// the window's place, a start that cannot go on ends with status 1 once its
+// box is closed, and a termination signal ends a start that waits on it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +20,7 @@
 
 #include "tests/e2e/program_harness.h"
 #include "tests/e2e/x_desktop.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -128,14 +131,21 @@ using HeadlessStart = ProgramStartFixture;
 
 TEST_F(HeadlessStart, AStartThatCannotGoOnSaysWhyInOneLineAndEndsWithStatusOne) {
   const std::string helper = app_ + "brackenfold-frontend";
+  // Folder permissions bind only an ordinary user.
+  const std::string noOrdinaryUser = testsupport::OrdinaryUserUnavailable();
   const struct {
     const char* what;
     bool badInput, badOutput;
     std::function<void()> spoil;  // what is wrong with the program's folder
     const char* message;
+    bool ordinaryUser = false;  // run as an ordinary user
   } cases[] = {
       {"an input folder that cannot be made", true, false, [] {}, kNoInputText},
       {"an output folder that cannot be made", false, true, [] {}, kNoOutputText},
+      {"an input folder that may not be listed", false, false, [&] { chmod(in_.c_str(), 0); },
+       kNoInputText, true},
+      {"an input folder whose entries may not be reached", false, false,
+       [&] { chmod(in_.c_str(), 0644); }, kNoInputText, true},
       {"no render library", false, false, [&] { std::filesystem::remove(app_ + "librastello.so"); },
        kNoLibraryText},
       {"no front-end helper", false, false, [&] { std::filesystem::remove(helper); },
@@ -149,15 +159,24 @@ TEST_F(HeadlessStart, AStartThatCannotGoOnSaysWhyInOneLineAndEndsWithStatusOne) 
        },
        kNoHelperText},
   };
+  bool skipped = false;
   for (const auto& start : cases) {
     SCOPED_TRACE(start.what);
+    if (start.ordinaryUser && !noOrdinaryUser.empty()) {
+      skipped = true;
+      continue;
+    }
     ASSERT_EQ(e2e::CopyPortableProgram(app_), "");
     chmod(helper.c_str(), 0755);
+    chmod(in_.c_str(), 0755);
+    if (start.ordinaryUser) testsupport::GiveToOrdinaryUser(root_.path());
     start.spoil();
     WriteSettings(start.badInput ? unusable_ : in_, start.badOutput ? unusable_ : out_);
-    // Headless, also where the tests have an X server.
-    e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/",
-                                std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"});
+    // Headless, also where the tests have an X server; in a private folder
+    // of each case's own, which the program's user owns.
+    e2e::ProgramProcess program(
+        app_ + "brackenfold", root_ / ("session-" + std::to_string(&start - cases) + "/"),
+        std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, start.ordinaryUser);
     ASSERT_TRUE(program.started());
     int status = -1;
     ASSERT_TRUE(program.WaitForExit(kStartLimitSeconds, &status)) << "the start waited for ever\n"
@@ -172,6 +191,76 @@ TEST_F(HeadlessStart, AStartThatCannotGoOnSaysWhyInOneLineAndEndsWithStatusOne) 
       }
     }
   }
+  if (skipped) GTEST_SKIP() << "the cases of an ordinary user: " << noOrdinaryUser;
+}
+
+TEST_F(HeadlessStart, ASettingsFileThatCannotBeReadIsNamedAndNeverWrittenOver) {
+  const std::string file = app_ + "Settings.ini";
+  // The settings of a headless start, as the user meant them.
+  const std::string meant =
+      "autorun=1\r\ninput=" + in_ + "\r\ndoutput=" + out_ + "\r\nrunsec=0\r\nafter=5\r\n";
+  const std::string noOrdinaryUser = testsupport::OrdinaryUserUnavailable();
+  const struct {
+    const char* what;
+    std::function<void()> make;  // makes the settings file
+    std::string reason;          // in the line, after the file's name
+    bool ordinaryUser = false;   // run as an ordinary user
+  } cases[] = {
+      {"a file that may not be read",
+       [&] {
+         testsupport::WriteFile(file, "[Settings]\r\n" + meant);
+         chmod(file.c_str(), 0);
+       },
+       "Permission denied", true},
+      {"a folder in the file's place", [&] { std::filesystem::create_directory(file); },
+       "Is a directory"},
+      {"a section line that lost its bracket",
+       [&] { testsupport::WriteFile(file, "Settings]\r\n" + meant); },
+       "line 1 cannot be read as a section, a key or a comment"},
+      {"a file an editor wrote in UTF-16",
+       [&] {
+         std::string wide = "\xFF\xFE";
+         for (const char c : "[Settings]\r\n" + meant) wide += std::string{c, '\0'};
+         testsupport::WriteFile(file, wide);
+       },
+       "line 1 cannot be read as a section, a key or a comment"},
+  };
+  bool skipped = false;
+  for (const auto& start : cases) {
+    SCOPED_TRACE(start.what);
+    if (start.ordinaryUser && !noOrdinaryUser.empty()) {
+      skipped = true;
+      continue;
+    }
+    std::filesystem::remove_all(file);
+    if (start.ordinaryUser) testsupport::GiveToOrdinaryUser(root_.path());
+    start.make();
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const std::string bytes = testsupport::ReadFile(file);
+    // A private folder of each case's own: the program's user owns it.
+    e2e::ProgramProcess program(
+        app_ + "brackenfold", root_ / ("session-" + std::to_string(&start - cases) + "/"),
+        std::vector<std::string>{"QT_QPA_PLATFORM=offscreen"}, start.ordinaryUser);
+    ASSERT_TRUE(program.started());
+    const std::string line = "brackenfold: The settings file " + file + " cannot be read (" +
+                             start.reason +
+                             "): the defaults are used and the file is left as it is\n";
+    // With the defaults nobody asked for monitoring: the program waits, and
+    // says why at once.
+    EXPECT_TRUE(e2e::WaitUntil(kStartLimitSeconds, [&] {
+      return program.Output().find(line) != std::string::npos;
+    })) << program.Output();
+    EXPECT_EQ(program.EndWithSignal(SIGTERM, kStartLimitSeconds), 0) << program.Output();
+    EXPECT_EQ(Count(program.Output(), "brackenfold: "), 1u) << program.Output();
+    // The pages' saves at the end left the file as it was.
+    struct stat after {};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(testsupport::ReadFile(file), bytes);
+  }
+  if (skipped) GTEST_SKIP() << "the cases of an ordinary user: " << noOrdinaryUser;
 }
 
 // The program on an X server of the test's own, with a window manager.
@@ -226,6 +315,34 @@ TEST_F(DesktopStart, ATerminationSignalEndsAStartThatWaitsOnItsMessageBox) {
     // Ended as its close ends it: the pages saved their settings.
     EXPECT_NE(testsupport::ReadFile(app_ + "Settings.ini").find("outMode="), std::string::npos);
     ASSERT_EQ(e2e::CopyPortableProgram(app_), "");
+  }
+}
+
+TEST_F(DesktopStart, AStartThatCannotGoOnEndsWithStatusOneOnceItsMessageIsClosed) {
+  const struct {
+    const char* what;
+    const char* missing;  // the file of the program's folder that is not there
+  } cases[] = {
+      {"no render library", "librastello.so"},
+      {"no front-end helper", "brackenfold-frontend"},
+  };
+  for (const auto& start : cases) {
+    SCOPED_TRACE(start.what);
+    ASSERT_EQ(e2e::CopyPortableProgram(app_), "");
+    std::filesystem::remove(app_ + start.missing);
+    e2e::WriteSettings(app_, {{"autorun", "0"}});
+    e2e::ProgramProcess program(app_ + "brackenfold", root_ / "session/");
+    ASSERT_TRUE(program.started());
+    const std::string box = desktop_->WaitForWindow("brackenfold", kStartLimitSeconds);
+    ASSERT_NE(box, "") << "no message box came\n" << program.Output();
+    // The user reads the message and presses OK (its default button).
+    ASSERT_TRUE(desktop_->Activate(box));
+    ASSERT_TRUE(desktop_->Key("Return"));
+    int status = -1;
+    ASSERT_TRUE(program.WaitForExit(kStartLimitSeconds, &status))
+        << "the program went on after its message\n"
+        << program.Output();
+    EXPECT_EQ(status, 1) << program.Output();
   }
 }
 

@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "engine/after_action.h"
 #include "engine/edition.h"
@@ -27,6 +29,7 @@
 #include "tests/engine/private_bus.h"
 #include "tests/engine/run_fixture.h"
 #include "tests/support/image_files.h"
+#include "tests/support/ordinary_user.h"
 
 namespace {
 
@@ -201,6 +204,111 @@ TEST_F(MonitorRunTest, AnEmptyFolderAsksForDocumentsAndLogsNothing) {
   EXPECT_EQ(StatusLines(), Strings{"Current: Please add more supported files to the folder!"});
   EXPECT_EQ(Log(), "");
   EXPECT_FALSE(FileExists(in_ + "_converted"));
+}
+
+TEST_F(MonitorRunTest, APassThatCannotListItsFolderSaysSoOnceUntilItCanAgain) {
+  // Permissions bind only an ordinary user, who must be able to reach the
+  // input folder to be refused by it.
+  const std::string noOrdinaryUser = testsupport::OrdinaryUserUnavailable();
+  chmod(dir_.path().c_str(), 0755);
+  const struct {
+    const char* what;
+    std::function<void()> spoil, heal;
+    const char* reason;
+    bool ordinaryUser = false;  // the passes that cannot list run as one
+  } cases[] = {
+      {"a file in the folder's place",
+       [&] {
+         std::filesystem::rename(in_, dir_ / "in-away");
+         WriteFile(dir_ / "in", "not a folder");
+       },
+       [&] {
+         std::filesystem::remove(dir_ / "in");
+         std::filesystem::rename(dir_ / "in-away", in_);
+       },
+       "Not a directory"},
+      {"a folder that may not be listed", [&] { chmod(in_.c_str(), 0); },
+       [&] { chmod(in_.c_str(), 0755); }, "Permission denied", true},
+      {"a folder whose entries may not be reached", [&] { chmod(in_.c_str(), 0644); },
+       [&] { chmod(in_.c_str(), 0755); }, "Permission denied", true},
+  };
+  const std::string note = "[Note]: The folder " + in_ + " cannot be listed: ";
+  bool skipped = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.ordinaryUser && !noOrdinaryUser.empty()) {
+      skipped = true;
+      continue;
+    }
+    auto passAsUser = [&] {
+      std::optional<testsupport::ScopedOrdinaryUser> user;
+      if (c.ordinaryUser) user.emplace();
+      ASSERT_TRUE(!user || user->active());
+      page_.run.MonitorPass();
+    };
+    std::filesystem::remove_all(logs_);
+    page_.run.interval = 1;  // repeated passes: each would make its folders
+    c.spoil();
+    passAsUser();
+    passAsUser();
+    page_.run.FlushMonitorLog();
+    // Said once, with the time of the pass, while the passes go on.
+    const std::string once =
+        LoggedEntry("[Note]", "The folder " + in_ + " cannot be listed: " + c.reason);
+    std::string log = Log();
+    EXPECT_EQ(log.rfind("\r\r\n[Time]: ", 0), 0u) << log;
+    EXPECT_EQ(log.find(once), log.find("\r\r\n", 2) + 3) << log;
+    EXPECT_EQ(log.find(note), log.rfind(note)) << log;
+    EXPECT_NE(log.find(note), std::string::npos) << log;
+    // Once it can be listed again the pass converts; when it cannot again,
+    // the note comes again.
+    c.heal();
+    Put("a.xps", enginetest::InchPagesXps(1));
+    page_.run.MonitorPass();
+    EXPECT_EQ(FolderEntries(in_ + "_converted"), Strings{"a.xps"});
+    c.spoil();
+    passAsUser();
+    page_.run.FlushMonitorLog();
+    c.heal();
+    log = Log();
+    EXPECT_NE(log.find(LoggedEntry("[Input]", in_ + "a.xps") + LoggedEntry("[Output]", out_)),
+              std::string::npos)
+        << log;
+    const size_t second = log.find(note, log.find("[State]"));
+    EXPECT_NE(second, std::string::npos) << log;
+    EXPECT_EQ(second, log.rfind(note)) << log;
+    // A pass that lists it ends the case as it began.
+    page_.run.MonitorPass();
+    std::filesystem::remove_all(in_ + "_converted");
+  }
+  if (skipped) GTEST_SKIP() << "the cases of an ordinary user: " << noOrdinaryUser;
+}
+
+TEST_F(MonitorRunTest, ALogThatCannotBeWrittenIsSaidOnceUntilItCanAgain) {
+  const std::string blocker = dir_ / "a-file";
+  WriteFile(blocker, "not a folder");
+  page_.run.logFolder = blocker + "/logs/";
+  const std::string said = "problem The log cannot be written to " +
+                           enginetest::TodaysLog(blocker + "/logs/", engine::kMonitorLogPrefix) +
+                           ": Not a directory";
+  auto problems = [&] {
+    Strings lines;
+    for (const std::string& event : page_.view.events) {
+      if (event.rfind("problem ", 0) == 0) lines.push_back(event);
+    }
+    return lines;
+  };
+  page_.run.RunMonitorToEnd();
+  page_.run.RunMonitorToEnd();
+  EXPECT_EQ(problems(), Strings{said});
+  // Written again, then not: said again.
+  std::filesystem::remove(blocker);
+  page_.run.FlushMonitorLog();
+  EXPECT_TRUE(FileExists(page_.run.logFolder));
+  std::filesystem::remove_all(blocker);
+  WriteFile(blocker, "not a folder");
+  page_.run.FlushMonitorLog();
+  EXPECT_EQ(problems(), (Strings{said, said}));
 }
 
 TEST_F(MonitorRunTest, KeepSubfoldersMapsTheInputFolderOntoTheOutputFolder) {

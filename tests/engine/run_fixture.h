@@ -35,6 +35,7 @@ class RecordingView : public Base {
                    engine::MessageIcon icon) override {
     Add("message " + caption + ": " + text + (icon == engine::MessageIcon::kStop ? " (stop)" : ""));
   }
+  void ShowProblem(const std::string& text) override { Add("problem " + text); }
   void RequestMainWindowClose() override { Add("close"); }
   void SetConvertingState(int state) override { Add("state " + std::to_string(state)); }
   bool AskSavePath(const std::string& filter, const std::string& title,

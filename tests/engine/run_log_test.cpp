@@ -1,9 +1,14 @@
 #include "engine/run_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "platform/paths.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -63,6 +68,54 @@ TEST(RunLog, AFlushWritesTextModeLineEndsAndEmptiesTheBuffer) {
   engine::FlushLog("Test_", 1, deep, buffer);
   EXPECT_TRUE(buffer.empty());
   EXPECT_FALSE(testsupport::FileExists(deep));
+}
+
+TEST(RunLog, AFlushSaysWhyTheLogCouldNotBeWritten) {
+  testsupport::TempDir dir;
+  chmod(dir.path().c_str(), 0755);
+  testsupport::WriteFile(dir / "a-file", "not a folder");
+  std::filesystem::create_directories(dir / "read-only");
+  chmod((dir / "read-only").c_str(), 0555);
+  const std::string deep = dir / std::string(250, 'd') + "/";
+  const std::string noOrdinaryUser = testsupport::OrdinaryUserUnavailable();
+  const struct {
+    const char* what;
+    int logFlag;
+    std::string folder;
+    const char* reason;  // empty: nothing to say
+    bool ordinaryUser = false;
+  } cases[] = {
+      {"logging off", 0, dir / "a-file/logs/", ""},
+      {"a folder that can be made", 1, dir / "made/", ""},
+      {"a folder that cannot be made", 1, dir / "a-file/logs/", "Not a directory"},
+      {"a path that does not fit", 1, deep, "File name too long"},
+      {"a folder that may not be written", 1, dir / "read-only/", "Permission denied", true},
+  };
+  bool skipped = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.ordinaryUser && !noOrdinaryUser.empty()) {
+      skipped = true;
+      continue;
+    }
+    std::string buffer = "[State]: Succeed\r\n";
+    std::string problem;
+    {
+      std::optional<testsupport::ScopedOrdinaryUser> user;
+      if (c.ordinaryUser) user.emplace();
+      ASSERT_TRUE(!user || user->active());
+      problem = engine::FlushLog("Test_", c.logFlag, c.folder, buffer);
+    }
+    EXPECT_TRUE(buffer.empty());
+    const std::string file = c.folder + engine::LogFileName("Test_", Today());
+    if (c.reason[0] == '\0') {
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_EQ(problem, "The log cannot be written to " + file + ": " + c.reason);
+    }
+    EXPECT_EQ(testsupport::FileExists(file), c.logFlag == 1 && c.reason[0] == '\0');
+  }
+  if (skipped) GTEST_SKIP() << "the cases of an ordinary user: " << noOrdinaryUser;
 }
 
 TEST(RunLog, ControlCharactersAreEscapedSoAnEntryStaysOneLine) {

@@ -9,9 +9,12 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "tests/support/ordinary_user.h"
 #include "tests/support/test_files.h"
 
 namespace {
@@ -214,6 +217,81 @@ TEST_F(IniFile, AFolderInPlaceOfTheFileGivesDefaultsAndRefusesWrites) {
   EXPECT_FALSE(IniWriteInt(file_, "Settings", "exists", 1));
   EXPECT_TRUE(std::filesystem::is_directory(file_));
   EXPECT_EQ(FilesIn(dir_.path()), std::set<std::string>{"Settings.ini"});
+}
+
+TEST_F(IniFile, AFileThatCannotBeReadIsToldApartAndNeverWrittenOver) {
+  using platform::IniFileState;
+  chmod(dir_.path().c_str(), 0755);
+  const std::string noOrdinaryUser = testsupport::OrdinaryUserUnavailable();
+  std::string wide = "\xFF\xFE";  // "[Settings]\r\nlog=1\r\n" as an editor's UTF-16
+  for (const char c : std::string("[Settings]\r\nlog=1\r\n")) wide += std::string{c, '\0'};
+  const char kUnreadableLine[] = " cannot be read as a section, a key or a comment";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    IniFileState state;
+    std::string reason;
+    bool written;               // whether a write of "log" goes through
+    bool ordinaryUser = false;  // checked and written as an ordinary user
+  } cases[] = {
+      {"no file", [] {}, IniFileState::kMissing, "", true},
+      {"an empty file", [&] { testsupport::WriteFile(file_, ""); }, IniFileState::kUsable, "",
+       true},
+      {"only another section", [&] { testsupport::WriteFile(file_, "[Other]\nx=1\n"); },
+       IniFileState::kUsable, "", true},
+      {"a section line without its ']'",
+       [&] { testsupport::WriteFile(file_, "[Settings\nlog=1\n"); }, IniFileState::kUsable, "",
+       true},
+      {"a line that cannot be read inside the section",
+       [&] { testsupport::WriteFile(file_, "[Settings]\nnonsense\nlog=1\n"); },
+       IniFileState::kUsable, "", true},
+      {"a section line that lost its '['",
+       [&] { testsupport::WriteFile(file_, "Settings]\r\nlog=1\r\n"); }, IniFileState::kDamaged,
+       std::string("line 1") + kUnreadableLine, false},
+      {"a misspelt section line without its ']'",
+       [&] { testsupport::WriteFile(file_, "; mine\n[Setings\nlog=1\n"); }, IniFileState::kDamaged,
+       std::string("line 2") + kUnreadableLine, false},
+      {"a file in UTF-16", [&] { testsupport::WriteFile(file_, wide); }, IniFileState::kDamaged,
+       std::string("line 1") + kUnreadableLine, false},
+      {"a folder in the file's place", [&] { mkdir(file_.c_str(), 0755); },
+       IniFileState::kUnreadable, "Is a directory", false},
+      {"a file that may not be read",
+       [&] {
+         testsupport::WriteFile(file_, "[Settings]\nlog=1\n");
+         chmod(file_.c_str(), 0);
+       },
+       IniFileState::kUnreadable, "Permission denied", false, true},
+  };
+  bool skipped = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.ordinaryUser && !noOrdinaryUser.empty()) {
+      skipped = true;
+      continue;
+    }
+    std::filesystem::remove_all(file_);
+    c.make();
+    const std::string before = testsupport::ReadFile(file_);
+    platform::IniFileCheck check;
+    bool written = false;
+    {
+      std::optional<testsupport::ScopedOrdinaryUser> user;
+      if (c.ordinaryUser) user.emplace();
+      ASSERT_TRUE(!user || user->active());
+      check = platform::IniCheckFile(file_, "Settings");
+      written = IniWriteInt(file_, "Settings", "log", 7);
+    }
+    EXPECT_EQ(check.state, c.state);
+    EXPECT_EQ(check.reason, c.reason);
+    EXPECT_EQ(written, c.written);
+    if (written) {
+      EXPECT_EQ(IniReadInt(file_, "Settings", "log", 0), 7);
+    } else {
+      EXPECT_EQ(testsupport::ReadFile(file_), before);
+    }
+    chmod(file_.c_str(), 0644);
+  }
+  if (skipped) GTEST_SKIP() << "the cases of an ordinary user: " << noOrdinaryUser;
 }
 
 // Runs `write` in a child process after `prepare`, and gives the child's
