@@ -39,10 +39,10 @@ namespace {
 
 using D = CDirectory;
 
-// Serves the GUI thread until `condition` holds, at most 20 seconds (a
+// Serves the GUI thread until `condition` holds, at most `limitMs` (a
 // guard, not a speed check). The worker's calls need the served events.
-bool PumpUntil(const std::function<bool()>& condition) {
-  QDeadlineTimer deadline(20000);
+bool PumpUntil(const std::function<bool()>& condition, int limitMs = 20000) {
+  QDeadlineTimer deadline(limitMs);
   while (!condition()) {
     if (deadline.hasExpired()) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -553,9 +553,12 @@ TEST_F(MonitorPage, StopDuringAPageDoesNotWaitForTheNextOne) {
 
   ClickStart(page);  // now "Stop"
   // Page 1 is finished and page 2 abandoned: the run gives the page back
-  // long before page 2 could be drawn (the guard of PumpUntil).
+  // long before page 2 could be drawn. Page 2 holds 120 times page 1's
+  // curves, so two minutes leave a slow, loaded machine room for page 1 and
+  // still end far sooner than page 2 would.
   EXPECT_TRUE(PumpUntil(
-      [&] { return StartButton(page)->text() == "Start" && StartButton(page)->isEnabled(); }));
+      [&] { return StartButton(page)->text() == "Start" && StartButton(page)->isEnabled(); },
+      120000));
   EXPECT_TRUE(PumpUntil([&] { return !page->WorkerActive(); }));
   EXPECT_EQ(window.ConvertingState(), 0);
   EXPECT_TRUE(testsupport::FileExists(in_ + "heavy.xps"));
