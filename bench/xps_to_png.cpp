@@ -9,6 +9,8 @@
 //       XPS to PDF to one PNG a page (150 dpi unless told)
 //   bench_xps_to_png pdf <file.pdf> <output folder> [dpi] [library]
 //       the library stage alone
+//   bench_xps_to_png frontend <file.xps> <file.pdf>
+//       the front-end stage alone, in this process as in the engine's helper
 //   bench_xps_to_png pages <library> <file.pdf> <output folder> [--type N]
 //                   [--dpi N] [--bits N] [--grey] [--compression N] [--multi-page]
 //       the library stage alone with the output options the engine can send
@@ -531,6 +533,7 @@ int Usage(const char* program) {
   std::fprintf(
       stderr,
       "usage: %s make <folder> | a4 <folder> | space <folder> <peak file> <command...> | convert <file.xps> <folder> [dpi] [library] | "
+      "frontend <file.xps> <file.pdf> | "
       "pdf <file.pdf> <folder> [dpi] [library] | pages <library> <file.pdf> <folder> [options]\n",
       program);
   return 2;
@@ -585,6 +588,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder, ignored);
     return ConvertPdf(platform::FullPath(argv[2]), platform::FullPath(argv[3]), folder, output) ? 0
                                                                                                 : 1;
+  }
+  if (command == "frontend" && argc == 4) {
+    return XpsToPdf(platform::FullPath(argv[2]), platform::FullPath(argv[3])) ? 0 : 1;
   }
   if ((command != "convert" && command != "pdf") || argc < 4) return Usage(argv[0]);
   const std::string input = platform::FullPath(argv[2]);
