@@ -9,6 +9,8 @@
 //       XPS to PDF to one PNG a page (150 dpi unless told)
 //   bench_xps_to_png pdf <file.pdf> <output folder> [dpi] [library]
 //       the library stage alone
+//   bench_xps_to_png frontend <file.xps> <file.pdf>
+//       the front-end stage alone, in this process as in the engine's helper
 //   bench_xps_to_png pages <library> <file.pdf> <output folder> [--type N]
 //                   [--dpi N] [--bits N] [--grey] [--compression N] [--multi-page]
 //       the library stage alone with the output options the engine can send
@@ -31,6 +33,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 #include "bench/support/bench_support.h"
 #include "bench/support/temp_space.h"
@@ -195,10 +199,25 @@ std::string PicturePng(Random& random, int width, int height) {
                  "bench-picture-" + std::to_string(random.Next()) + ".png");
 }
 
-// A page scanned at 600 dpi: a US Letter photograph of smooth colours with
-// the grain of the paper, stored as a JPEG as scanners store it. Its
-// pixels are 100 MB once decoded.
-std::string ScannedPageJpeg(Random& random) {
+// How a scanner's page looks: the grain that it adds to the picture (so
+// many levels, the same for the three colours or each its own) and the
+// quality of the JPEG that it stores.
+struct ScanLook {
+  int grain;
+  bool grainPerColour;
+  int jpegQuality;
+};
+
+// The paper of a document scanned in colour, with little grain.
+constexpr ScanLook kPaperScan{16, false, 75};
+// A photograph scanned at its best quality, with the grain of the film in
+// each colour: Flate barely shrinks its pixels.
+constexpr ScanLook kPhotoScan{65, true, 92};
+
+// A page scanned at 600 dpi: a US Letter picture of smooth colours with the
+// grain of `look`, stored as a JPEG as scanners store it. Its pixels are
+// 100 MB once decoded.
+std::string ScannedPageJpeg(Random& random, const ScanLook& look = kPaperScan) {
   const int width = 5100;
   const int height = 6600;
   rastello::RasterImage image;
@@ -209,24 +228,135 @@ std::string ScannedPageJpeg(Random& random) {
   std::vector<double> across(width), diagonal(width + height);
   for (int x = 0; x < width; ++x) across[x] = 0.5 + 0.5 * std::sin(6.0 * x / width * fx);
   for (int d = 0; d < width + height; ++d) diagonal[d] = 0.5 + 0.5 * std::cos(5.0 * d / width * fy);
+  const double range = 246 - look.grain;
   for (int y = 0; y < height; ++y) {
     uint8_t* row = image.GetBits(static_cast<uint32_t>(height - 1 - y));
     const double down = static_cast<double>(y) / height;
     for (int x = 0; x < width; ++x) {
-      const int grain = random.Below(16);
-      const auto level = [&](double value) { return static_cast<uint8_t>(value * 230 + grain); };
-      row[3 * x] = level(diagonal[x + y]);  // blue, green, red
-      row[3 * x + 1] = level(down);
-      row[3 * x + 2] = level(across[x]);
+      int grain[3];
+      grain[0] = random.Below(look.grain);
+      grain[1] = look.grainPerColour ? random.Below(look.grain) : grain[0];
+      grain[2] = look.grainPerColour ? random.Below(look.grain) : grain[0];
+      const auto level = [&](double value, int c) {
+        return static_cast<uint8_t>(value * range + grain[c]);
+      };
+      row[3 * x] = level(diagonal[x + y], 0);  // blue, green, red
+      row[3 * x + 1] = level(down, 1);
+      row[3 * x + 2] = level(across[x], 2);
+    }
+  }
+  image.SetXDPI(600);
+  image.SetYDPI(600);
+  image.SetJpegQuality(static_cast<uint8_t>(look.jpegQuality));
+  return Encoded(image, rastello::ImageFormat::Jpeg,
+                 "bench-scan-" + std::to_string(random.Next()) + ".jpg");
+}
+
+// A page of text scanned at 600 dpi in colour: lines of dark letters on
+// grey-white paper with its grain, stored as a JPEG. Mostly paper, so Flate
+// shrinks it well, unlike a photograph.
+std::string TextScanPageJpeg(Random& random) {
+  const int width = 5100;
+  const int height = 6600;
+  rastello::RasterImage image;
+  image.Create(width, height, 24);
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = image.GetBits(static_cast<uint32_t>(height - 1 - y));
+    for (int x = 0; x < width; ++x) {
+      const uint8_t paper = static_cast<uint8_t>(240 + random.Below(4));
+      row[3 * x] = paper;
+      row[3 * x + 1] = paper;
+      row[3 * x + 2] = static_cast<uint8_t>(paper + 4);
+    }
+  }
+  // Dark strokes where letters are: 11-point lines, 45 pixels of x-height,
+  // some letters with an ascender, words of 2 to 10 letters.
+  const auto ink = [&](int left, int top, int w, int h) {
+    for (int y = top; y < top + h; ++y) {
+      uint8_t* row = image.GetBits(static_cast<uint32_t>(height - 1 - y));
+      for (int x = left; x < left + w; ++x) {
+        const uint8_t dark = static_cast<uint8_t>(30 + random.Below(24));
+        row[3 * x] = dark;
+        row[3 * x + 1] = dark;
+        row[3 * x + 2] = dark;
+      }
+    }
+  };
+  for (int baseline = 700; baseline < height - 600; baseline += 110) {
+    int x = 500;
+    while (x < width - 900) {
+      const int letters = 2 + random.Below(9);
+      for (int i = 0; i < letters; ++i, x += 42) {
+        const int top = baseline - (random.Below(4) == 0 ? 70 : 45);
+        ink(x, top, 7, baseline - top);
+        if (random.Below(2) == 0) ink(x + 24, baseline - 45, 7, 45);
+        ink(x, baseline - 45, 31, 6);
+      }
+      x += 40;
     }
   }
   image.SetXDPI(600);
   image.SetYDPI(600);
   image.SetJpegQuality(75);
   return Encoded(image, rastello::ImageFormat::Jpeg,
-                 "bench-scan-" + std::to_string(random.Next()) + ".jpg");
+                 "bench-text-scan-" + std::to_string(random.Next()) + ".jpg");
 }
 
+// A PNG chunk: length, type, data and the CRC of type and data.
+void AppendPngChunk(std::string& png, const char* type, const std::string& data) {
+  const auto appendBigEndian = [&](uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>(value >> shift & 0xFF);
+  };
+  appendBigEndian(static_cast<uint32_t>(data.size()));
+  const std::string typed = type + data;
+  png += typed;
+  appendBigEndian(static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size()))));
+}
+
+// A 16000 x 16000 picture running from black at the top left to red along x
+// and to green along y: 768 MB once decoded, yet Flate shrinks it to little.
+// Too large for a RasterImage, it is written row by row here (each row
+// filtered by its left neighbour, as a PNG encoder would choose).
+std::string LargeGradientPng() {
+  const uint32_t side = 16000;
+  std::string header;
+  for (uint32_t value : {side, side})
+    for (int shift = 24; shift >= 0; shift -= 8) header += static_cast<char>(value >> shift & 0xFF);
+  header += std::string{8, 2, 0, 0, 0};  // 8 bits, RGB, deflate, adaptive filters, no interlace
+  z_stream zlib{};
+  deflateInit(&zlib, 1);
+  std::string compressed, row(1 + 3 * side, '\0');
+  char buffer[1 << 16];
+  for (uint32_t y = 0; y < side; ++y) {
+    row[0] = 1;  // Sub
+    for (uint32_t x = 0; x < side; ++x) {
+      const auto red = [&](uint32_t at) { return static_cast<int>(at * 255 / (side - 1)); };
+      row[1 + 3 * x] = static_cast<char>(x == 0 ? 0 : red(x) - red(x - 1));
+      row[2 + 3 * x] = static_cast<char>(x == 0 ? y * 255 / (side - 1) : 0);
+      row[3 + 3 * x] = static_cast<char>(x == 0 ? 64 : 0);
+    }
+    zlib.next_in = reinterpret_cast<Bytef*>(row.data());
+    zlib.avail_in = static_cast<uInt>(row.size());
+    const int flush = y + 1 == side ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      zlib.next_out = reinterpret_cast<Bytef*>(buffer);
+      zlib.avail_out = sizeof buffer;
+      deflate(&zlib, flush);
+      compressed.append(buffer, sizeof buffer - zlib.avail_out);
+    } while (zlib.avail_out == 0);
+  }
+  deflateEnd(&zlib);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  AppendPngChunk(png, "IHDR", header);
+  AppendPngChunk(png, "IDAT", compressed);
+  AppendPngChunk(png, "IEND", "");
+  return png;
+}
+
+// A path filled with the image `part`, its `width` x `height` viewbox in the
+// image's own 1/96 inch (its pixels at 96 dpi; fewer at a higher resolution)
+// stretched over the box at (x, y).
 std::string ImageBrushPath(const std::string& part, int width, int height, double x, double y,
                            double w, double h) {
   auto n = [](double value) { return std::to_string(static_cast<int>(value)); };
@@ -284,13 +414,42 @@ std::vector<Document> Documents() {
 
   // Numbers of their own, so that the documents above stay as they were.
   Random scan;
+  // A scan of 5100 x 6600 pixels at 600 dpi, in 1/96 inch.
+  const int scanWidth = 816, scanHeight = 1056;
   Document scanned{"scanned-3", {}, {}};
   for (int p = 0; p < 3; ++p) {
     const std::string part = "Resources/scan" + std::to_string(p) + ".jpg";
     scanned.parts.emplace_back(part, ScannedPageJpeg(scan));
-    scanned.pages.push_back({816, 1056, ImageBrushPath("/" + part, 5100, 6600, 0, 0, 816, 1056)});
+    scanned.pages.push_back(
+        {816, 1056, ImageBrushPath("/" + part, scanWidth, scanHeight, 0, 0, 816, 1056)});
   }
   documents.push_back(scanned);
+
+  // Three A4 pages, each a photograph scanned at 600 dpi (US Letter) as wide
+  // as the page and in its middle.
+  Document photos{"photos-3", {}, {}};
+  for (int p = 0; p < 3; ++p) {
+    const std::string part = "Resources/photo" + std::to_string(p) + ".jpg";
+    photos.parts.emplace_back(part, ScannedPageJpeg(scan, kPhotoScan));
+    photos.pages.push_back(
+        {794, 1123, ImageBrushPath("/" + part, scanWidth, scanHeight, 0, 48, 794, 1027)});
+  }
+  documents.push_back(photos);
+
+  Document textScan{"text-scan-5", {}, {}};
+  for (int p = 0; p < 5; ++p) {
+    const std::string part = "Resources/text" + std::to_string(p) + ".jpg";
+    textScan.parts.emplace_back(part, TextScanPageJpeg(scan));
+    textScan.pages.push_back(
+        {816, 1056, ImageBrushPath("/" + part, scanWidth, scanHeight, 0, 0, 816, 1056)});
+  }
+  documents.push_back(textScan);
+
+  Document picture{"picture-16000", {}, {}};
+  picture.parts.emplace_back("Resources/gradient.png", LargeGradientPng());
+  picture.pages.push_back(
+      {816, 1056, ImageBrushPath("/Resources/gradient.png", 16000, 16000, 48, 48, 720, 720)});
+  documents.push_back(picture);
   return documents;
 }
 
@@ -374,6 +533,7 @@ int Usage(const char* program) {
   std::fprintf(
       stderr,
       "usage: %s make <folder> | a4 <folder> | space <folder> <peak file> <command...> | convert <file.xps> <folder> [dpi] [library] | "
+      "frontend <file.xps> <file.pdf> | "
       "pdf <file.pdf> <folder> [dpi] [library] | pages <library> <file.pdf> <folder> [options]\n",
       program);
   return 2;
@@ -428,6 +588,9 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder, ignored);
     return ConvertPdf(platform::FullPath(argv[2]), platform::FullPath(argv[3]), folder, output) ? 0
                                                                                                 : 1;
+  }
+  if (command == "frontend" && argc == 4) {
+    return XpsToPdf(platform::FullPath(argv[2]), platform::FullPath(argv[3])) ? 0 : 1;
   }
   if ((command != "convert" && command != "pdf") || argc < 4) return Usage(argv[0]);
   const std::string input = platform::FullPath(argv[2]);

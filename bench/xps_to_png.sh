@@ -3,9 +3,11 @@
 # them (our front end in the process, then librastello.so), next to
 # `mutool draw -r 150` (one thread) on the same documents, which the
 # benchmark makes itself: one page of curves, one page of glyphs, four pages
-# of pictures, a 36-page manual, 150 pages of text and three pages scanned
-# at 600 dpi. Whole processes are timed by /usr/bin/time, the tools' runs
-# alternate, and the medians are shown: once on 2 cores (taskset -c 0,1, or
+# of pictures, a 36-page manual, 150 pages of text, three pages scanned at
+# 600 dpi, three A4 pages of photographs scanned at 600 dpi, five pages of
+# text scanned at 600 dpi and one 16000 x 16000 picture. Whole processes
+# are timed by /usr/bin/time, the tools' runs alternate, and the medians
+# are shown: once on 2 cores (taskset -c 0,1, or
 # the two cores BENCH_CORES names, e.g. BENCH_CORES=6,7), once on every
 # core. Beside the time, the peak temporary space of our conversion: each
 # run has its output folder as TMPDIR (where GhostPDL's PDF writer keeps its

@@ -13,6 +13,7 @@
 #include "engine/frontend/document_info_overrides.h"
 #include "engine/frontend/front_end_options.h"
 #include "engine/frontend/ghostpdl_hooks.h"
+#include "engine/frontend/temporary_space.h"
 
 extern "C" {
 #include "gserrors.h"
@@ -127,6 +128,15 @@ int RunGhostPdl(Plan& plan) {
   return code < 0 ? -1 : 0;
 }
 
+// Room for images that Flate barely shrinks, stored as they are: a quarter
+// of what is free where the PDF and the writer's scratch files go. The
+// writer holds each image twice at the end (in its asides and in the PDF),
+// and the rest stays free for the library's spill files and the images it
+// writes.
+long long IncompressibleImageRoom(const Plan& plan) {
+  return FreeTemporaryBytes(OutputFileOption(plan.ghostpdl)) / 4;
+}
+
 }  // namespace
 
 extern "C" void brk_note_document_error(int) { gDocumentError = true; }
@@ -138,7 +148,7 @@ extern "C" void brk_note_device_close(int code) {
 extern "C" int RunFrontEnd(int argc, char** argv, int* filePages, int* fileNumber) {
   if (gRunning.exchange(true)) return -1;
   ClearDocumentInfoOverrides();
-  brk_start_image_budget();
+  brk_start_image_budget(0);
   gMessages.clear();
   gDocumentError = false;
   gDeviceCloseCode = 0;
@@ -151,6 +161,7 @@ extern "C" int RunFrontEnd(int argc, char** argv, int* filePages, int* fileNumbe
   int result = -1;
   if (argc >= 1 && argv != nullptr) {
     Plan plan = MakePlan(argc, argv);
+    brk_start_image_budget(IncompressibleImageRoom(plan));
     for (const char* option : plan.firstDocument) ApplyDocumentInfoOption(option);
     *fileNumber = 1;
     *filePages = 0;

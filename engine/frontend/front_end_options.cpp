@@ -77,3 +77,21 @@ int ParseFrontEndOptions(int argc, char** argv, int start, FrontEndOptions& opti
   }
   return index;
 }
+
+const char* OutputFileOption(const std::vector<char*>& ghostpdl) {
+  static const char kOutputFile[] = "-sOutputFile=";
+  const char* file = nullptr;
+  for (size_t i = 0; i < ghostpdl.size(); ++i) {
+    const char* option = ghostpdl[i];
+    if (std::strncmp(option, kOutputFile, sizeof kOutputFile - 1) == 0) {
+      file = option + sizeof kOutputFile - 1;
+    } else if (std::strncmp(option, "-o", 2) == 0) {
+      if (option[2] != '\0') {
+        file = option + 2;
+      } else if (i + 1 < ghostpdl.size()) {
+        file = ghostpdl[++i];
+      }
+    }
+  }
+  return file;
+}

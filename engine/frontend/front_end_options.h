@@ -25,3 +25,8 @@ int ParseFrontEndOptions(int argc, char** argv, int start, FrontEndOptions& opti
 // it (saturating at the int range). An unknown key, a missing '=' or a text
 // longer than 199 bytes changes nothing.
 void ApplyDocumentInfoOption(const char* argument);
+
+// The output file that GhostPDL's options name ("-sOutputFile=<file>",
+// "-o <file>" or "-o<file>"; the last of them, as GhostPDL takes the last),
+// or null when none does.
+const char* OutputFileOption(const std::vector<char*>& ghostpdl);

@@ -3,7 +3,6 @@
 
 #include <string.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include "engine/frontend/document_info_overrides.h"
 
@@ -35,29 +34,6 @@ void brk_put_document_info(struct cos_dict_s* info) {
 void brk_write_page_rotation(struct stream_s* s) {
   /* No line break: "/Parent" follows directly. */
   if (gDocumentInfoOverrides.Rotate > 0) pprintd1(s, "/Rotate %d", gDocumentInfoOverrides.Rotate);
-}
-
-/* The decoded bytes of the images stored as they are in the PDF being
- * written. Only one front-end run is in progress at a time. */
-static long long gUnencodedImageBytes;
-
-void brk_start_image_budget(void) { gUnencodedImageBytes = 0; }
-
-int brk_image_compression(int width, int height, int components, int bits, int* level,
-                          int* strategy) {
-  if (width <= 0 || height <= 0) return 0; /* no samples to store */
-  const long long bytes = ((long long)width * components * bits + 7) / 8 * height;
-  if (bytes <= kUnencodedImageBudget - gUnencodedImageBytes) {
-    gUnencodedImageBytes += bytes;
-    return 0;
-  }
-  /* Zlib's fastest level with matches of runs alone, behind the writer's PNG
-   * predictor: four times as fast as its default level, at 1.5 times its
-   * size on a scanned page; and an image of one colour still shrinks a
-   * thousandfold, where the fastest level's usual matching stops at 226 to 1. */
-  *level = 1;
-  *strategy = Z_RLE;
-  return 1;
 }
 
 void brk_release_written_streams(FILE* file) {

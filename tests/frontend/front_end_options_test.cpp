@@ -179,4 +179,33 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{{"-f", "-odd.xps"}, {"-f"}, {}, 2},
         SplitCase{{"-dNOPAUSE"}, {"-dNOPAUSE"}, {}, 2}, SplitCase{{}, {}, {}, 1}));
 
+// The output file, in each of GhostPDL's spellings; the last one counts.
+TEST(OutputFileOption, FindsTheFileGhostPdlWrites) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* file;  // null: none named
+  };
+  const Case cases[] = {
+      {{"-dNOPAUSE", "-sOutputFile=/t/o.pdf", "-dBATCH"}, "/t/o.pdf"},
+      {{"-o", "out.pdf"}, "out.pdf"},
+      {{"-oout.pdf"}, "out.pdf"},
+      {{"-sOutputFile=a.pdf", "-o", "b.pdf"}, "b.pdf"},
+      {{"-o", "b.pdf", "-sOutputFile=a.pdf"}, "a.pdf"},
+      {{"-sDEVICE=pdfwrite", "-dNOPAUSE"}, nullptr},
+      {{"-o"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> storage = c.options;
+    std::vector<char*> options;
+    for (std::string& option : storage) options.push_back(option.data());
+    const char* file = OutputFileOption(options);
+    if (c.file == nullptr) {
+      EXPECT_EQ(file, nullptr) << storage[0];
+    } else {
+      ASSERT_NE(file, nullptr) << storage[0];
+      EXPECT_STREQ(file, c.file) << storage[0];
+    }
+  }
+}
+
 }  // namespace

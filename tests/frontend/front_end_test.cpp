@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
-
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -339,6 +340,39 @@ std::string Gradient(const TempDir& dir, int width, int height, int blue) {
   return testsupport::RunCommand({"pnmtopng", "-compression", "1", input});
 }
 
+// A PNG of `side` pixels square in `rgb` (0xRRGGBB) with the grain of a
+// scanned photograph: each colour of each pixel a level of its own from 24
+// below to 23 above it. Flate keeps four fifths of such samples.
+std::string Grain(const TempDir& dir, int side, unsigned rgb) {
+  std::string pixels = "P6\n" + std::to_string(side) + " " + std::to_string(side) + "\n255\n";
+  uint32_t random = rgb;
+  for (int i = 0; i < side * side; ++i) {
+    for (int shift : {16, 8, 0}) {
+      random = random * 1664525u + 1013904223u;
+      const int level =
+          static_cast<int>(rgb >> shift & 0xFF) - 24 + static_cast<int>((random >> 8) % 48);
+      pixels += static_cast<char>(std::clamp(level, 0, 255));
+    }
+  }
+  const std::string input = dir / "grain.ppm";
+  WriteFile(input, pixels);
+  return testsupport::RunCommand({"pnmtopng", "-compression", "1", input});
+}
+
+// The path that draws picture number `i` of a row, 96 units (72 points)
+// square from (48 + 96 i, 48): the image `part`, `side` pixels square.
+std::string PictureInRow(int i, const std::string& part, int side) {
+  const int size = 96;
+  const std::string box =
+      std::to_string(48 + size * i) + ",48," + std::to_string(size) + "," + std::to_string(size);
+  return "<Path Data=\"M " + std::to_string(48 + size * i) + ",48 l " + std::to_string(size) +
+         ",0 0," + std::to_string(size) + " -" + std::to_string(size) +
+         ",0 Z\"><Path.Fill><ImageBrush ImageSource=\"/" + part + "\" Viewbox=\"0,0," +
+         std::to_string(side) + "," + std::to_string(side) +
+         "\" ViewboxUnits=\"Absolute\" Viewport=\"" + box +
+         "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
+}
+
 // `count` pictures of `side` pixels square, drawn side by side.
 struct LargePictures {
   const char* name;
@@ -367,19 +401,11 @@ TEST_P(LargePicturesTest, KeepsTheTemporaryPdfWithinABound) {
   ASSERT_GT(Samples(pictures), pictures.maxPdfBytes + pictures.maxPdfBytes / 20);
   std::vector<ZipEntry> parts;
   std::string body;
-  const int size = 96;
   for (int i = 0; i < pictures.count; ++i) {
     // Each picture its own, so that the writer cannot store one for all.
     parts.emplace_back("Resources/picture" + std::to_string(i) + ".png",
                        Gradient(dir, pictures.side, pictures.side, 16 * i));
-    const std::string box =
-        std::to_string(48 + size * i) + ",48," + std::to_string(size) + "," + std::to_string(size);
-    body += "<Path Data=\"M " + std::to_string(48 + size * i) + ",48 l " + std::to_string(size) +
-            ",0 0," + std::to_string(size) + " -" + std::to_string(size) +
-            ",0 Z\"><Path.Fill><ImageBrush ImageSource=\"/" + parts.back().first +
-            "\" Viewbox=\"0,0," + std::to_string(pictures.side) + "," +
-            std::to_string(pictures.side) + "\" ViewboxUnits=\"Absolute\" Viewport=\"" + box +
-            "\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>";
+    body += PictureInRow(i, parts.back().first, pictures.side);
   }
   const std::string xps = Write("large.xps", MakeXps({XpsPage{1056, 816, body}}, parts));
   ASSERT_EQ(Convert(xps, pdf).result, 0) << FrontEndMessages();
@@ -421,6 +447,67 @@ INSTANTIATE_TEST_SUITE_P(Pictures, LargePicturesTest,
                          [](const testing::TestParamInfo<LargePictures>& param) {
                            return std::string(param.param.name);
                          });
+
+// The bytes free for this process on the file system of `folder`.
+uint64_t FreeBytesIn(const std::string& folder) {
+  struct statvfs info {};
+  if (statvfs(folder.c_str(), &info) != 0) return 0;
+  return uint64_t{info.f_bavail} * info.f_frsize;
+}
+
+// Photographs scanned with their grain barely shrink under Flate, and the
+// library would spend longer inflating them than drawing them: beyond the
+// budget, such pictures are stored as they are while the temporary folder
+// has room for them, pictures that shrink well are still compressed, and
+// each is read back as it was drawn.
+TEST_F(FrontEndTest, StoresPhotographsAsTheyAreWhileTheFolderHasRoom) {
+  const int side = 3600;
+  const uint64_t samples = uint64_t{3} * side * side;  // 38.9 MB: two exceed the budget
+  ASSERT_GT(2 * samples, static_cast<uint64_t>(kUnencodedImageBudget));
+  const char* scratch = std::getenv("TMPDIR");
+  const uint64_t free = std::min(FreeBytesIn(dir.path()), FreeBytesIn(scratch ? scratch : "/tmp"));
+  // The photographs are given a quarter of the free space.
+  if (free / 4 < 2 * samples + (64 << 20)) GTEST_SKIP() << "too little free space: " << free;
+
+  const unsigned colours[] = {0xC86432, 0x3264C8};
+  std::vector<ZipEntry> parts;
+  std::string body;
+  for (int i = 0; i < 2; ++i) {
+    parts.emplace_back("Resources/photo" + std::to_string(i) + ".png",
+                       Grain(dir, side, colours[i]));
+    body += PictureInRow(i, parts.back().first, side);
+  }
+  parts.emplace_back("Resources/gradient.png", Gradient(dir, side, side, 32));
+  body += PictureInRow(2, parts.back().first, side);
+  const std::string xps = Write("photographs.xps", MakeXps({XpsPage{1056, 816, body}}, parts));
+  ASSERT_EQ(Convert(xps, pdf).result, 0) << FrontEndMessages();
+
+  struct stat written {};
+  ASSERT_EQ(stat(pdf.c_str(), &written), 0);
+  EXPECT_LE(static_cast<uint64_t>(written.st_size), 2 * samples + samples / 10);
+  EXPECT_TRUE(InspectPdf(pdf).valid);
+  const std::vector<ImageObject> images = ImageObjects(pdf);
+  ASSERT_EQ(images.size(), 3u);
+  EXPECT_EQ(images[0].filter, "");  // within the budget
+  EXPECT_EQ(images[1].filter, "");  // beyond it, but Flate would barely shrink it
+  EXPECT_EQ(images[2].filter, "/FlateDecode");
+  // At 72 dpi each picture is 72 pixels square from (36 + 72 i, 36): the
+  // middle of a photograph holds its colour, the grain averaged out, and
+  // that of the gradient half of red and green.
+  const RenderedPage page = RenderPage(pdf, 1, dir.path());
+  for (int i = 0; i < 2; ++i) {
+    const unsigned colour = page.Pixel(36 + 72 * i + 36, 36 + 36);
+    for (int shift : {16, 8, 0}) {
+      EXPECT_NEAR(static_cast<int>(colour >> shift & 0xFF),
+                  static_cast<int>(colours[i] >> shift & 0xFF), 6)
+          << i << " " << shift;
+    }
+  }
+  const unsigned gradient = page.Pixel(36 + 144 + 36, 36 + 36);
+  EXPECT_NEAR(static_cast<int>(gradient >> 16), 128, 6);
+  EXPECT_NEAR(static_cast<int>(gradient >> 8 & 0xFF), 128, 6);
+  EXPECT_NEAR(static_cast<int>(gradient & 0xFF), 32, 2);
+}
 
 // Without "-w", the document information holds the two dates and nothing
 // else, and no page object carries a rotation; so does a "-w" that names no key.
