@@ -75,8 +75,9 @@ void brk_note_device_close(int code);
 
 /* The XPS interpreter calls this for a FixedPage's Width and for its Height
  * (in place of atoi, which reads "1e6" as 1): 0 with the size in XPS units
- * (1/96 inch) in *units when `text` is one decimal number of at least 1
- * whose size in points a float holds, or -1, which fails the page. */
+ * (1/96 inch) in *units when `text` starts with a decimal number of at
+ * least 1 whose size in points a float holds, or -1, which fails the
+ * page. */
 int brk_page_extent(const char* text, double* units);
 
 /* JPEG-XR stand-in: every such image fails to decode and is left out. */

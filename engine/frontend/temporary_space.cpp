@@ -37,7 +37,12 @@ long long FreeTemporaryBytes(const char* outputFile) {
   long long free = FreeBytes(ScratchFolder());
   if (outputFile != nullptr && outputFile[0] != '\0' && outputFile[0] != '%' &&
       std::string(outputFile) != "-") {
-    free = std::min(free, FreeBytes(FolderOf(outputFile)));
+    // A file that is there already is asked itself: one handed over as an
+    // open descriptor is named /dev/fd/<n>, whose folder is no file
+    // system of the PDF's.
+    long long room = FreeBytes(outputFile);
+    if (room < 0) room = FreeBytes(FolderOf(outputFile));
+    free = std::min(free, room);
   }
   return std::max(free, 0LL);
 }
